@@ -1,0 +1,41 @@
+#pragma once
+// The run settings: fixed names, command-line options, derived file names,
+// the class list, and what the capture and the delivery leave for each other.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class DumpConfig {
+public:
+    bool Config(int argc, const char16_t* const* argv);
+    bool GetList();
+
+    std::u16string DefaultConfigFileName = u"ZvTarnwick.cfg";
+    std::u16string ServerName = u"localhost";
+    std::u16string Namespace = u"root\\ZVX";
+    std::u16string ApplicationName = u"ZvTarnwick";
+    std::u16string WorkDirectory;
+    std::u16string TempDirectory;
+    std::u16string ConfigFileName;
+    std::u16string TempFileName;
+    std::u16string TargetFileName;
+    std::u16string OutputFileName;
+    bool IgnoreNull = true;
+    std::u16string LogMode = u"eventlog";
+    std::int32_t QueryCount = 0;
+    std::int32_t InstanceCount = 0;
+    std::int32_t PropertyCount = 0;
+    std::int32_t UncompressedSize = 0;
+    std::int32_t CompressedSize = 0;
+    std::u16string FailedClasses;
+    bool HadFailures = false;
+    std::u16string Date;
+    std::u16string Time;
+    std::u16string ErrorText;
+    std::vector<std::u16string> ClassList;
+};
+
+} // namespace zv

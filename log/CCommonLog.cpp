@@ -1,0 +1,100 @@
+#include "log/CCommonLog.h"
+
+#include <array>
+#include <bit>
+
+#include "platform/Console.h"
+#include "platform/File.h"
+#include "platform/System.h"
+
+namespace zv {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 6> kLevelNames = {u"N/A",         u"Debug",   u"Verbose",
+                                                           u"Information", u"Warning", u"Error"};
+
+std::uint32_t writeUtf16Le(platform::SharedFile& file, std::u16string_view text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return file.write(text.data(), text.size() * sizeof(char16_t));
+    } else {
+        std::u16string swapped(text);
+        for (char16_t& c : swapped)
+            c = static_cast<char16_t>((c >> 8) | (c << 8));
+        return file.write(swapped.data(), swapped.size() * sizeof(char16_t));
+    }
+}
+
+} // namespace
+
+CCommonLog::CCommonLog() = default;
+
+CCommonLog::CCommonLog(std::u16string_view logName, std::u16string_view moduleName) {
+    LogInit(logName, moduleName);
+}
+
+std::u16string_view CCommonLog::LevelName(std::int32_t level) {
+    if (level < 0 || static_cast<std::size_t>(level) >= kLevelNames.size())
+        return kLevelNames[0];
+    return kLevelNames[static_cast<std::size_t>(level)];
+}
+
+void CCommonLog::SetOrigin(std::u16string_view name) {
+    origin_.assign(name);
+}
+
+void CCommonLog::UseSettings(std::u16string fileBase, std::int32_t threshold, std::int32_t maxSize) {
+    fileBase_ = std::move(fileBase);
+    threshold_ = threshold;
+    maxSize_ = maxSize;
+}
+
+std::uint32_t CCommonLog::WriteLeveled(std::int32_t level, std::u16string_view message) {
+    std::u16string source;
+    source.reserve(moduleName_.size() + 1 + origin_.size());
+    source.append(moduleName_).append(u"!").append(origin_);
+    return WriteRecord(source, level, message);
+}
+
+std::uint32_t CCommonLog::WriteRecord(std::u16string_view source, std::int32_t level, std::u16string_view message) {
+    const std::u16string path = fileBase_ + u".log";
+    platform::SharedFile file;
+    if (const std::uint32_t error = file.open(path))
+        return error;
+
+    std::int64_t size = 0;
+    if (file.size(size) == 0)
+        RotateIfFull(file, size);
+    if (!file.isOpen()) {
+        if (const std::uint32_t error = file.open(path))
+            return error;
+    }
+    if (const std::uint32_t error = file.seekToEnd())
+        return error;
+
+    recordText_.clear();
+    recordText_.append(source).append(u"| ").append(message);
+
+    const platform::LocalTime t = platform::localTimeNow();
+    record_.clear();
+    wformatAppend(record_, u"%02d/%02d/%d %02d:%02d:%02d.%03d [%s] %s\r\n", t.month, t.day, t.year, t.hour,
+                  t.minute, t.second, t.milliseconds, LevelName(level), recordText_);
+    return writeUtf16Le(file, record_);
+}
+
+void CCommonLog::RotateIfFull(platform::SharedFile& file, std::int64_t size) {
+    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(size)));
+    if (low < maxSize_)
+        return;
+    file.close();
+    const std::u16string current = fileBase_ + u".log";
+    const std::u16string previous = fileBase_ + u".lo_";
+    platform::deleteFile(previous);
+    if (platform::moveFileNoReplace(current, previous) != 0) {
+        platform::writeConsole(u"logging: Failed to replace old log file: " + current + u"\n");
+        return;
+    }
+    file.open(current);
+}
+
+} // namespace zv

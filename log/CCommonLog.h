@@ -1,0 +1,102 @@
+#pragma once
+// The diagnostic log: levelled, time-stamped records appended to a file that
+// other processes share, rotated to one previous generation when full.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "text/WideFormat.h"
+
+namespace zv {
+
+namespace platform {
+class SharedFile;
+}
+
+enum LogLevel : std::int32_t {
+    LOG_LEVEL_NA = 0,
+    LOG_LEVEL_DEBUG = 1,
+    LOG_LEVEL_VERBOSE = 2,
+    LOG_LEVEL_INFORMATION = 3,
+    LOG_LEVEL_WARNING = 4,
+    LOG_LEVEL_ERROR = 5,
+    LOG_LEVEL_OFF = 6,
+};
+
+class CCommonLog {
+public:
+    static constexpr std::int32_t kDefaultMaxSize = 2097152;
+
+    // Construction values only: the log is off until LogInit succeeds.
+    CCommonLog();
+    // Constructs and starts the log.
+    CCommonLog(std::u16string_view logName, std::u16string_view moduleName);
+    ~CCommonLog();
+    CCommonLog(const CCommonLog&) = delete;
+    CCommonLog& operator=(const CCommonLog&) = delete;
+
+    void LogInit(std::u16string_view logName, std::u16string_view moduleName);
+
+    template <class... Args>
+    std::uint32_t LogError(FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        return Log(LOG_LEVEL_ERROR, format, args...);
+    }
+    template <class... Args>
+    std::uint32_t LogWarning(FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        return Log(LOG_LEVEL_WARNING, format, args...);
+    }
+    template <class... Args>
+    std::uint32_t LogInformation(FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        return Log(LOG_LEVEL_INFORMATION, format, args...);
+    }
+    template <class... Args>
+    std::uint32_t LogVerbose(FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        return Log(LOG_LEVEL_VERBOSE, format, args...);
+    }
+
+    void SetOrigin(std::u16string_view name);
+
+    // Appends one record; 0 or the system error code of the failed file step.
+    std::uint32_t WriteRecord(std::u16string_view source, std::int32_t level, std::u16string_view message);
+
+    // Sets what start-up would have found, without a lock; for a log that
+    // is started by other means than the registry.
+    void UseSettings(std::u16string fileBase, std::int32_t threshold, std::int32_t maxSize);
+
+    std::int32_t threshold() const { return threshold_; }
+    std::int32_t maxSize() const { return maxSize_; }
+    const std::u16string& fileBase() const { return fileBase_; }
+    const std::u16string& origin() const { return origin_; }
+
+    static std::u16string_view LevelName(std::int32_t level);
+
+private:
+    template <class... Args>
+    std::uint32_t Log(std::int32_t level, FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        if (threshold_ > level)
+            return 0;
+        std::u16string message;
+        wformatAppend<Args...>(message, format, args...);
+        return WriteLeveled(level, message);
+    }
+
+    std::uint32_t WriteLeveled(std::int32_t level, std::u16string_view message);
+    void RotateIfFull(platform::SharedFile& file, std::int64_t size);
+
+    std::int32_t threshold_ = LOG_LEVEL_OFF;
+    std::int32_t maxSize_ = kDefaultMaxSize;
+    std::u16string logName_;
+    std::u16string fileBase_;
+    std::u16string moduleName_;
+    std::u16string origin_;
+    // Reused for every record; written only while the lock is held.
+    std::u16string recordText_;
+    std::u16string record_;
+};
+
+// The program's one log object, started before the entry runs.
+extern CCommonLog g_Log;
+
+} // namespace zv

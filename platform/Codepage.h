@@ -1,0 +1,15 @@
+#pragma once
+// The single-byte code page that stands for the system's ANSI code page:
+// one byte is one character.
+
+#include <string>
+#include <string_view>
+
+namespace zv::platform {
+
+std::u16string ansiToWide(std::string_view bytes);
+
+// Characters without a byte in the code page become '?'.
+std::string wideToAnsi(std::u16string_view text);
+
+} // namespace zv::platform

@@ -1,0 +1,111 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+namespace {
+
+std::uint32_t lastError() {
+    return static_cast<std::uint32_t>(errno);
+}
+
+} // namespace
+
+SharedFile::~SharedFile() {
+    close();
+}
+
+SharedFile::SharedFile(SharedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+std::uint32_t SharedFile::open(std::u16string_view path) {
+    close();
+    const std::string native = toUtf8(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return lastError();
+    fd_ = fd;
+    return 0;
+}
+
+std::uint32_t SharedFile::size(std::int64_t& bytes) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return lastError();
+    bytes = st.st_size;
+    return 0;
+}
+
+std::uint32_t SharedFile::seekToEnd() {
+    if (::lseek(fd_, 0, SEEK_END) < 0)
+        return lastError();
+    return 0;
+}
+
+std::uint32_t SharedFile::write(const void* data, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::write(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return lastError();
+    if (static_cast<std::size_t>(n) != size)
+        return ENOSPC;
+    return 0;
+}
+
+void SharedFile::close() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+std::uint32_t deleteFile(std::u16string_view path) {
+    if (::unlink(toUtf8(path).c_str()) != 0)
+        return lastError();
+    return 0;
+}
+
+std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {
+    const std::string source = toUtf8(from);
+    const std::string target = toUtf8(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return lastError();
+    // File systems without the flag: a link fails on an existing target.
+    if (::link(source.c_str(), target.c_str()) != 0)
+        return lastError();
+    if (::unlink(source.c_str()) != 0) {
+        const std::uint32_t error = lastError();
+        ::unlink(target.c_str());
+        return error;
+    }
+    return 0;
+}
+
+std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) {
+    if (::rename(toUtf8(from).c_str(), toUtf8(to).c_str()) != 0)
+        return lastError();
+    return 0;
+}
+
+} // namespace zv::platform

@@ -1,0 +1,76 @@
+#include "platform/System.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sys/utsname.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+LocalTime localTimeNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    LocalTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+    return t;
+}
+
+std::u16string programPath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        return {};
+    return fromUtf8(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+std::u16string tempDirectory() {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    std::u16string text = fromUtf8(p.native());
+    if (!text.empty() && text.back() != kPathSeparator)
+        text.push_back(kPathSeparator);
+    return text;
+}
+
+std::u16string defaultLogFolder() {
+    return u"/var/log/wbem/";
+}
+
+std::uint32_t computerName(std::u16string& name) {
+    char buffer[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0)
+        return static_cast<std::uint32_t>(errno);
+    std::string host(buffer);
+    host = host.substr(0, host.find('.'));
+    if (host.size() > 15)
+        host.resize(15);
+    for (char& c : host)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name = fromUtf8(host);
+    return 0;
+}
+
+std::uint32_t osMajorVersion() {
+    utsname u{};
+    if (::uname(&u) != 0)
+        return 0;
+    return static_cast<std::uint32_t>(std::strtoul(u.release, nullptr, 10));
+}
+
+} // namespace zv::platform

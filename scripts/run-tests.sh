@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs the test suite of one build folder.
+set -euo pipefail
+build="$1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
