@@ -1,0 +1,146 @@
+#include <string>
+
+#include "capture/Tarnwick.h"
+#include "convert/WbemConverter.h"
+#include "driver/DumpConfig.h"
+#include "log/CCommonLog.h"
+#include "platform/Console.h"
+
+namespace zv {
+
+int Tarnwick::capture(DumpConfig& settings) {
+    ComString path;
+    format(path, u"\\\\%ws\\%ws", settings.ServerName, settings.Namespace);
+
+    const HRESULT hr = initialize(path.get());
+    if (hr < 0) {
+        if (hr == WBEM_E_LOCAL_CREDENTIALS)
+            settings.ErrorText = wformat(u"Failed to connect, error=0x%08x.\nUser specified a username/password/"
+                                         u"authority on a local connection.\nThe user must use a blank "
+                                         u"username/password and rely on default security.",
+                                         hr);
+        else
+            settings.ErrorText = wformat(u"Failed to connect, error=0x%08x.", hr);
+        return 0;
+    }
+
+    const std::uint32_t result = dumpList(settings);
+    if (result != 0) {
+        settings.ErrorText = wformat(u"Failed to capture, error=0x%08x.", result);
+        return 0;
+    }
+    return 1;
+}
+
+std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
+    const ComString language(u"wql");
+
+    platform::DocumentFile file;
+    if (const std::uint32_t error = file.open(settings.TempFileName)) {
+        settings.ErrorText = wformat(u"Failed to open a file, file=%ws.", settings.TempFileName);
+        g_Log.SetOrigin(u"Tarnwick::dumpList");
+        g_Log.LogError(u"%s", settings.ErrorText);
+        return error;
+    }
+
+    writeText(file,
+              u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              u"<!-- ZvTarnwick.exe - Zv Tarnwick utility -->\n"
+              u"<!-- Copyright (c) 2026 The ZvTarnwick developers. All rights reserved. -->\n"
+              u"<!-- Filename: %ws -->\n"
+              u"<!DOCTYPE CIM SYSTEM \"CIM_DTD_V22.dtd\">\n"
+              u"<CIM CIMVERSION=\"2.2\" DTDVERSION=\"2.2\">\n"
+              u" <DECLARATION>\n"
+              u"  <DECLGROUP>\n",
+              settings.OutputFileName);
+
+    std::u16string failedClasses;
+    bool hadFailures = false;
+    std::int32_t queryCount = 0;
+    std::int32_t instanceCount = 0;
+    std::int32_t propertyCount = 0;
+    WbemConverter converter;
+
+    for (const std::u16string& className : settings.ClassList) {
+        ComString query;
+        format(query, u"select * from %s", className);
+        g_Log.SetOrigin(u"Tarnwick::dumpList");
+        g_Log.LogInformation(u"Query=%s.", query.get());
+
+        ComPtr<IEnumWbemClassObject> enumerator;
+        const HRESULT hr =
+            services->ExecQuery(language.get(), query.get(), WBEM_FLAG_FORWARD_ONLY, context.get(), enumerator.out());
+        if (hr != 0) {
+            errorReport(hr);
+            hadFailures = true;
+            failedClasses.append(u"  ").append(className).append(u"\n");
+        }
+        if (!enumerator)
+            continue;
+
+        ++queryCount;
+        converter.errorCount = 0;
+        setProxySecurity(enumerator.get());
+        enumerator->Reset();
+
+        for (;;) {
+            ComPtr<IWbemClassObject> object;
+            ULONG returned = 0;
+            const HRESULT next = enumerator->Next(WBEM_INFINITE, 1, object.out(), &returned);
+            if (next < 0 || returned != 1 || !object)
+                break;
+            ++instanceCount;
+
+            Variant instanceClass;
+            object->Get(u"__CLASS", 0, instanceClass.get(), nullptr, nullptr);
+            const OLECHAR* name =
+                instanceClass->vt == VT_BSTR && instanceClass->bstrVal != nullptr ? instanceClass->bstrVal : u"";
+            writeText(file, u"   <VALUE.OBJECT>\n <INSTANCE CLASSNAME=\"%ws\">\n", name);
+            g_Log.SetOrigin(u"Tarnwick::dumpList");
+            g_Log.LogVerbose(u"Class=%s.", name);
+
+            object->BeginEnumeration(0);
+            for (;;) {
+                ComString propertyName;
+                Variant value;
+                CIMTYPE cimType = 0;
+                if (object->Next(0, propertyName.out(), value.get(), &cimType, nullptr) != WBEM_S_NO_ERROR ||
+                    !propertyName)
+                    break;
+                if (writeProperty(converter, file, propertyName.get(), *value, cimType, settings))
+                    ++propertyCount;
+            }
+            object->EndEnumeration();
+            object.reset();
+            writeText(file, u" </INSTANCE>\n </VALUE.OBJECT>\n");
+        }
+        enumerator.reset();
+        if (converter.errorCount > 0) {
+            hadFailures = true;
+            failedClasses.append(u"  ").append(className).append(u"\n");
+        }
+    }
+
+    writeText(file, u"  </DECLGROUP>\n </DECLARATION>\n</CIM>\n");
+    // A document cut short by a failed write must not be delivered as complete.
+    if (const std::uint32_t error = file.close()) {
+        g_Log.SetOrigin(u"Tarnwick::dumpList");
+        g_Log.LogError(u"Failed to write a file, file=%ws, error=0x%08x.", settings.TempFileName, error);
+        return error;
+    }
+
+    settings.QueryCount = queryCount;
+    settings.InstanceCount = instanceCount;
+    settings.PropertyCount = propertyCount;
+    settings.FailedClasses = failedClasses;
+    settings.HadFailures = hadFailures;
+
+    g_Log.SetOrigin(u"Tarnwick::dumpList");
+    g_Log.LogInformation(u"Statistics, queries=%d, instances=%d, properties=%d.", queryCount, instanceCount,
+                         propertyCount);
+    platform::writeConsole(wformat(u"XML data was generated. WMI Queries=%d, WMI Instances=%d, WMI Properties=%d.\n",
+                                   queryCount, instanceCount, propertyCount));
+    return 0;
+}
+
+} // namespace zv

@@ -1,0 +1,53 @@
+#include "capture/Tarnwick.h"
+#include "convert/WbemConverter.h"
+#include "driver/DumpConfig.h"
+#include "log/CCommonLog.h"
+
+namespace zv {
+
+bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& file, const OLECHAR* name,
+                             const VARIANT& value, CIMTYPE cimType, const DumpConfig& settings) {
+    const bool present = value.vt != VT_EMPTY && value.vt != VT_NULL;
+    if (!present && settings.IgnoreNull)
+        return false;
+
+    if ((cimType & CIM_FLAG_ARRAY) != 0) {
+        writeText(file, u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n", name, WbemConverter::cimTypeName(cimType));
+        if (present) {
+            writeText(file, u"   <VALUE.ARRAY>\n");
+            // A value that is no array, or whose bound cannot be read, gives an
+            // empty list and marks the class as failed; a missing array is
+            // simply empty.
+            LONG upper = -1;
+            const bool isArray = (value.vt & VT_ARRAY) != 0;
+            if (!isArray || (value.parray != nullptr &&
+                             SafeArrayGetUBound(value.parray, SafeArrayGetDim(value.parray), &upper) < 0)) {
+                upper = -1;
+                ++converter.errorCount;
+                g_Log.SetOrigin(u"Tarnwick::writeProperty");
+                g_Log.LogError(u"Conversion Error (array bound), type=%d", static_cast<int>(value.vt));
+            }
+            for (LONG i = 0; i <= upper; ++i)
+                writeText(file, u"     <VALUE>%ws</VALUE>\n", converter.convertArrayElement(cimType, value, i));
+            writeText(file, u"   </VALUE.ARRAY>\n");
+        }
+        writeText(file, u"  </PROPERTY.ARRAY>\n");
+    } else if ((cimType & 0xFFF) == CIM_REFERENCE) {
+        writeText(file, u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n", name);
+        if (present)
+            writeText(file,
+                      u"  <VALUE.REFERENCE><INSTANCEPATH>%ws</INSTANCEPATH></VALUE.REFERENCE></PROPERTY.REFERENCE>\n",
+                      converter.convertValue(cimType, value));
+        else
+            writeText(file, u"  </PROPERTY.REFERENCE>\n");
+    } else {
+        writeText(file, u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n", name, WbemConverter::cimTypeName(cimType));
+        if (present)
+            writeText(file, u"  <VALUE>%ws</VALUE></PROPERTY>\n", converter.convertValue(cimType, value));
+        else
+            writeText(file, u"  </PROPERTY>\n");
+    }
+    return true;
+}
+
+} // namespace zv

@@ -1,0 +1,45 @@
+#pragma once
+// The document stream: wide text in, UTF-8 out, behind a byte-order mark,
+// every line feed written as carriage return and line feed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zv::platform {
+
+class DocumentFile {
+public:
+    DocumentFile() = default;
+    ~DocumentFile();
+    DocumentFile(const DocumentFile&) = delete;
+    DocumentFile& operator=(const DocumentFile&) = delete;
+
+    // Creates the file, or empties it when it is a regular file of ours.
+    // Never follows a link at the name, and others cannot read it.
+    // Returns 0 or the system error code.
+    std::uint32_t open(std::u16string_view path);
+    bool isOpen() const { return fd_ >= 0; }
+
+    // A failed write is remembered and reported by close().
+    void write(std::u16string_view text);
+
+    // Flushes and closes; 0 or the system error code of the first failure.
+    std::uint32_t close();
+
+private:
+    void flush();
+    void put(char byte) {
+        if (used_ == sizeof buffer_)
+            flush();
+        buffer_[used_++] = byte;
+    }
+
+    int fd_ = -1;
+    std::uint32_t error_ = 0;
+    char16_t pendingHigh_ = 0;
+    std::size_t used_ = 0;
+    char buffer_[1 << 16];
+};
+
+} // namespace zv::platform

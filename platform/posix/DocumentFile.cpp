@@ -1,0 +1,123 @@
+#include "platform/DocumentFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+DocumentFile::~DocumentFile() {
+    close();
+}
+
+std::uint32_t DocumentFile::open(std::u16string_view path) {
+    close();
+    error_ = 0;
+    pendingHigh_ = 0;
+    used_ = 0;
+    const std::string native = toUtf8(path);
+    // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return static_cast<std::uint32_t>(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const auto error = static_cast<std::uint32_t>(errno);
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        ::close(fd);
+        return EEXIST;
+    }
+    // Emptied only now that it is known to be ours.
+    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const auto error = static_cast<std::uint32_t>(errno);
+        ::close(fd);
+        return error;
+    }
+    fd_ = fd;
+    put('\xEF');
+    put('\xBB');
+    put('\xBF');
+    return 0;
+}
+
+void DocumentFile::write(std::u16string_view text) {
+    if (fd_ < 0)
+        return;
+    for (const char16_t c : text) {
+        if (pendingHigh_ != 0) {
+            const char16_t high = pendingHigh_;
+            pendingHigh_ = 0;
+            if (c >= 0xDC00 && c <= 0xDFFF) {
+                const char16_t pair[2] = {high, c};
+                std::string bytes;
+                appendUtf8(bytes, std::u16string_view(pair, 2));
+                for (char b : bytes)
+                    put(b);
+                continue;
+            }
+            put('\xEF');
+            put('\xBF');
+            put('\xBD');
+        }
+        if (c < 0x80) {
+            if (c == u'\n')
+                put('\r');
+            put(static_cast<char>(c));
+        } else if (c < 0x800) {
+            put(static_cast<char>(0xC0 | (c >> 6)));
+            put(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            pendingHigh_ = c;
+        } else {
+            const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
+            put(static_cast<char>(0xE0 | (cp >> 12)));
+            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            put(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+}
+
+void DocumentFile::flush() {
+    std::size_t done = 0;
+    while (done < used_ && error_ == 0) {
+        const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error_ = static_cast<std::uint32_t>(errno);
+        else if (n == 0)
+            error_ = ENOSPC;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+}
+
+std::uint32_t DocumentFile::close() {
+    if (fd_ < 0)
+        return error_;
+    if (pendingHigh_ != 0) {
+        pendingHigh_ = 0;
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
+    flush();
+    if (::close(fd_) != 0 && error_ == 0)
+        error_ = static_cast<std::uint32_t>(errno);
+    fd_ = -1;
+    return error_;
+}
+
+} // namespace zv::platform

@@ -1,0 +1,112 @@
+#include "platform/DocumentFile.h"
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "text/Utf.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("zv-docfile-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = dir_ / "doc.xml";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::u16string wide() const { return fromUtf8(path_.string()); }
+    std::string bytes() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+    fs::path path_;
+};
+
+TEST_F(DocumentFileTest, WritesByteOrderMarkUtf8AndCrLf) {
+    platform::DocumentFile file;
+    ASSERT_EQ(file.open(wide()), 0u);
+    file.write(u"a\n\u00e9\u20ac");
+    file.write(u"\xD83D");
+    file.write(u"\xDE00|\xDC00|\xD800\n");
+    ASSERT_EQ(file.close(), 0u);
+    EXPECT_EQ(bytes(), "\xEF\xBB\xBF" "a\r\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80|\xEF\xBF\xBD|\xEF\xBF\xBD\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DocumentFileTest, EmptiesAFileOfOursWithTheSameName) {
+    std::ofstream(path_) << "an older and much longer document";
+    platform::DocumentFile file;
+    ASSERT_EQ(file.open(wide()), 0u);
+    file.write(u"x");
+    ASSERT_EQ(file.close(), 0u);
+    EXPECT_EQ(bytes(), "\xEF\xBB\xBFx");
+}
+
+TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
+    const fs::path victim = dir_ / "victim";
+    std::ofstream(victim) << "keep";
+    struct Planted {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Planted cases[] = {
+        {"symbolic link", [&](const fs::path& p) { fs::create_symlink(victim, p); }},
+        {"dangling symbolic link", [&](const fs::path& p) { fs::create_symlink(dir_ / "nowhere", p); }},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"hard link", [&](const fs::path& p) { fs::create_hard_link(victim, p); }},
+    };
+    for (const Planted& c : cases) {
+        fs::remove_all(path_);
+        c.plant(path_);
+        platform::DocumentFile file;
+        EXPECT_NE(file.open(wide()), 0u) << c.what;
+        EXPECT_FALSE(file.isOpen()) << c.what;
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(DocumentFileTest, FailedWriteIsReportedWhenClosed) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        platform::DocumentFile file;
+        if (file.open(wide()) != 0)
+            ::_exit(2);
+        file.write(std::u16string(300000, u'x'));
+        ::_exit(file.close() == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+} // namespace zv
