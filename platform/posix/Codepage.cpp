@@ -34,7 +34,11 @@ std::u16string ansiToWide(std::string_view bytes) {
 std::string wideToAnsi(std::u16string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
-    for (const char16_t c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char16_t c = text[at];
+        // A surrogate pair is one character, so it gets one '?'.
+        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+            ++at;
         char byte = '?';
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             byte = static_cast<char>(c);
