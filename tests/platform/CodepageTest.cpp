@@ -27,7 +27,7 @@ TEST(Codepage, EveryByteRoundTrips) {
 
 TEST(Codepage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(platform::wideToAnsi(u"\u20ac\u0100\u0080\u65e5\U0001F600x"), "\x80????x");
-    EXPECT_EQ(platform::wideToAnsi(u"\xd800a\xdc00"), "?a?") << "unpaired surrogates";
+    EXPECT_EQ(platform::wideToAnsi(std::u16string{char16_t(0xD800), u'a', char16_t(0xDC00)}), "?a?") << "unpaired surrogates";
 }
 
 } // namespace
