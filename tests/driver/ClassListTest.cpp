@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct ClassListCase {
     std::string bytes;
     std::vector<std::u16string> classes;
 };
+
+void PrintTo(const ClassListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::u16string> recordsWithoutStamp(const ScopedTestLog& log) {
     std::vector<std::u16string> records;

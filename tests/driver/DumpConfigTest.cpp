@@ -1,4 +1,5 @@
 #include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct CommandLineCase {
     // What the argument records show for argv[1] on; empty: as typed.
     std::vector<std::u16string> logged = {};
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::u16string programFolder() {
     const std::u16string path = platform::programPath();

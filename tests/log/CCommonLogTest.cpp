@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,10 @@ struct RecordCase {
     const char16_t* message;
     const char16_t* expected;
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CCommonLogRecordTest : public CCommonLogTest, public ::testing::WithParamInterface<RecordCase> {};
 
@@ -128,6 +133,10 @@ struct ThresholdCase {
     bool verbose, information, warning, error;
 };
 
+void PrintTo(const ThresholdCase& c, std::ostream* os) {
+    *os << "threshold " << c.threshold;
+}
+
 class CCommonLogThresholdTest : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(CCommonLogThresholdTest, WritesExactlyTheLevelsAtOrAboveTheThreshold) {
@@ -193,6 +202,10 @@ struct RotationCase {
     bool previousExists;
     bool rotates;
 };
+
+void PrintTo(const RotationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CCommonLogRotationTest : public CCommonLogTest, public ::testing::WithParamInterface<RotationCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct PieceCase {
     std::string bytes;
     std::vector<std::string> pieces;
 };
+
+void PrintTo(const PieceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextFileReaderTest : public ::testing::TestWithParam<PieceCase> {};
 
