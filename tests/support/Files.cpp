@@ -1,14 +1,22 @@
 #include "support/Files.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace zv::test {
 
 std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return bytes;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(in);
+    return bytes;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
