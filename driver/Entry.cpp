@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/Tarnwick.h"
 #include "driver/DumpConfig.h"
+#include "log/CCommonLog.h"
 #include "platform/Console.h"
+#include "platform/File.h"
 #include "text/WideFormat.h"
 
 namespace zv {
@@ -19,6 +22,8 @@ enum ExitCode : int {
     kExitCommandLine = 1,
     kExitClassList = 2,
     kExitCapture = 3,
+    kExitEventLog = 4,
+    kExitMove = 5,
 };
 
 constexpr std::u16string_view kBanner = u"ZvTarnwick.exe - Zv Tarnwick utility\n"
@@ -33,51 +38,85 @@ constexpr std::u16string_view kUsage =
     u"\t/Output:<output filename>   (default) 'ZvTarnwick-yyyymmdd-hhmmss.xml'\n"
     u"\t    * /Output is effective when selecting 'file' or 'both' for /LogMode.\n";
 
-constexpr std::uint32_t kNotImplemented = 0x80004001u;
-
 // A failed run ends the process without tearing its objects down; they stay
 // reachable here until the process is gone.
-std::vector<std::unique_ptr<DumpConfig>>& abandonedSettings() {
-    static auto* held = new std::vector<std::unique_ptr<DumpConfig>>();
+struct AbandonedRun {
+    std::unique_ptr<DumpConfig> settings;
+    std::unique_ptr<Tarnwick> capture;
+};
+
+std::vector<AbandonedRun>& abandonedRuns() {
+    static auto* held = new std::vector<AbandonedRun>();
     return *held;
 }
 
-int endFailedRun(std::unique_ptr<DumpConfig> settings, ExitCode code) {
-    abandonedSettings().push_back(std::move(settings));
+int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick> capture, ExitCode code) {
+    abandonedRuns().push_back({std::move(settings), std::move(capture)});
     return code;
 }
 
-// Stands in for the capture until it exists: no run may claim a success it
-// did not have.
-int captureUnavailable(DumpConfig& settings) {
-    settings.ErrorText = wformat(u"Failed to connect, error=0x%08x.", kNotImplemented);
-    return 0;
+// Stands in for the event-log delivery until it exists: nothing is written,
+// and the run does not claim a delivery it did not make.
+bool deliverToEventLog(DumpConfig& settings) {
+    settings.ErrorText = u"Failed to get event source. If this is remote operation please specify a user account "
+                         u"that has administrator right to both local and remote systems (ex. domain "
+                         u"administrators).";
+    return false;
 }
 
 } // namespace
 
 int RunTarnwick(int argc, const char16_t* const* argv) {
     auto settings = std::make_unique<DumpConfig>();
+    auto capture = std::make_unique<Tarnwick>();
 
     platform::writeConsole(kBanner);
 
     if (!settings->Config(argc, argv)) {
         platform::writeConsole(wformat(u"%ws\n\n", settings->ErrorText));
         platform::writeConsole(kUsage);
-        return endFailedRun(std::move(settings), kExitCommandLine);
+        return endFailedRun(std::move(settings), std::move(capture), kExitCommandLine);
     }
 
     if (!settings->GetList()) {
         platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
-        return endFailedRun(std::move(settings), kExitClassList);
+        return endFailedRun(std::move(settings), std::move(capture), kExitClassList);
     }
 
-    if (!captureUnavailable(*settings)) {
+    if (!capture->capture(*settings)) {
         platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
-        return endFailedRun(std::move(settings), kExitCapture);
+        return endFailedRun(std::move(settings), std::move(capture), kExitCapture);
+    }
+
+    const bool toEventLog = settings->LogMode == u"both" || settings->LogMode == u"eventlog";
+    const bool toFile = settings->LogMode == u"both" || settings->LogMode == u"file";
+    constexpr std::u16string_view eventSource = u"Zv Tarnwick";
+
+    if (toEventLog) {
+        if (!deliverToEventLog(*settings)) {
+            platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
+            return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
+        }
+        g_Log.SetOrigin(u"wmain");
+        g_Log.LogInformation(u"Saved to %ws event log.", eventSource);
+        platform::writeConsole(wformat(u"Saved to '%ws' event log.", eventSource));
+    }
+
+    if (toFile) {
+        if (platform::moveFileReplace(settings->TempFileName, settings->TargetFileName) != 0) {
+            g_Log.SetOrigin(u"wmain");
+            g_Log.LogError(u"Move file error of output file, file=%s.", settings->TargetFileName);
+            return endFailedRun(std::move(settings), std::move(capture), kExitMove);
+        }
+        g_Log.SetOrigin(u"wmain");
+        g_Log.LogInformation(u"Saved to file, file=%ws.", settings->TargetFileName);
+        platform::writeConsole(wformat(u"Saved to file, file=%ws.", settings->TargetFileName));
+    } else {
+        platform::deleteFile(settings->TempFileName);
     }
 
     settings.reset();
+    capture.reset();
     return kExitSuccess;
 }
 
