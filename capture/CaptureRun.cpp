@@ -79,7 +79,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             continue;
 
         ++queryCount;
-        converter.errorCount = 0;
+        converter.resetErrorCount();
         setProxySecurity(enumerator.get());
         enumerator->Reset();
 
@@ -115,7 +115,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             writeText(file, u" </INSTANCE>\n </VALUE.OBJECT>\n");
         }
         enumerator.reset();
-        if (converter.errorCount > 0) {
+        if (converter.errorCount() > 0) {
             hadFailures = true;
             failedClasses.append(u"  ").append(className).append(u"\n");
         }

@@ -23,7 +23,7 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
             if (!isArray || (value.parray != nullptr &&
                              SafeArrayGetUBound(value.parray, SafeArrayGetDim(value.parray), &upper) < 0)) {
                 upper = -1;
-                ++converter.errorCount;
+                converter.countConversionError();
                 g_Log.SetOrigin(u"Tarnwick::writeProperty");
                 g_Log.LogError(u"Conversion Error (array bound), type=%d", static_cast<int>(value.vt));
             }
