@@ -268,14 +268,18 @@ bool encodeValue(const CimValue& value, CIMTYPE type, const EncodeSite& site, VA
     if (isArrayType != value.isArray())
         return false;
     if (!isArrayType) {
-        if (encodeScalar(*value.scalar(), base, site, out))
+        const CimValue::Scalar* scalar = value.scalar();
+        if (scalar != nullptr && encodeScalar(*scalar, base, site, out))
             return true;
         VariantClear(out);
         out->vt = VT_NULL;
         return false;
     }
     const VARTYPE vt = variantTypeOf(type);
-    const CimValue::Array& elements = *value.elements();
+    const CimValue::Array* held = value.elements();
+    if (held == nullptr)
+        return false;
+    const CimValue::Array& elements = *held;
     SAFEARRAY* array = SafeArrayCreateVector(static_cast<VARTYPE>(vt & ~VT_ARRAY), 0, static_cast<ULONG>(elements.size()));
     if (array == nullptr)
         return false;
