@@ -8,7 +8,7 @@ namespace zv::wbem {
 bool keyText(const CimValue& value, CIMTYPE type, std::u16string& text) {
     text.clear();
     const CimValue::Scalar* scalar = value.scalar();
-    if (scalar == nullptr)
+    if (scalar == nullptr || (type & CIM_FLAG_ARRAY) != 0)
         return false;
     std::u16string raw;
     if (const auto* s = std::get_if<std::u16string>(scalar)) {
@@ -22,8 +22,6 @@ bool keyText(const CimValue& value, CIMTYPE type, std::u16string& text) {
     } else if (const auto* d = std::get_if<double>(scalar)) {
         raw = realText(*d);
     }
-    if ((type & CIM_FLAG_ARRAY) != 0)
-        return false;
     for (char16_t c : raw) {
         if (c == u'\\' || c == u'"')
             text.push_back(u'\\');
