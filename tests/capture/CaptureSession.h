@@ -1,0 +1,79 @@
+#pragma once
+// One capture run in this process against the fixture classes, with a
+// fault plan, a log of its own, the console caught and the document in a
+// temp folder.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/Tarnwick.h"
+#include "driver/DumpConfig.h"
+#include "support/Files.h"
+#include "support/FixtureClasses.h"
+#include "support/LogRecords.h"
+#include "support/ScopedTestLog.h"
+#include "support/StderrCapture.h"
+#include "text/Utf.h"
+#include "wbem/testing/ServiceOverride.h"
+
+namespace zv::test {
+
+inline constexpr std::u16string_view kOutputName = u"ZvTarnwick-20260102-030405.xml";
+
+class CaptureSession {
+public:
+    explicit CaptureSession(std::size_t generated = 3, std::int32_t threshold = LOG_LEVEL_VERBOSE)
+        : log(threshold), scope_(repository, &plan) {
+        EXPECT_TRUE(fixtures::addFixtureClasses(repository, generated));
+        settings.TempFileName = log.folder().wide("ZvTarnwick-20260102-030405.xml");
+        settings.OutputFileName = std::u16string(kOutputName);
+    }
+
+    // Tarnwick::capture over these classes; the capture object is gone
+    // before this returns.
+    int run(const std::vector<std::u16string>& classes) {
+        settings.ClassList = classes;
+        StderrCapture caught;
+        {
+            Tarnwick capture;
+            result = capture.capture(settings);
+        }
+        console = caught.text();
+        return result;
+    }
+
+    std::string documentPath() const { return toUtf8(settings.TempFileName); }
+    std::string document() const { return readBytes(documentPath()); }
+
+    // The log records without their time stamps, as UTF-8.
+    std::vector<std::string> records() const {
+        std::vector<std::string> lines;
+        for (const LogRecord& r : parseLogRecords(log.text()))
+            lines.push_back(toUtf8(r.withoutStamp()));
+        return lines;
+    }
+
+    // The records of one origin, e.g. "Tarnwick::initialize".
+    std::vector<std::string> recordsOf(const std::string& origin) const {
+        std::vector<std::string> lines;
+        const std::string marker = "ZvTarnwick.exe!" + origin + "|";
+        for (const std::string& line : records())
+            if (line.find(marker) != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    }
+
+    ScopedTestLog log;
+    wbem::Repository repository;
+    wbem::testing::FaultPlan plan;
+    DumpConfig settings;
+    int result = -1;
+    std::string console;
+
+private:
+    wbem::testing::ScopedService scope_;
+};
+
+} // namespace zv::test
