@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "support/StderrCapture.h"
 #include "support/TempFolder.h"
 #include "text/Utf.h"
+#include "wbem/testing/ServiceOverride.h"
 
 namespace zv {
 namespace {
@@ -110,16 +112,145 @@ TEST(EntryEndToEnd, ClassListWithoutNamesPrintsAnEmptyLine) {
                                             "count=0."));
 }
 
-TEST(EntryEndToEnd, RunPastTheClassListDoesNotClaimSuccess) {
+const std::string kEmptyDocumentTail = "<!DOCTYPE CIM SYSTEM \"CIM_DTD_V22.dtd\">\r\n"
+                                       "<CIM CIMVERSION=\"2.2\" DTDVERSION=\"2.2\">\r\n"
+                                       " <DECLARATION>\r\n"
+                                       "  <DECLGROUP>\r\n"
+                                       "  </DECLGROUP>\r\n"
+                                       " </DECLARATION>\r\n"
+                                       "</CIM>\r\n";
+
+const std::string kNoData = "XML data was generated. WMI Queries=0, WMI Instances=0, WMI Properties=0.\n";
+
+const std::string kNoEventSource = "Failed to get event source. If this is remote operation please specify a user "
+                                   "account that has administrator right to both local and remote systems (ex. "
+                                   "domain administrators).\n";
+
+// The files the run left in the sandbox's temporary folder.
+std::vector<std::string> tempFiles(const ProgramSandbox& sandbox) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.tempPath()))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+bool isEmptyDocument(const std::string& bytes) {
+    static const std::regex head("\xEF\xBB\xBF<\\?xml version=\"1\\.0\" encoding=\"UTF-8\"\\?>\r\n"
+                                 "<!-- ZvTarnwick\\.exe - Zv Tarnwick utility -->\r\n"
+                                 "<!-- Copyright \\(c\\) 2026 The ZvTarnwick developers\\. All rights reserved\\. -->\r\n"
+                                 "<!-- Filename: ZvTarnwick-[0-9]{8}-[0-9]{6}\\.xml -->\r\n");
+    const std::size_t tail = bytes.size() >= kEmptyDocumentTail.size() ? bytes.size() - kEmptyDocumentTail.size() : 0;
+    return bytes.size() > kEmptyDocumentTail.size() && bytes.substr(tail) == kEmptyDocumentTail &&
+           std::regex_match(bytes.substr(0, tail), head);
+}
+
+TEST(EntryEndToEnd, UnknownClassesStillGiveACompleteDocumentInModeFile) {
     ProgramSandbox sandbox;
     const std::string list = sandbox.folder().file("list.cfg");
-    test::writeBytes(list, "Win32_BIOS\n");
+    test::writeBytes(list, "Win32_BIOS\nZvx_NoSuchClass\n");
+    const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:out.xml"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", "out.xml") + kNoData + "Saved to file, file=out.xml.");
+    EXPECT_TRUE(isEmptyDocument(test::readBytes(sandbox.folder().file("out.xml"))))
+        << test::readBytes(sandbox.folder().file("out.xml"));
+    EXPECT_TRUE(tempFiles(sandbox).empty()) << "the document was moved, not copied";
+
+    std::vector<std::string> run;
+    for (const std::string& line : logLines(sandbox))
+        if (line.find("!Tarnwick::") != std::string::npos || line.find("!wmain|") != std::string::npos)
+            run.push_back(line);
+    const std::vector<std::string> expected = {
+        "[Information] ZvTarnwick.exe!Tarnwick::initialize| Connected the server using default settings. Path = "
+        "\\\\localhost\\root\\ZVX.",
+        "[Information] ZvTarnwick.exe!Tarnwick::dumpList| Query=select * from Win32_BIOS.",
+        "[Warning] ZvTarnwick.exe!Tarnwick::errorReport| No such class defined.",
+        "[Information] ZvTarnwick.exe!Tarnwick::dumpList| Query=select * from Zvx_NoSuchClass.",
+        "[Warning] ZvTarnwick.exe!Tarnwick::errorReport| No such class defined.",
+        "[Information] ZvTarnwick.exe!Tarnwick::dumpList| Statistics, queries=0, instances=0, properties=0.",
+        "[Information] ZvTarnwick.exe!wmain| Saved to file, file=out.xml.",
+        "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources",
+    };
+    EXPECT_EQ(run, expected);
+}
+
+TEST(EntryEndToEnd, ExistingTargetIsReplaced) {
+    ProgramSandbox sandbox;
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "Zvx_NoSuchClass\n");
+    const std::string target = sandbox.folder().file("out.xml");
+    test::writeBytes(target, "an older document that is longer than the new one will be, by far, much longer" +
+                                 std::string(2000, '.'));
+    const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:" + target});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", target) + kNoData + "Saved to file, file=" + target + ".");
+    EXPECT_TRUE(isEmptyDocument(test::readBytes(target)));
+}
+
+TEST(EntryEndToEnd, TemporaryFolderThatCannotBeWrittenEndsWithCodeThree) {
+    ProgramSandbox sandbox;
+    sandbox.options.tmpfsMounts.push_back({sandbox.tempPath(), 64, true, 0});
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "Zvx_NoSuchClass\n");
     const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:out.xml"});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kBanner + summary(list, "file", "out.xml") + "Failed to connect, error=0x80004001.\n");
-    EXPECT_TRUE(std::filesystem::is_empty(sandbox.tempPath())) << "no temporary document left behind";
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", "out.xml") + "Failed to capture, error=0x0000001e.\n");
     EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
+    bool logged = false;
+    for (const std::string& line : logLines(sandbox))
+        logged = logged || line.rfind("[Error] ZvTarnwick.exe!Tarnwick::dumpList| Failed to open a file, file=", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST(EntryEndToEnd, FullDiskEndsWithCodeThreeAndNoTarget) {
+    ProgramSandbox sandbox;
+    // Every page of the temporary folder is taken before the program runs.
+    sandbox.options.tmpfsMounts.push_back({sandbox.tempPath(), 64, false, 64 * 1024});
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "Zvx_NoSuchClass\n");
+    const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:out.xml"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", "out.xml") + "Failed to capture, error=0x0000001c.\n");
+    EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
+    bool logged = false;
+    for (const std::string& line : logLines(sandbox)) {
+        logged = logged || (line.rfind("[Error] ZvTarnwick.exe!Tarnwick::dumpList| Failed to write a file, file=", 0) == 0 &&
+                            line.find(", error=0x0000001c.") != std::string::npos);
+        EXPECT_EQ(line.find("Statistics"), std::string::npos);
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST(EntryEndToEnd, TargetOnAnotherFileSystemEndsWithCodeFiveAndKeepsTheDocument) {
+    ProgramSandbox sandbox;
+    const std::string other = sandbox.folder().file("other");
+    std::filesystem::create_directories(other);
+    sandbox.options.tmpfsMounts.push_back({other, 64, false, 0});
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "Zvx_NoSuchClass\n");
+    const std::string target = other + "/out.xml";
+    const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:" + target});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", target) + kNoData) << "nothing on the console for the move";
+    const std::vector<std::string> left = tempFiles(sandbox);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(isEmptyDocument(test::readBytes(sandbox.tempPath() + "/" + left[0])));
+    EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
+                                                target + "."));
+}
+
+TEST(EntryEndToEnd, EventLogModesEndWithCodeFourWithoutAnEventSource) {
+    for (const std::string mode : {"eventlog", "both"}) {
+        SCOPED_TRACE(mode);
+        ProgramSandbox sandbox;
+        const std::string list = sandbox.folder().file("list.cfg");
+        test::writeBytes(list, "Zvx_NoSuchClass\n");
+        const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:" + mode, "/Output:out.xml"});
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_EQ(r.err, kBanner + summary(list, mode, mode == "both" ? "out.xml" : "") + kNoData + kNoEventSource);
+        EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
+        EXPECT_EQ(tempFiles(sandbox).size(), 1u) << "the document stays for a later delivery";
+    }
 }
 
 TEST(EntryEndToEnd, DefaultClassListLiesNextToTheProgram) {
@@ -147,16 +278,18 @@ TEST(EntryInProcess, ReturnsTheExitCodeOfTheFailedStep) {
     test::writeBytes(list, "Win32_BIOS\n");
     const std::u16string config = u"/Config:" + fromUtf8(list);
     const std::u16string missing = u"/Config:" + log.folder().wide("missing.cfg");
+    const std::u16string output = u"/Output:" + log.folder().wide("out.xml");
     const InProcessCase cases[] = {
         {"rejected", {u"/bogus"}, 1},
         {"missing list", {missing}, 2},
-        {"past the list", {config}, 3},
+        {"unknown class into a file", {config, u"/LogMode:file", output}, 0},
     };
     for (const InProcessCase& c : cases) {
         std::vector<const char16_t*> argv{u"ZvTarnwick"};
         for (const std::u16string& a : c.arguments)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
+        wbem::testing::resetProcessSecurity();
         test::StderrCapture console;
         EXPECT_EQ(RunTarnwick(static_cast<int>(argv.size() - 1), argv.data()), c.exitCode) << c.name;
         EXPECT_EQ(console.text().substr(0, kBanner.size()), kBanner) << c.name;

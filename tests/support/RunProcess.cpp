@@ -64,6 +64,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
     std::vector<std::string> env = mergedEnvironment(options);
     std::vector<char*> envPointers = pointersTo(env);
 
+    // Built before the fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> tmpfsData;
+    std::vector<std::string> fillPaths;
+    for (const TmpfsMount& m : options.tmpfsMounts) {
+        tmpfsData.push_back("size=" + std::to_string(m.sizeKiB) + "k,mode=1777");
+        fillPaths.push_back(m.target + "/.fill");
+    }
+    static const char zeros[4096] = {};
+
     const pid_t pid = ::fork();
     if (pid < 0)
         return {};
@@ -74,7 +83,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
         if (out < 0 || err < 0 || in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
             ::dup2(err, STDERR_FILENO) < 0)
             childFails("cannot redirect the standard streams");
-        if (!options.bindMounts.empty()) {
+        if (!options.bindMounts.empty() || !options.tmpfsMounts.empty()) {
             if (::unshare(CLONE_NEWNS) != 0)
                 childFails("unshare(CLONE_NEWNS) failed; the test needs root");
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -82,6 +91,26 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
             for (const BindMount& m : options.bindMounts) {
                 if (::mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
                     childFails(m.target.c_str());
+            }
+            for (std::size_t i = 0; i < options.tmpfsMounts.size(); ++i) {
+                const TmpfsMount& m = options.tmpfsMounts[i];
+                if (::mount("tmpfs", m.target.c_str(), "tmpfs", 0, tmpfsData[i].c_str()) != 0)
+                    childFails(m.target.c_str());
+                if (m.fillBytes > 0) {
+                    const int fill = ::open(fillPaths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    if (fill < 0)
+                        childFails("cannot create the filler file");
+                    for (std::size_t left = m.fillBytes; left > 0;) {
+                        const std::size_t piece = left < sizeof zeros ? left : sizeof zeros;
+                        const ssize_t n = ::write(fill, zeros, piece);
+                        if (n <= 0)
+                            break;
+                        left -= static_cast<std::size_t>(n);
+                    }
+                    ::close(fill);
+                }
+                if (m.readOnly && ::mount(nullptr, m.target.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                    childFails("cannot make the tmpfs read-only");
             }
         }
         if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)

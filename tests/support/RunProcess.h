@@ -4,6 +4,7 @@
 // machine's own folders can be replaced by test folders for that process
 // alone.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,17 @@ struct BindMount {
     std::string target; // the machine folder it hides, for the child only
 };
 
+// A fresh tmpfs for the child only, mounted after the bind mounts.
+struct TmpfsMount {
+    std::string target;          // an existing folder
+    std::size_t sizeKiB = 1024;  // its capacity
+    bool readOnly = false;
+    std::size_t fillBytes = 0;   // written into target/.fill before the program runs
+};
+
 struct RunOptions {
     std::vector<BindMount> bindMounts;
+    std::vector<TmpfsMount> tmpfsMounts;
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::string workingDirectory;                                  // empty: inherited
 };
