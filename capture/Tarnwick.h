@@ -40,6 +40,15 @@ public:
     template <class... Args>
     void writeText(platform::DocumentFile& file, FormatString<std::type_identity_t<Args>...> format,
                    const Args&... args) {
+        // Texts go straight to the stream: the document is mostly this
+        // call, and formatting into a buffer first doubles its cost.
+        if constexpr ((isPlainText<Args> && ...)) {
+            if ((textPresent(args) && ...)) {
+                const std::u16string_view texts[] = {std::u16string_view(args)..., std::u16string_view()};
+                if (writePieces(file, format.text(), texts))
+                    return;
+            }
+        }
         text_.clear();
         wformatAppend<Args...>(text_, format, args...);
         file.write(text_);
@@ -59,6 +68,20 @@ public:
     ComString serverPrincipal;
 
 private:
+    template <class T>
+    static constexpr bool isPlainText = std::is_same_v<T, std::u16string> || std::is_same_v<T, std::u16string_view> ||
+                                        std::is_same_v<T, const OLECHAR*> || std::is_same_v<T, OLECHAR*>;
+    template <class T>
+    static bool textPresent(const T& text) {
+        if constexpr (std::is_pointer_v<T>)
+            return text != nullptr;
+        else
+            return true;
+    }
+    // Writes a format whose only placeholders are %ws, %s and %%; false,
+    // with nothing written, for any other format.
+    static bool writePieces(platform::DocumentFile& file, std::u16string_view format, const std::u16string_view* texts);
+
     // Reused by every write of the document.
     std::u16string text_;
 };

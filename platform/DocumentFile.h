@@ -28,6 +28,7 @@ public:
     std::uint32_t close();
 
 private:
+    void putCharacter(char16_t c);
     void flush();
     void put(char byte) {
         if (used_ == sizeof buffer_)

@@ -8,6 +8,7 @@
 
 #include "text/Utf.h"
 
+
 namespace zv::platform {
 
 DocumentFile::~DocumentFile() {
@@ -54,37 +55,63 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
 void DocumentFile::write(std::u16string_view text) {
     if (fd_ < 0)
         return;
-    for (const char16_t c : text) {
-        if (pendingHigh_ != 0) {
-            const char16_t high = pendingHigh_;
-            pendingHigh_ = 0;
-            if (c >= 0xDC00 && c <= 0xDFFF) {
-                const char16_t pair[2] = {high, c};
-                std::string bytes;
-                appendUtf8(bytes, std::u16string_view(pair, 2));
-                for (char b : bytes)
-                    put(b);
-                continue;
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        // Runs of ASCII, the bulk of a document, are copied without a
+        // capacity test per byte; the buffer keeps room for a CR LF.
+        if (pendingHigh_ == 0 && *p < 0x80) {
+            if (sizeof buffer_ - used_ < 2)
+                flush();
+            char* out = buffer_ + used_;
+            char* const limit = buffer_ + sizeof buffer_ - 1;
+            while (p < end && out < limit) {
+                const char16_t c = *p;
+                if (c >= 0x80)
+                    break;
+                if (c == u'\n')
+                    *out++ = '\r';
+                *out++ = static_cast<char>(c);
+                ++p;
             }
-            put('\xEF');
-            put('\xBF');
-            put('\xBD');
+            used_ = static_cast<std::size_t>(out - buffer_);
+            continue;
         }
-        if (c < 0x80) {
-            if (c == u'\n')
-                put('\r');
-            put(static_cast<char>(c));
-        } else if (c < 0x800) {
-            put(static_cast<char>(0xC0 | (c >> 6)));
-            put(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            pendingHigh_ = c;
-        } else {
-            const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
-            put(static_cast<char>(0xE0 | (cp >> 12)));
+        putCharacter(*p++);
+    }
+}
+
+void DocumentFile::putCharacter(char16_t c) {
+    if (pendingHigh_ != 0) {
+        const char16_t high = pendingHigh_;
+        pendingHigh_ = 0;
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            const std::uint32_t cp = 0x10000u + ((static_cast<std::uint32_t>(high) - 0xD800u) << 10) +
+                                     (static_cast<std::uint32_t>(c) - 0xDC00u);
+            put(static_cast<char>(0xF0 | (cp >> 18)));
+            put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
             put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
             put(static_cast<char>(0x80 | (cp & 0x3F)));
+            return;
         }
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
+    if (c < 0x80) {
+        if (c == u'\n')
+            put('\r');
+        put(static_cast<char>(c));
+    } else if (c < 0x800) {
+        put(static_cast<char>(0xC0 | (c >> 6)));
+        put(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+        pendingHigh_ = c;
+    } else {
+        const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
+        put(static_cast<char>(0xE0 | (cp >> 12)));
+        put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        put(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/Files.h"
 #include "text/Utf.h"
 
 namespace zv {
@@ -33,8 +33,7 @@ protected:
 
     std::u16string wide() const { return fromUtf8(path_.string()); }
     std::string bytes() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return test::readBytes(path_.string());
     }
 
     fs::path dir_;
@@ -84,8 +83,7 @@ TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
         EXPECT_NE(file.open(wide()), 0u) << c.what;
         EXPECT_FALSE(file.isOpen()) << c.what;
     }
-    std::ifstream in(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    EXPECT_EQ(test::readBytes(victim.string()), "keep");
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 

@@ -1,0 +1,110 @@
+// Captures a generated class (keys, texts, 64-bit numbers, system
+// properties) into a document, the whole run as the program does it, and
+// sets the time against writing the same number of bytes with a plain
+// buffered write. Peak memory must not grow with the number of instances:
+// run one size per process (scripts/bench-capture.sh) and compare
+// peak_rss_kb.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "capture/Tarnwick.h"
+#include "driver/DumpConfig.h"
+#include "support/FixtureClasses.h"
+#include "text/Utf.h"
+#include "wbem/testing/ServiceOverride.h"
+
+namespace {
+
+using namespace zv;
+
+double peakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss);
+}
+
+std::string scratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zv-capture-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return "";
+    return pattern;
+}
+
+// Seconds to write `bytes` bytes through a 64 KiB stdio buffer and close.
+double plainWriteSeconds(const std::string& path, std::uintmax_t bytes) {
+    std::vector<char> chunk(4096, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    for (std::uintmax_t left = bytes; left > 0;) {
+        const std::size_t piece = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+        std::fwrite(chunk.data(), 1, piece, file);
+        left -= piece;
+    }
+    std::fclose(file);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void CaptureGeneratedInstances(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    wbem::Repository repository;
+    if (!fixtures::addFixtureClasses(repository, count)) {
+        state.SkipWithError("fixture classes refused");
+        return;
+    }
+    wbem::testing::ScopedService service(repository);
+    const std::string folder = scratchFolder();
+    if (folder.empty()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string document = folder + "/document.xml";
+    const std::string plain = folder + "/plain.bin";
+
+    std::uintmax_t bytes = 0;
+    double captureSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        wbem::testing::resetProcessSecurity();
+        DumpConfig settings;
+        settings.TempFileName = fromUtf8(document);
+        settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";
+        settings.ClassList = {std::u16string(fixtures::kGenerated)};
+        const auto start = std::chrono::steady_clock::now();
+        Tarnwick capture;
+        if (capture.capture(settings) != 1 || settings.InstanceCount != static_cast<std::int32_t>(count)) {
+            state.SkipWithError("capture failed");
+            break;
+        }
+        captureSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        bytes = std::filesystem::file_size(document);
+        plainSeconds += plainWriteSeconds(plain, bytes);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["instances_per_s"] =
+        benchmark::Counter(static_cast<double>(count) * iterations / captureSeconds);
+    state.counters["document_MB_per_s"] =
+        benchmark::Counter(static_cast<double>(bytes) * iterations / captureSeconds / 1e6);
+    state.counters["document_MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6);
+    state.counters["plain_write_ratio"] = benchmark::Counter(plainSeconds > 0 ? captureSeconds / plainSeconds : 0);
+    state.counters["peak_rss_kb"] = benchmark::Counter(peakRssKb());
+}
+
+BENCHMARK(CaptureGeneratedInstances)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
