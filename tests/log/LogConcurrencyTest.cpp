@@ -207,6 +207,16 @@ TEST_F(LogConcurrency, HolderKilledWhileHoldingTheLockDoesNotBlockOthers) {
         for (;;)
             ::pause();
     }
+    // A failed assertion must not leave the holder behind.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{holder};
     ::close(ready[1]);
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder could not take the lock";
@@ -223,6 +233,7 @@ TEST_F(LogConcurrency, HolderKilledWhileHoldingTheLockDoesNotBlockOthers) {
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    reaper.pid = 0;
     for (const pid_t pid : writers)
         EXPECT_EQ(waitFor(pid), 0) << "a writer stayed blocked after the holder died";
 
