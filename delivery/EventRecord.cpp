@@ -1,5 +1,7 @@
 #include "delivery/EventRecord.h"
 
+#include <cstdint>
+
 namespace zv {
 
 std::uint64_t eventRecordCount(std::uint64_t compressedSize) {
@@ -12,6 +14,13 @@ std::uint32_t eventPieceLength(std::uint64_t compressedSize, std::uint64_t recor
     const std::uint64_t start = (record - 1) * kEventPieceLength;
     const std::uint64_t rest = compressedSize - start;
     return rest < kEventPieceLength ? static_cast<std::uint32_t>(rest) : kEventPieceLength;
+}
+
+std::int32_t compressionPercent(std::int32_t uncompressed, std::int32_t compressed) {
+    if (uncompressed <= 0)
+        return 0;
+    const std::int64_t percent = static_cast<std::int64_t>(compressed) * 100 / uncompressed;
+    return percent > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(percent);
 }
 
 EventRecordHeader::EventRecordHeader() {

@@ -21,6 +21,10 @@ std::uint64_t eventRecordCount(std::uint64_t compressedSize);
 // Length of the piece of record `record` (from 1); 0 past the last.
 std::uint32_t eventPieceLength(std::uint64_t compressedSize, std::uint64_t record);
 
+// The compressed size in percent of the document's, rounded down; exact
+// for every pair of 32-bit sizes.
+std::int32_t compressionPercent(std::int32_t uncompressed, std::int32_t compressed);
+
 class EventRecordHeader {
 public:
     EventRecordHeader();

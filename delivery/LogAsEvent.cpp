@@ -100,10 +100,7 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
 
         settings.UncompressedSize = static_cast<std::int32_t>(fileSize);
         settings.CompressedSize = static_cast<std::int32_t>(compressedLength);
-        // Both sizes fit 31 bits, so the product fits 64 and the quotient,
-        // at most a few hundred, fits 32.
-        const auto percent =
-            static_cast<std::int32_t>(static_cast<std::int64_t>(compressedLength) * 100 / static_cast<std::int64_t>(fileSize));
+        const std::int32_t percent = compressionPercent(settings.UncompressedSize, settings.CompressedSize);
         g_Log.SetOrigin(kLogEventOrigin);
         g_Log.LogInformation(u"Compressed size from %d bytes to %d bytes (%d%%).", settings.UncompressedSize,
                              settings.CompressedSize, percent);
