@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -32,8 +32,16 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr)
+        return bytes;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(in);
+    return bytes;
 }
 
 std::string readLogText(const std::filesystem::path& file) {
