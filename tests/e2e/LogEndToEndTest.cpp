@@ -59,14 +59,17 @@ protected:
     fs::path locks() const { return root_ / "lock"; }
     fs::path stderrFile() const { return root_ / "stderr"; }
 
-    // Starts the program; the caller waits for it.
+    // Starts the program; the caller waits for it. The class list is
+    // missing, so the run ends before it asks the service or delivers.
     pid_t start() const {
         const std::string script =
             "set -e; mkdir -p /etc/zovrent /var/log/wbem /run/lock; "
             "mount --bind " + shellQuote(etc().string()) + " /etc/zovrent; "
             "mount --bind " + shellQuote(logs().string()) + " /var/log/wbem; "
             "mount --bind " + shellQuote(locks().string()) + " /run/lock; "
-            "cd /var/log/wbem; exec " + shellQuote(ZV_PROGRAM_PATH) + " 2>" + shellQuote(stderrFile().string());
+            "cd /var/log/wbem; exec " + shellQuote(ZV_PROGRAM_PATH) + " " +
+            shellQuote("/Config:" + (root_ / "missing.cfg").string()) + " /LogMode:file 2>" +
+            shellQuote(stderrFile().string());
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execlp("unshare", "unshare", "-m", "--propagation", "private", "sh", "-c", script.c_str(),
@@ -106,6 +109,15 @@ TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
     const auto lines = logLines(logs() / "ZvWBEMServer.log");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(recordPattern("Verbose", "2097152")))) << lines[0];
+    // The run's own records follow, Verbose ones included.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("[Verbose] ZvTarnwick.exe!DumpConfig::Config| Command-line (3)"), std::string::npos)
+        << lines[1];
+    bool settings = false;
+    for (const std::string& line : lines)
+        settings |= line.find("[Information] ZvTarnwick.exe!DumpConfig::Config| Namespace=root\\ZVX") !=
+                    std::string::npos;
+    EXPECT_TRUE(settings);
     struct stat st {};
     ASSERT_EQ(::stat((locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -128,8 +140,10 @@ TEST_F(ProgramLog, ConfiguredFolderLevelAndSize) {
 
 TEST_F(ProgramLog, NoRegistryFileGivesTheDefaultsWithoutAStartUpRecord) {
     ASSERT_GE(run(), 0);
-    ASSERT_TRUE(fs::exists(logs() / "ZvWBEMServer.log"));
-    for (const std::string& line : logLines(logs() / "ZvWBEMServer.log"))
+    const auto lines = logLines(logs() / "ZvWBEMServer.log");
+    ASSERT_FALSE(lines.empty()) << "no Information records of the run";
+    EXPECT_NE(lines[0].find("[Information] ZvTarnwick.exe!DumpConfig::Config| "), std::string::npos) << lines[0];
+    for (const std::string& line : lines)
         EXPECT_EQ(line.find("[Verbose]"), std::string::npos) << line;
     EXPECT_TRUE(fs::exists(locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock"));
 }
