@@ -122,6 +122,8 @@ void putArray(VARIANT& variant, VARTYPE elementType, const std::vector<Value>& v
         if (elementType == VT_BSTR) {
             hr = SafeArrayPutElement(array, &index,
                                      value.nullText ? nullptr : const_cast<char16_t*>(value.text.c_str()));
+        } else if (elementType == VT_UNKNOWN || elementType == VT_DISPATCH) {
+            hr = SafeArrayPutElement(array, &index, nullptr);
         } else if (elementType == VT_VARIANT) {
             Variant element;
             put(*element.get(), value);
