@@ -3,26 +3,15 @@
 #include <array>
 #include <optional>
 
+#include "platform/Codepage.h"
 #include "text/Utf.h"
 
 namespace zv::platform::posix {
 
 namespace {
 
-// Windows-1252 from 0x80 to 0x9f; the undefined bytes keep their value.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
-
 std::u16string ansiText(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        text.push_back(u >= 0x80 && u < 0xa0 ? kCp1252High[u - 0x80u] : static_cast<char16_t>(u));
-    }
-    return text;
+    return ansiToWide(bytes);
 }
 
 bool isUtf8(std::string_view bytes) {

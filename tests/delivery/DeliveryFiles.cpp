@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/Files.h"
 #include "text/Utf.h"
 
 namespace zv::test {
@@ -26,23 +27,6 @@ std::u16string ScratchFolder::wide(const std::string& name) const {
     return fromUtf8((path_ / name).string());
 }
 
-void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readBytes(const std::filesystem::path& file) {
-    std::string bytes;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr)
-        return bytes;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(in);
-    return bytes;
-}
 
 std::string readLogText(const std::filesystem::path& file) {
     const std::string bytes = readBytes(file);

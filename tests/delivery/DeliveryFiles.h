@@ -22,8 +22,6 @@ private:
     std::filesystem::path path_;
 };
 
-void writeBytes(const std::filesystem::path& file, const std::string& bytes);
-std::string readBytes(const std::filesystem::path& file);
 // A UTF-16LE log file as UTF-8; empty when there is none.
 std::string readLogText(const std::filesystem::path& file);
 

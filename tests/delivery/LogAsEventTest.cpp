@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "delivery/DeliveryFiles.h"
+#include "support/Files.h"
 #include "delivery/EventRecord.h"
 #include "delivery/TestJournal.h"
 #include "log/CCommonLog.h"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "delivery/DeliveryFiles.h"
+#include "support/Files.h"
 #include "delivery/TestJournal.h"
 
 namespace zv::platform {
