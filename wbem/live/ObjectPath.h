@@ -1,0 +1,17 @@
+#pragma once
+// Object paths that name an instance: \\HOST\root\ZVX:Class.Key="value",...
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv::wbem::live {
+
+inline constexpr char16_t kLiveNamespace[] = u"root\\ZVX";
+
+// Keys are written in alphabetical order (ignoring case), each value quoted
+// with backslash and quotation mark escaped, as relative paths are written.
+std::u16string objectPath(const std::u16string& server, const std::u16string& className,
+                          std::vector<std::pair<std::u16string, std::u16string>> keys);
+
+} // namespace zv::wbem::live
