@@ -75,7 +75,7 @@ std::uint32_t CCommonLog::WriteRecord(std::u16string_view source, std::int32_t l
     recordText_.clear();
     recordText_.append(source).append(u"| ").append(message);
 
-    const platform::LocalTime t = platform::localTimeNow();
+    const platform::LocalTime t = clock_();
     record_.clear();
     wformatAppend(record_, u"%02d/%02d/%d %02d:%02d:%02d.%03d [%s] %s\r\n", t.month, t.day, t.year, t.hour,
                   t.minute, t.second, t.milliseconds, LevelName(level), recordText_);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/System.h"
 #include "text/WideFormat.h"
 
 namespace zv {
@@ -64,6 +65,11 @@ public:
     // Sets what start-up would have found, without a lock; for a log that
     // is started by other means than the registry.
     void UseSettings(std::u16string fileBase, std::int32_t threshold, std::int32_t maxSize);
+    void UseModuleName(std::u16string_view moduleName) { moduleName_.assign(moduleName); }
+
+    // Where records take their time stamp from; tests fix it.
+    using Clock = platform::LocalTime (*)();
+    void SetClock(Clock clock) { clock_ = clock; }
 
     std::int32_t threshold() const { return threshold_; }
     std::int32_t maxSize() const { return maxSize_; }
@@ -91,6 +97,7 @@ private:
     std::u16string fileBase_;
     std::u16string moduleName_;
     std::u16string origin_;
+    Clock clock_ = &platform::localTimeNow;
     // Reused for every record; written only while the lock is held.
     std::u16string recordText_;
     std::u16string record_;

@@ -34,6 +34,7 @@ TEST(WideFormat, ConventionsOfTheWideRuntime) {
         {"02x wider value", wformat(u"0x%02x", 0x1ff), u"0x1ff"},
         {"08x", wformat(u"0x%08x", 0x80041064u), u"0x80041064"},
         {"08x small", wformat(u"0x%08x", 1), u"0x00000001"},
+        {"08x of a negative status", wformat(u"0x%08x", std::int32_t{-2147217392}), u"0x80041010"},
         {"f", wformat(u"%f", 1.5), u"1.500000"},
         {"f two", wformat(u"%f", 2.0f), u"2.000000"},
         {"g plain", wformat(u"%g", 0.1), u"0.1"},

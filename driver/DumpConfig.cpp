@@ -1,0 +1,150 @@
+#include "driver/DumpConfig.h"
+
+#include <string_view>
+
+#include "log/CCommonLog.h"
+#include "platform/Console.h"
+#include "platform/System.h"
+#include "text/WideFormat.h"
+
+namespace zv {
+
+namespace {
+
+constexpr std::u16string_view kMaskedPassword = u"/password:????????";
+
+char16_t lowerAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool mentionsPassword(std::u16string_view argument) {
+    constexpr std::u16string_view word = u"password";
+    if (argument.size() < word.size())
+        return false;
+    for (std::size_t at = 0; at + word.size() <= argument.size(); ++at) {
+        if (equalsIgnoreCase(argument.substr(at, word.size()), word))
+            return true;
+    }
+    return false;
+}
+
+std::u16string_view shownArgument(std::u16string_view argument) {
+    return mentionsPassword(argument) ? kMaskedPassword : argument;
+}
+
+std::u16string_view folderOf(std::u16string_view path) {
+    const std::size_t cut = path.find_last_of(u"/\\");
+    if (cut == std::u16string_view::npos)
+        return {};
+    return path.substr(0, cut + 1);
+}
+
+bool applyOption(DumpConfig& settings, std::u16string_view argument) {
+    if (argument.empty() || (argument[0] != u'/' && argument[0] != u'-'))
+        return false;
+    const std::size_t colon = argument.find(u':');
+    if (colon == std::u16string_view::npos)
+        return false;
+    const std::u16string_view name = argument.substr(1, colon - 1);
+    const std::u16string_view value = argument.substr(colon + 1);
+
+    if (equalsIgnoreCase(name, u"Config")) {
+        settings.ConfigFileName.assign(value);
+        return true;
+    }
+    if (equalsIgnoreCase(name, u"Output")) {
+        settings.TargetFileName.assign(value);
+        return true;
+    }
+    if (equalsIgnoreCase(name, u"IgnoreNull")) {
+        if (equalsIgnoreCase(value, u"yes")) {
+            settings.IgnoreNull = true;
+            return true;
+        }
+        if (equalsIgnoreCase(value, u"no")) {
+            settings.IgnoreNull = false;
+            return true;
+        }
+        return false;
+    }
+    if (equalsIgnoreCase(name, u"LogMode")) {
+        for (const std::u16string_view mode : {u"file", u"eventlog", u"both"}) {
+            if (equalsIgnoreCase(value, mode)) {
+                settings.LogMode.assign(mode);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DumpConfig::Config(int argc, const char16_t* const* argv) {
+    WorkDirectory.assign(folderOf(platform::programPath()));
+    TempDirectory = platform::tempDirectory();
+
+    g_Log.SetOrigin(u"DumpConfig::Config");
+    g_Log.LogVerbose(u"Command-line (%d)", argc);
+    for (int i = 0; i < argc; ++i) {
+        const std::u16string_view argument = argv[i] ? argv[i] : u"";
+        g_Log.SetOrigin(u"DumpConfig::Config");
+        if (mentionsPassword(argument))
+            g_Log.LogInformation(u" - argv[%d]   /password:????????", i);
+        else
+            g_Log.LogInformation(u" - argv[%d]   %s", i, argument);
+    }
+
+    for (int i = 1; i < argc; ++i) {
+        const std::u16string_view argument = argv[i] ? argv[i] : u"";
+        if (applyOption(*this, argument))
+            continue;
+        ErrorText = wformat(u"Error to unsupported command line option, option=%s.", shownArgument(argument));
+        g_Log.SetOrigin(u"DumpConfig::Config");
+        g_Log.LogError(u"Error to unsupported command line option, option=%s.", shownArgument(argument));
+        return false;
+    }
+
+    if (ConfigFileName.empty())
+        ConfigFileName = WorkDirectory + DefaultConfigFileName;
+
+    const platform::LocalTime now = platform::localTimeNow();
+    const std::u16string stamp = wformat(u"-%04d%02d%02d-%02d%02d%02d.xml", now.year, now.month, now.day,
+                                         now.hour, now.minute, now.second);
+    TempFileName = TempDirectory + ApplicationName + stamp;
+    if (TargetFileName.empty())
+        TargetFileName = WorkDirectory + ApplicationName + stamp;
+    OutputFileName = ApplicationName + stamp;
+
+    const std::u16string_view ignoreNull = IgnoreNull ? u"yes" : u"no";
+    g_Log.SetOrigin(u"DumpConfig::Config");
+    g_Log.LogInformation(u"Namespace=%s, ServerName=%s, LogMode=%s, IgnoreNull=%s.", Namespace, ServerName,
+                         LogMode, ignoreNull);
+    g_Log.SetOrigin(u"DumpConfig::Config");
+    g_Log.LogInformation(u"WorkDirectory=%s, ConfigFileName=%s.", WorkDirectory, ConfigFileName);
+    g_Log.SetOrigin(u"DumpConfig::Config");
+    g_Log.LogInformation(u"TargetFileName=%s, TempFileName=%s.", TargetFileName, TempFileName);
+
+    platform::writeConsole(wformat(u"Namespace=%s, ServerName=%s\nLogMode=%s, IgnoreNull=%s\n", Namespace,
+                                   ServerName, LogMode, ignoreNull));
+    platform::writeConsole(wformat(u"ConfigFileName=%s\n", ConfigFileName));
+    if (LogMode != u"eventlog")
+        platform::writeConsole(wformat(u"TargetFileName=%s\n", TargetFileName));
+
+    Date = wformat(u"%02d-%02d-%02d", now.month, now.day, now.year - 2000);
+    Time = wformat(u"%02d:%02d:%02d", now.hour, now.minute, now.second);
+    return true;
+}
+
+} // namespace zv

@@ -1,0 +1,79 @@
+#include "platform/TextFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+TextFileReader::~TextFileReader() {
+    close();
+}
+
+std::uint32_t TextFileReader::open(std::u16string_view path) {
+    close();
+    const std::string native = toUtf8(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return static_cast<std::uint32_t>(errno);
+    fd_ = fd;
+    pos_ = 0;
+    end_ = 0;
+    eof_ = false;
+    return 0;
+}
+
+bool TextFileReader::fill() {
+    if (eof_ || fd_ < 0)
+        return false;
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer_, sizeof buffer_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // A read error ends the reading as the end of the file would.
+        eof_ = true;
+        return false;
+    }
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool TextFileReader::readPiece(std::string& piece) {
+    piece.clear();
+    while (piece.size() < kMaxPiece) {
+        if (pos_ == end_ && !fill())
+            break;
+        char c = buffer_[pos_++];
+        if (c == '\r') {
+            // The pair may straddle two reads of the buffer.
+            if (pos_ == end_)
+                fill();
+            if (pos_ < end_ && buffer_[pos_] == '\n') {
+                ++pos_;
+                c = '\n';
+            }
+        }
+        piece.push_back(c);
+        if (c == '\n')
+            break;
+    }
+    return !piece.empty();
+}
+
+void TextFileReader::close() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    pos_ = 0;
+    end_ = 0;
+    eof_ = false;
+}
+
+} // namespace zv::platform

@@ -1,0 +1,105 @@
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/DumpConfig.h"
+#include "support/CaseName.h"
+#include "support/Files.h"
+#include "support/LogRecords.h"
+#include "support/ScopedTestLog.h"
+#include "support/TempFolder.h"
+#include "text/Utf.h"
+
+namespace zv {
+namespace {
+
+using test::ScopedTestLog;
+
+struct ClassListCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::u16string> classes;
+};
+
+void PrintTo(const ClassListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<std::u16string> recordsWithoutStamp(const ScopedTestLog& log) {
+    std::vector<std::u16string> records;
+    for (const test::LogRecord& r : test::parseLogRecords(log.text()))
+        records.push_back(r.withoutStamp());
+    return records;
+}
+
+class ClassListTest : public ::testing::TestWithParam<ClassListCase> {};
+
+TEST_P(ClassListTest, ReadsTheNamesInFileOrder) {
+    const ClassListCase& c = GetParam();
+    ScopedTestLog log(LOG_LEVEL_VERBOSE);
+    test::TempFolder folder;
+    test::writeBytes(folder.file("list.cfg"), c.bytes);
+
+    DumpConfig settings;
+    settings.ConfigFileName = folder.wide("list.cfg");
+    EXPECT_EQ(settings.GetList(), !c.classes.empty());
+    EXPECT_EQ(settings.ClassList, c.classes);
+    EXPECT_EQ(settings.ErrorText, u"") << "a file that merely holds no name leaves no message";
+
+    std::vector<std::u16string> expected;
+    for (const std::u16string& name : c.classes)
+        expected.push_back(u"[Verbose] ZvTarnwick.exe!DumpConfig::GetList| Config Entry, class=" + name + u".");
+    expected.push_back(u"[Information] ZvTarnwick.exe!DumpConfig::GetList| Parsed Config file, count=" +
+                       fromUtf8(std::to_string(c.classes.size())) + u".");
+    EXPECT_EQ(recordsWithoutStamp(log), expected);
+}
+
+const std::string k300(300, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ClassListTest,
+    ::testing::Values(
+        ClassListCase{"ExampleFile", "# classes\n  Win32_BIOS  \n\nWin32_OperatingSystem\n",
+                      {u"Win32_BIOS", u"Win32_OperatingSystem"}},
+        ClassListCase{"CommentOnlyOnTheFirstByte", "#Win32_BIOS\n #Win32_BIOS\nA #not a comment\n",
+                      {u"#Win32_BIOS", u"A #not a comment"}},
+        ClassListCase{"TabAndCarriageReturnTrimmed", "Win32_BIOS\t\r\n", {u"Win32_BIOS"}},
+        ClassListCase{"AllWhiteSpaceTrimmedInnerBlanksKept", " \t\v\fWin32 Disk  Drive\f\v\t \r\n",
+                      {u"Win32 Disk  Drive"}},
+        ClassListCase{"CrLfLines", "A\r\nB\r\n\r\nC", {u"A", u"B", u"C"}},
+        ClassListCase{"LoneCarriageReturnStaysInside", "A\rB\n", {u"A\rB"}},
+        ClassListCase{"LastLineWithoutLineFeed", "Win32_A\nWin32_B", {u"Win32_A", u"Win32_B"}},
+        ClassListCase{"LongLineGivesTwoNames", k300 + "\n",
+                      {fromUtf8(k300.substr(0, 255)), fromUtf8(k300.substr(255))}},
+        ClassListCase{"LongCommentSkippedForItsFirstPieceOnly", "#" + std::string(254, 'c') + "tail\nNext\n",
+                      {u"tail", u"Next"}},
+        ClassListCase{"LineOfExactlyOnePieceAndItsLineFeed", std::string(255, 'b') + "\r\nNext\n",
+                      {fromUtf8(std::string(255, 'b')), u"Next"}},
+        ClassListCase{"DuplicatesKept", "Win32_BIOS\nWin32_OS\nWin32_BIOS\n",
+                      {u"Win32_BIOS", u"Win32_OS", u"Win32_BIOS"}},
+        ClassListCase{"Utf8ByteOrderMarkDecodedAsWindows1252", "\xEF\xBB\xBFWin32_BIOS\n",
+                      {u"\u00EF\u00BB\u00BFWin32_BIOS"}},
+        ClassListCase{"Windows1252HighBytes", "\x80\x81\x8D\x9F\xA0\xE9\xFF\n",
+                      {u"\u20AC\u0081\u008D\u0178\u00A0\u00E9\u00FF"}},
+        ClassListCase{"ZeroByteEndsThePiece", std::string("Win32_A\0junk\nWin32_B\n", 21), {u"Win32_A", u"Win32_B"}},
+        ClassListCase{"EmptyFile", "", {}},
+        ClassListCase{"OnlyCommentsAndBlankLines", "# one\n\n   \n\t\r\n#two", {}}),
+    test::CaseName());
+
+TEST(ClassListMissingFile, ReportsTheOpenFailure) {
+    ScopedTestLog log(LOG_LEVEL_VERBOSE);
+    test::TempFolder folder;
+    DumpConfig settings;
+    settings.ConfigFileName = folder.wide("missing 100%s.cfg");
+    EXPECT_FALSE(settings.GetList());
+    const std::u16string message = u"File open error, file=" + settings.ConfigFileName + u".";
+    EXPECT_EQ(settings.ErrorText, message);
+    EXPECT_TRUE(settings.ClassList.empty());
+    EXPECT_EQ(recordsWithoutStamp(log),
+              std::vector<std::u16string>{u"[Error] ZvTarnwick.exe!DumpConfig::GetList| " + message});
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,36 @@
+#pragma once
+// Runs the real ZvTarnwick binary with its machine folders replaced by
+// folders of a test: /var/log (with the log's default folder wbem/ inside)
+// and the temporary folder. The machine's own log is never touched.
+
+#include <string>
+#include <vector>
+
+#include "support/RunProcess.h"
+#include "support/TempFolder.h"
+
+namespace zv::test {
+
+class ProgramSandbox {
+public:
+    ProgramSandbox();
+
+    // Runs the program with these arguments (argv[1] on).
+    ProcessResult run(const std::vector<std::string>& arguments) const;
+
+    const TempFolder& folder() const { return folder_; }
+    // The default log file as the program sees it, from outside.
+    std::string logPath() const { return folder_.file("var-log/wbem/ZvWBEMServer.log"); }
+    // The program's temporary folder, from outside (and inside).
+    std::string tempPath() const { return folder_.file("tmp"); }
+
+    RunOptions options;
+
+private:
+    TempFolder folder_;
+};
+
+// The program's path in the build tree.
+std::string programPath();
+
+} // namespace zv::test

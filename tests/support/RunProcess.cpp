@@ -1,0 +1,106 @@
+#include "support/RunProcess.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/Files.h"
+#include "support/TempFolder.h"
+
+extern char** environ;
+
+namespace zv::test {
+
+namespace {
+
+[[noreturn]] void childFails(const char* what) {
+    // Only async-signal-safe calls between fork and exec.
+    const char prefix[] = "runProcess child: ";
+    ssize_t ignored = ::write(STDERR_FILENO, prefix, sizeof prefix - 1);
+    ignored = ::write(STDERR_FILENO, what, std::strlen(what));
+    ignored = ::write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    ::_exit(126);
+}
+
+std::vector<std::string> mergedEnvironment(const RunOptions& options) {
+    std::vector<std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : options.environment)
+            replaced = replaced || key == name;
+        if (!replaced)
+            merged.push_back(entry);
+    }
+    for (const auto& [key, value] : options.environment)
+        merged.push_back(key + "=" + value);
+    return merged;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions& options) {
+    TempFolder capture;
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+
+    std::vector<std::string> args = argv;
+    std::vector<char*> argPointers = pointersTo(args);
+    std::vector<std::string> env = mergedEnvironment(options);
+    std::vector<char*> envPointers = pointersTo(env);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+            ::dup2(err, STDERR_FILENO) < 0)
+            childFails("cannot redirect the standard streams");
+        if (!options.bindMounts.empty()) {
+            if (::unshare(CLONE_NEWNS) != 0)
+                childFails("unshare(CLONE_NEWNS) failed; the test needs root");
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                childFails("cannot make the mounts private");
+            for (const BindMount& m : options.bindMounts) {
+                if (::mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    childFails(m.target.c_str());
+            }
+        }
+        if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
+            childFails("cannot change to the working directory");
+        ::execve(argPointers[0], argPointers.data(), envPointers.data());
+        childFails("execve failed");
+    }
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProcessResult result;
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    return result;
+}
+
+} // namespace zv::test

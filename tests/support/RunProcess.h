@@ -1,0 +1,34 @@
+#pragma once
+// Runs a program as a user would and collects what it printed and its exit
+// code. Optionally in a private mount namespace (needs root), so that the
+// machine's own folders can be replaced by test folders for that process
+// alone.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv::test {
+
+struct BindMount {
+    std::string source; // an existing folder of the test
+    std::string target; // the machine folder it hides, for the child only
+};
+
+struct RunOptions {
+    std::vector<BindMount> bindMounts;
+    std::vector<std::pair<std::string, std::string>> environment; // added or replaced
+    std::string workingDirectory;                                  // empty: inherited
+};
+
+struct ProcessResult {
+    int exitCode = -1; // the exit status, or -1 when killed by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// argv[0] is the program's path.
+ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+} // namespace zv::test
