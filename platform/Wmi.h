@@ -62,8 +62,25 @@ inline constexpr HRESULT WBEM_E_INVALID_QUERY_TYPE = hresult(0x80041018u);
 inline constexpr HRESULT WBEM_E_SHUTTING_DOWN = hresult(0x80041033u);
 inline constexpr HRESULT WBEM_E_LOCAL_CREDENTIALS = hresult(0x80041064u);
 inline constexpr HRESULT RPC_E_SERVER_UNAVAILABLE = hresult(0x800706BAu);
+inline constexpr HRESULT WBEM_E_INVALID_OPERATION = hresult(0x80041016u);
+inline constexpr HRESULT WBEM_E_UNEXPECTED = hresult(0x8004101Du);
+inline constexpr HRESULT E_NOINTERFACE = hresult(0x80004002u);
+inline constexpr HRESULT E_ACCESSDENIED = hresult(0x80070005u);
+inline constexpr HRESULT CLASS_E_NOAGGREGATION = hresult(0x80040110u);
+inline constexpr HRESULT REGDB_E_CLASSNOTREG = hresult(0x80040154u);
+inline constexpr HRESULT CO_E_NOTINITIALIZED = hresult(0x800401F0u);
+inline constexpr HRESULT RPC_E_TOO_LATE = hresult(0x80010119u);
 
+inline constexpr LONG WBEM_FLAG_RETURN_IMMEDIATELY = 0x10;
 inline constexpr LONG WBEM_FLAG_FORWARD_ONLY = 0x20;
+inline constexpr LONG WBEM_FLAG_CONNECT_USE_MAX_WAIT = 0x80;
+// Property enumeration: which properties an object's enumeration yields.
+inline constexpr LONG WBEM_FLAG_SYSTEM_ONLY = 0x30;
+inline constexpr LONG WBEM_FLAG_NONSYSTEM_ONLY = 0x40;
+// Where a property comes from, as its flavour tells.
+inline constexpr LONG WBEM_FLAVOR_ORIGIN_LOCAL = 0;
+inline constexpr LONG WBEM_FLAVOR_ORIGIN_PROPAGATED = 0x20;
+inline constexpr LONG WBEM_FLAVOR_ORIGIN_SYSTEM = 0x40;
 inline constexpr LONG WBEM_INFINITE = -1; // 0xFFFFFFFF
 
 enum CIMTYPE_ENUMERATION : CIMTYPE {

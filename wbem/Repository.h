@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "wbem/ClassModel.h"
 #include "wbem/Provider.h"
 
 namespace zv::wbem {
@@ -19,6 +21,11 @@ public:
     bool addClass(ClassSpec spec);
     // The provider of the instances of exactly this class.
     bool addProvider(std::u16string_view className, std::unique_ptr<Provider> provider);
+
+    // Any case; nullptr when the class is unknown.
+    const ClassModel* findClass(std::u16string_view name) const;
+    // The class first, then its subclasses depth first, in the order added.
+    std::vector<const ClassModel*> classWithSubclasses(const ClassModel& model) const;
 
 private:
     struct Impl;

@@ -1,0 +1,203 @@
+#include "wbem/ClassObject.h"
+
+#include <new>
+
+#include "wbem/HostRules.h"
+#include "wbem/Names.h"
+#include "wbem/ObjectPath.h"
+#include "wbem/VariantEncoding.h"
+
+namespace zv::wbem {
+
+namespace {
+
+// In the order the real service enumerates them.
+constexpr std::u16string_view kSystemProperties[] = {
+    u"__GENUS",          u"__CLASS",      u"__SUPERCLASS", u"__DYNASTY",   u"__RELPATH",
+    u"__PROPERTY_COUNT", u"__DERIVATION", u"__SERVER",     u"__NAMESPACE", u"__PATH",
+};
+constexpr std::size_t kSystemCount = std::size(kSystemProperties);
+constexpr LONG kGenusInstance = 2;
+
+void putText(VARIANT* value, std::u16string_view text) {
+    value->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    value->vt = value->bstrVal != nullptr ? VT_BSTR : VT_NULL;
+}
+
+void putTextArray(VARIANT* value, const std::vector<std::u16string>& texts) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+    if (array == nullptr)
+        return;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        LONG index = static_cast<LONG>(i);
+        if (SafeArrayPutElement(array, &index, const_cast<OLECHAR*>(texts[i].c_str())) < 0) {
+            SafeArrayDestroy(array);
+            return;
+        }
+    }
+    value->vt = VT_ARRAY | VT_BSTR;
+    value->parray = array;
+}
+
+} // namespace
+
+ClassObject* ClassObject::create(const ClassModel& model, Instance instance, ObjectSite site, ObjectFaults faults) {
+    return new (std::nothrow) ClassObject(model, std::move(instance), site, std::move(faults));
+}
+
+ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite site, ObjectFaults faults)
+    : model_(model), values_(model.properties.size()), site_(site), faults_(std::move(faults)) {
+    std::vector<bool> seen(values_.size());
+    for (auto& [name, value] : instance.values) {
+        const std::size_t at = model.find(name);
+        // A property the class does not declare is dropped; the first value wins.
+        if (at < values_.size() && !seen[at]) {
+            values_[at] = std::move(value);
+            seen[at] = true;
+        }
+    }
+}
+
+ULONG ClassObject::AddRef() {
+    return ++refs_;
+}
+
+ULONG ClassObject::Release() {
+    const ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+std::size_t ClassObject::propertyCount() const {
+    return kSystemCount + model_.properties.size();
+}
+
+std::u16string_view ClassObject::propertyName(std::size_t index) const {
+    return index < kSystemCount ? kSystemProperties[index] : std::u16string_view(model_.properties[index - kSystemCount].name);
+}
+
+std::size_t ClassObject::findProperty(std::u16string_view name) const {
+    for (std::size_t i = 0; i < propertyCount(); ++i)
+        if (sameName(propertyName(i), name))
+            return i;
+    return propertyCount();
+}
+
+void ClassObject::readSystemProperty(std::size_t index, VARIANT* value, CIMTYPE* type) const {
+    const std::u16string_view name = kSystemProperties[index];
+    std::u16string relative;
+    CIMTYPE cimType = CIM_STRING;
+    if (name == u"__GENUS") {
+        cimType = CIM_SINT32;
+        value->vt = VT_I4;
+        value->lVal = kGenusInstance;
+    } else if (name == u"__CLASS") {
+        putText(value, model_.name);
+    } else if (name == u"__SUPERCLASS") {
+        if (!model_.superclass.empty())
+            putText(value, model_.superclass);
+    } else if (name == u"__DYNASTY") {
+        putText(value, model_.dynasty);
+    } else if (name == u"__RELPATH") {
+        if (relativePath(model_, values_, relative))
+            putText(value, relative);
+    } else if (name == u"__PROPERTY_COUNT") {
+        cimType = CIM_SINT32;
+        value->vt = VT_I4;
+        value->lVal = static_cast<LONG>(model_.properties.size());
+    } else if (name == u"__DERIVATION") {
+        cimType = CIM_STRING | CIM_FLAG_ARRAY;
+        putTextArray(value, model_.derivation);
+    } else if (name == u"__SERVER") {
+        putText(value, site_.server);
+    } else if (name == u"__NAMESPACE") {
+        putText(value, kNamespace);
+    } else if (name == u"__PATH") {
+        if (relativePath(model_, values_, relative))
+            putText(value, fullPath(site_.server, relative));
+    }
+    if (type != nullptr)
+        *type = cimType;
+}
+
+void ClassObject::readProperty(std::size_t index, VARIANT* value, CIMTYPE* type, LONG* flavor) const {
+    Variant scratch;
+    VARIANT* target = value != nullptr ? value : scratch.get();
+    VariantInit(target);
+    target->vt = VT_NULL;
+    if (index < kSystemCount) {
+        readSystemProperty(index, target, type);
+        if (flavor != nullptr)
+            *flavor = WBEM_FLAVOR_ORIGIN_SYSTEM;
+        return;
+    }
+    const PropertyModel& property = model_.properties[index - kSystemCount];
+    if (flavor != nullptr)
+        *flavor = property.inherited ? WBEM_FLAVOR_ORIGIN_PROPAGATED : WBEM_FLAVOR_ORIGIN_LOCAL;
+    if (type != nullptr)
+        *type = property.type;
+    for (const testing::ValueFault& fault : faults_.values) {
+        if (sameName(fault.property, property.name) && fault.value != nullptr) {
+            VariantClear(target);
+            if (VariantCopy(target, fault.value->get()) < 0)
+                target->vt = VT_NULL;
+            if (type != nullptr && fault.type)
+                *type = *fault.type;
+            return;
+        }
+    }
+    if (value != nullptr)
+        encodeValue(values_[index - kSystemCount], property.type, EncodeSite{site_.server, site_.repository}, value);
+}
+
+HRESULT ClassObject::Get(const OLECHAR* name, LONG flags, VARIANT* value, CIMTYPE* type, LONG* flavor) {
+    if (name == nullptr || flags != 0)
+        return WBEM_E_INVALID_PARAMETER;
+    const std::size_t index = findProperty(name);
+    if (index == propertyCount())
+        return WBEM_E_NOT_FOUND;
+    readProperty(index, value, type, flavor);
+    return WBEM_S_NO_ERROR;
+}
+
+HRESULT ClassObject::BeginEnumeration(LONG flags) {
+    if (flags != 0 && flags != WBEM_FLAG_SYSTEM_ONLY && flags != WBEM_FLAG_NONSYSTEM_ONLY)
+        return WBEM_E_INVALID_PARAMETER;
+    enumerating_ = true;
+    enumFlags_ = flags;
+    position_ = flags == WBEM_FLAG_NONSYSTEM_ONLY ? kSystemCount : 0;
+    delivered_ = 0;
+    return WBEM_S_NO_ERROR;
+}
+
+HRESULT ClassObject::Next(LONG flags, BSTR* name, VARIANT* value, CIMTYPE* type, LONG* flavor) {
+    if (name != nullptr)
+        *name = nullptr;
+    if (flags != 0)
+        return WBEM_E_INVALID_PARAMETER;
+    if (!enumerating_)
+        return WBEM_E_UNEXPECTED;
+    const std::size_t end = enumFlags_ == WBEM_FLAG_SYSTEM_ONLY ? kSystemCount : propertyCount();
+    if (position_ >= end)
+        return WBEM_S_NO_MORE_DATA;
+    if (faults_.enumeration && delivered_ >= faults_.enumeration->after)
+        return faults_.enumeration->status;
+    const std::size_t index = position_++;
+    ++delivered_;
+    if (name != nullptr) {
+        const std::u16string_view text = propertyName(index);
+        *name = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (*name == nullptr)
+            return WBEM_E_OUT_OF_MEMORY;
+    }
+    readProperty(index, value, type, flavor);
+    return WBEM_S_NO_ERROR;
+}
+
+HRESULT ClassObject::EndEnumeration() {
+    enumerating_ = false;
+    return WBEM_S_NO_ERROR;
+}
+
+} // namespace zv::wbem

@@ -1,0 +1,34 @@
+#pragma once
+// The context object: named values sent along with connections and queries.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Wmi.h"
+
+namespace zv::wbem {
+
+class Context final : public IWbemContext {
+public:
+    static Context* create();
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT SetValue(const OLECHAR* name, LONG flags, VARIANT* value) override;
+
+    struct Entry {
+        std::u16string name;
+        std::unique_ptr<Variant> value;
+    };
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    Context() = default;
+    ~Context() = default;
+
+    ULONG refs_ = 1;
+    std::vector<Entry> entries_;
+};
+
+} // namespace zv::wbem

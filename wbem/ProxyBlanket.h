@@ -1,0 +1,42 @@
+#pragma once
+// The security settings that CoSetProxyBlanket leaves on a proxy of the
+// service: the namespace and each enumerator.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Wmi.h"
+
+namespace zv::wbem {
+
+struct ProxyBlanket {
+    std::uint32_t authnService = 0;
+    std::uint32_t authzService = 0;
+    bool defaultPrincipal = false; // COLE_DEFAULT_PRINCIPAL was passed
+    bool nullPrincipal = false;
+    std::u16string principal;
+    std::uint32_t authnLevel = 0;
+    std::uint32_t impLevel = 0;
+    bool identity = false; // an identity was passed
+    std::uint32_t capabilities = 0;
+};
+
+enum class ProxyKind { Namespace, Enumerator };
+
+// A base of the objects that stand for proxies of the real service.
+struct ProxyTarget {
+    ProxyKind kind = ProxyKind::Namespace;
+    // The connection path of a namespace, the query text of an enumerator.
+    std::u16string label;
+    // Enumerators handed out before this one while a test plan was installed.
+    std::size_t sequence = 0;
+    std::optional<ProxyBlanket> blanket;
+};
+
+// CoSetProxyBlanket of the embedded service.
+HRESULT setProxyBlanket(IUnknown* proxy, std::uint32_t authnService, std::uint32_t authzService,
+                        OLECHAR* serverPrincipal, std::uint32_t authnLevel, std::uint32_t impLevel, void* identity,
+                        std::uint32_t capabilities);
+
+} // namespace zv::wbem

@@ -1,0 +1,134 @@
+#include "wbem/Repository.h"
+
+#include <algorithm>
+#include <map>
+
+#include "wbem/Names.h"
+
+namespace zv::wbem {
+
+struct Repository::Impl {
+    std::vector<std::unique_ptr<ClassModel>> classes;
+    std::map<std::u16string, ClassModel*> byName; // folded name
+    std::vector<std::unique_ptr<Provider>> providers;
+
+    ClassModel* find(std::u16string_view name) const {
+        const auto it = byName.find(foldedName(name));
+        return it == byName.end() ? nullptr : it->second;
+    }
+};
+
+Repository::Repository() : impl_(std::make_unique<Impl>()) {}
+Repository::~Repository() = default;
+
+namespace {
+
+bool isSystemName(std::u16string_view name) {
+    return name.size() >= 2 && name[0] == u'_' && name[1] == u'_';
+}
+
+bool validType(CIMTYPE type) {
+    switch (type & ~CIM_FLAG_ARRAY) {
+    case CIM_SINT8:
+    case CIM_UINT8:
+    case CIM_SINT16:
+    case CIM_UINT16:
+    case CIM_SINT32:
+    case CIM_UINT32:
+    case CIM_SINT64:
+    case CIM_UINT64:
+    case CIM_REAL32:
+    case CIM_REAL64:
+    case CIM_BOOLEAN:
+    case CIM_STRING:
+    case CIM_DATETIME:
+    case CIM_REFERENCE:
+    case CIM_CHAR16:
+    case CIM_OBJECT:
+        return (type & ~(CIM_FLAG_ARRAY | 0xFFF)) == 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Repository::addClass(ClassSpec spec) {
+    if (!isIdentifier(spec.name) || isSystemName(spec.name) || impl_->find(spec.name) != nullptr)
+        return false;
+    auto model = std::make_unique<ClassModel>();
+    ClassModel* parent = nullptr;
+    if (!spec.superclass.empty()) {
+        parent = impl_->find(spec.superclass);
+        if (parent == nullptr)
+            return false;
+        model->superclass = parent->name;
+        model->dynasty = parent->dynasty;
+        model->derivation.push_back(parent->name);
+        model->derivation.insert(model->derivation.end(), parent->derivation.begin(), parent->derivation.end());
+        for (PropertyModel p : parent->properties) {
+            p.inherited = true;
+            model->properties.push_back(std::move(p));
+        }
+    } else {
+        model->dynasty = spec.name;
+    }
+    model->name = spec.name;
+    const std::size_t inheritedCount = model->properties.size();
+    for (PropertySpec& p : spec.properties) {
+        if (!isIdentifier(p.name) || isSystemName(p.name) || !validType(p.type))
+            return false;
+        const std::size_t at = model->find(p.name);
+        if (at < inheritedCount) {
+            // A subclass may restate an inherited property, not change it.
+            if (model->properties[at].type != p.type || model->properties[at].key != p.key)
+                return false;
+            continue;
+        }
+        if (at != model->properties.size())
+            return false;
+        if (p.key && (p.type & CIM_FLAG_ARRAY) != 0)
+            return false;
+        model->properties.push_back(PropertyModel{std::move(p.name), p.type, p.key, false});
+    }
+    for (std::size_t i = 0; i < model->properties.size(); ++i)
+        if (model->properties[i].key)
+            model->pathKeys.push_back(i);
+    // Object paths name the keys in alphabetical order, whatever the declaration.
+    std::sort(model->pathKeys.begin(), model->pathKeys.end(), [&](std::size_t a, std::size_t b) {
+        return foldedName(model->properties[a].name) < foldedName(model->properties[b].name);
+    });
+    if (parent != nullptr)
+        parent->subclasses.push_back(model.get());
+    impl_->byName.emplace(foldedName(model->name), model.get());
+    impl_->classes.push_back(std::move(model));
+    return true;
+}
+
+bool Repository::addProvider(std::u16string_view className, std::unique_ptr<Provider> provider) {
+    ClassModel* model = impl_->find(className);
+    if (model == nullptr || provider == nullptr || model->provider != nullptr)
+        return false;
+    model->provider = provider.get();
+    impl_->providers.push_back(std::move(provider));
+    return true;
+}
+
+const ClassModel* Repository::findClass(std::u16string_view name) const {
+    return impl_->find(name);
+}
+
+std::vector<const ClassModel*> Repository::classWithSubclasses(const ClassModel& model) const {
+    std::vector<const ClassModel*> result;
+    std::vector<const ClassModel*> pending{&model};
+    while (!pending.empty()) {
+        const ClassModel* next = pending.back();
+        pending.pop_back();
+        result.push_back(next);
+        for (auto it = next->subclasses.rbegin(); it != next->subclasses.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return result;
+}
+
+} // namespace zv::wbem

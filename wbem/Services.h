@@ -1,0 +1,29 @@
+#pragma once
+// A connected namespace: runs queries.
+
+#include <string>
+
+#include "platform/Wmi.h"
+#include "wbem/ClassObject.h"
+#include "wbem/ProxyBlanket.h"
+
+namespace zv::wbem {
+
+class Services final : public IWbemServices, public ProxyTarget {
+public:
+    static Services* create(ObjectSite site, std::u16string path);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext* context,
+                      IEnumWbemClassObject** enumerator) override;
+
+private:
+    Services(ObjectSite site, std::u16string path);
+    ~Services() = default;
+
+    ULONG refs_ = 1;
+    ObjectSite site_;
+};
+
+} // namespace zv::wbem
