@@ -22,12 +22,10 @@ std::vector<ClassSpec> cimBaseClassSpecs() {
     std::vector<ClassSpec> c;
     c.push_back({u"CIM_ManagedElement",
                  u"",
-                 {p(u"InstanceID", CIM_STRING), p(u"Caption", CIM_STRING), p(u"Description", CIM_STRING),
-                  p(u"ElementName", CIM_STRING)}});
+                 {p(u"Caption", CIM_STRING), p(u"Description", CIM_STRING), p(u"ElementName", CIM_STRING)}});
     c.push_back({u"CIM_ManagedSystemElement",
                  u"CIM_ManagedElement",
-                 {p(u"InstallDate", CIM_DATETIME), p(u"Name", CIM_STRING),
-                  p(u"OperationalStatus", arrayOf(CIM_UINT16)), p(u"StatusDescriptions", arrayOf(CIM_STRING)),
+                 {p(u"InstallDate", CIM_DATETIME), p(u"OperationalStatus", arrayOf(CIM_UINT16)), p(u"StatusDescriptions", arrayOf(CIM_STRING)),
                   p(u"Status", CIM_STRING), p(u"HealthState", CIM_UINT16), p(u"CommunicationStatus", CIM_UINT16),
                   p(u"DetailedStatus", CIM_UINT16), p(u"OperatingStatus", CIM_UINT16),
                   p(u"PrimaryStatus", CIM_UINT16)}});
@@ -67,7 +65,7 @@ std::vector<ClassSpec> cimBaseClassSpecs() {
     c.push_back({u"CIM_LogicalDevice",
                  u"CIM_EnabledLogicalElement",
                  {key(u"SystemCreationClassName"), key(u"SystemName"), key(u"CreationClassName"), key(u"DeviceID"),
-                  p(u"PowerManagementSupported", CIM_BOOLEAN), p(u"Availability", CIM_UINT16),
+                  p(u"Name", CIM_STRING), p(u"PowerManagementSupported", CIM_BOOLEAN), p(u"Availability", CIM_UINT16),
                   p(u"StatusInfo", CIM_UINT16), p(u"LastErrorCode", CIM_UINT32), p(u"ErrorDescription", CIM_STRING),
                   p(u"ErrorCleared", CIM_BOOLEAN), p(u"OtherIdentifyingInfo", arrayOf(CIM_STRING)),
                   p(u"PowerOnHours", CIM_UINT64), p(u"TotalPowerOnHours", CIM_UINT64),
@@ -109,7 +107,7 @@ std::vector<ClassSpec> cimBaseClassSpecs() {
     c.push_back({u"CIM_Process",
                  u"CIM_EnabledLogicalElement",
                  {key(u"CSCreationClassName"), key(u"CSName"), key(u"OSCreationClassName"), key(u"OSName"),
-                  key(u"CreationClassName"), key(u"Handle"), p(u"Priority", CIM_UINT32),
+                  key(u"CreationClassName"), key(u"Handle"), p(u"Name", CIM_STRING), p(u"Priority", CIM_UINT32),
                   p(u"ExecutionState", CIM_UINT16), p(u"OtherExecutionDescription", CIM_STRING),
                   p(u"CreationDate", CIM_DATETIME), p(u"TerminationDate", CIM_DATETIME),
                   p(u"KernelModeTime", CIM_UINT64), p(u"UserModeTime", CIM_UINT64),
@@ -117,7 +115,7 @@ std::vector<ClassSpec> cimBaseClassSpecs() {
 
     c.push_back({u"CIM_SoftwareIdentity",
                  u"CIM_LogicalElement",
-                 {key(u"InstanceID"), p(u"MajorVersion", CIM_UINT16), p(u"MinorVersion", CIM_UINT16),
+                 {key(u"InstanceID"), p(u"Name", CIM_STRING), p(u"MajorVersion", CIM_UINT16), p(u"MinorVersion", CIM_UINT16),
                   p(u"RevisionNumber", CIM_UINT16), p(u"BuildNumber", CIM_UINT16), p(u"VersionString", CIM_STRING),
                   p(u"TargetOperatingSystems", arrayOf(CIM_STRING)), p(u"Manufacturer", CIM_STRING),
                   p(u"Languages", arrayOf(CIM_STRING)), p(u"Classifications", arrayOf(CIM_UINT16)),

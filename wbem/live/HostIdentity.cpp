@@ -1,15 +1,10 @@
 #include "wbem/live/HostIdentity.h"
 
-#include "platform/System.h"
 #include "wbem/live/LiveClassNames.h"
 #include "wbem/live/LiveFiles.h"
 #include "wbem/live/ObjectPath.h"
 
 namespace zv::wbem::live {
-
-bool LiveMachine::defaultServerName(std::u16string& name) {
-    return platform::computerName(name) == 0;
-}
 
 std::u16string operatingSystemName(const OsRelease& release) {
     if (auto pretty = release.get("PRETTY_NAME"); pretty && !pretty->empty())
@@ -27,8 +22,6 @@ HostIdentity readHostIdentity(const LiveSources& sources, const OsRelease& relea
     else if (auto line = readTrimmedLine(sources.proc / "sys" / "kernel" / "hostname"))
         host.systemName = widen(*line);
     host.osName = operatingSystemName(release);
-    if (sources.machine.serverName == nullptr || !sources.machine.serverName(host.server))
-        host.server = u".";
     return host;
 }
 
@@ -37,12 +30,12 @@ HostIdentity readHostIdentity(const LiveSources& sources) {
 }
 
 std::u16string computerSystemPath(const HostIdentity& host) {
-    return objectPath(host.server, kComputerSystemClass,
+    return objectPath(kComputerSystemClass,
                       {{u"CreationClassName", kComputerSystemClass}, {u"Name", host.systemName}});
 }
 
 std::u16string operatingSystemPath(const HostIdentity& host) {
-    return objectPath(host.server, kOperatingSystemClass,
+    return objectPath(kOperatingSystemClass,
                       {{u"CSCreationClassName", kComputerSystemClass},
                        {u"CSName", host.systemName},
                        {u"CreationClassName", kOperatingSystemClass},

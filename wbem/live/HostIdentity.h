@@ -12,7 +12,6 @@ namespace zv::wbem::live {
 struct HostIdentity {
     std::u16string systemName; // ZVX_ComputerSystem.Name, and CSName/SystemName elsewhere
     std::u16string osName;     // ZVX_OperatingSystem.Name, and OSName of processes
-    std::u16string server;     // the server part of object paths
 };
 
 HostIdentity readHostIdentity(const LiveSources& sources);
@@ -21,6 +20,7 @@ HostIdentity readHostIdentity(const LiveSources& sources, const OsRelease& relea
 // The name os-release gives, else its documented default "Linux".
 std::u16string operatingSystemName(const OsRelease& release);
 
+// Paths within the namespace; the service puts its server in front.
 std::u16string computerSystemPath(const HostIdentity& host);
 std::u16string operatingSystemPath(const HostIdentity& host);
 

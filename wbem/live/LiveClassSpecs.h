@@ -8,8 +8,10 @@
 
 namespace zv::wbem::live {
 
-// A property that a class declares again overrides the inherited one: it
-// keeps its place among the inherited properties and takes the new key flag.
+// The service lets no subclass turn an inherited property into a key, so
+// Name (a key of systems, operating systems and file systems) and InstanceID
+// (the key of software identities) are declared by the classes that use
+// them rather than by CIM_ManagedSystemElement and CIM_ManagedElement.
 std::vector<ClassSpec> cimBaseClassSpecs();
 std::vector<ClassSpec> zvxClassSpecs();
 

@@ -14,16 +14,12 @@ namespace zv::wbem::live {
 struct LiveMachine {
     bool (*kernelIdentity)(platform::KernelIdentity&) = platform::kernelIdentity;
     bool (*hostName)(std::string&) = platform::hostName;
-    // The server part of object paths, as the service names itself.
-    bool (*serverName)(std::u16string&) = defaultServerName;
     bool (*fileSystemStats)(const std::string&, platform::FileSystemStats&) = platform::fileSystemStats;
     std::uint64_t (*pageSize)() = platform::pageSize;
     std::uint64_t (*clockTicksPerSecond)() = platform::clockTicksPerSecond;
     bool (*wallClock)(platform::WallClock&) = platform::wallClock;
     bool (*localCalendar)(std::int64_t, platform::CalendarTime&) = platform::localCalendar;
     bool (*interfaceAddresses)(std::vector<platform::InterfaceAddress>&) = platform::interfaceAddresses;
-
-    static bool defaultServerName(std::u16string& name);
 };
 
 struct LiveSources {

@@ -17,10 +17,10 @@ bool lessIgnoringCase(const std::u16string& a, const std::u16string& b) {
 
 } // namespace
 
-std::u16string objectPath(const std::u16string& server, const std::u16string& className,
+std::u16string objectPath(const std::u16string& className,
                           std::vector<std::pair<std::u16string, std::u16string>> keys) {
     std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return lessIgnoringCase(a.first, b.first); });
-    std::u16string path = u"\\\\" + server + u"\\" + kLiveNamespace + u":" + className;
+    std::u16string path = kLiveNamespace + (u":" + className);
     char16_t separator = u'.';
     for (const auto& [name, value] : keys) {
         path.push_back(separator);

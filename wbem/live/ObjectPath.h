@@ -1,5 +1,6 @@
 #pragma once
-// Object paths that name an instance: \\HOST\root\ZVX:Class.Key="value",...
+// Paths that name an instance within the namespace:
+// root\ZVX:Class.Key="value",... (the service adds its own server).
 
 #include <string>
 #include <utility>
@@ -11,7 +12,7 @@ inline constexpr char16_t kLiveNamespace[] = u"root\\ZVX";
 
 // Keys are written in alphabetical order (ignoring case), each value quoted
 // with backslash and quotation mark escaped, as relative paths are written.
-std::u16string objectPath(const std::u16string& server, const std::u16string& className,
+std::u16string objectPath(const std::u16string& className,
                           std::vector<std::pair<std::u16string, std::u16string>> keys);
 
 } // namespace zv::wbem::live

@@ -126,11 +126,11 @@ TEST_F(HostClasses, RunningOsNamesTheOperatingSystemAndTheComputerSystem) {
     writeMachine();
     const Values values = described(only(RunningOsProvider(tree.sources())));
     EXPECT_EQ(values.at("Antecedent"),
-              "t:\\\\FIXHOST\\root\\ZVX:ZVX_OperatingSystem.CreationClassName=\"ZVX_OperatingSystem\","
+              "t:root\\ZVX:ZVX_OperatingSystem.CreationClassName=\"ZVX_OperatingSystem\","
               "CSCreationClassName=\"ZVX_ComputerSystem\",CSName=\"fixhost\","
               "Name=\"Debian GNU/Linux 12 (bookworm)\"");
     EXPECT_EQ(values.at("Dependent"),
-              "t:\\\\FIXHOST\\root\\ZVX:ZVX_ComputerSystem.CreationClassName=\"ZVX_ComputerSystem\","
+              "t:root\\ZVX:ZVX_ComputerSystem.CreationClassName=\"ZVX_ComputerSystem\","
               "Name=\"fixhost\"");
     EXPECT_EQ(values.size(), 2u);
 }
@@ -145,7 +145,7 @@ TEST_F(HostClasses, RunningOsReferencesMatchTheKeysOfTheInstances) {
                 for (const auto& [name, value] : instance.values)
                     if (name == p.name)
                         keys.emplace_back(name, std::get<std::u16string>(*value.scalar()));
-        return "t:" + u8(objectPath(u"FIXHOST", cls, keys));
+        return "t:" + u8(objectPath(cls, keys));
     };
     const Instance os = only(OperatingSystemProvider(tree.sources()));
     const Instance cs = only(ComputerSystemProvider(tree.sources()));
@@ -155,8 +155,7 @@ TEST_F(HostClasses, RunningOsReferencesMatchTheKeysOfTheInstances) {
 }
 
 TEST(ObjectPath, EscapesQuotesAndBackslashesInKeyValues) {
-    EXPECT_EQ(u8(objectPath(u"H", u"C", {{u"b", u"x\"y"}, {u"A", u"c:\\d"}})),
-              "\\\\H\\root\\ZVX:C.A=\"c:\\\\d\",b=\"x\\\"y\"");
+    EXPECT_EQ(u8(objectPath(u"C", {{u"b", u"x\"y"}, {u"A", u"c:\\d"}})), "root\\ZVX:C.A=\"c:\\\\d\",b=\"x\\\"y\"");
 }
 
 } // namespace

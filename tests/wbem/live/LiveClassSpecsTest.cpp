@@ -26,10 +26,10 @@ TEST(LiveClassSpecs, SuperclassesComeFirstAndNamesAreUnique) {
 // The keys of each live class, as the CIM classes define them.
 TEST(LiveClassSpecs, KeysOfTheLiveClasses) {
     const std::pair<const char16_t*, std::vector<std::string>> cases[] = {
-        {u"ZVX_ComputerSystem", {"Name", "CreationClassName"}},
-        {u"ZVX_OperatingSystem", {"Name", "CSCreationClassName", "CSName", "CreationClassName"}},
+        {u"ZVX_ComputerSystem", {"CreationClassName", "Name"}},
+        {u"ZVX_OperatingSystem", {"CSCreationClassName", "CSName", "CreationClassName", "Name"}},
         {u"ZVX_Processor", {"SystemCreationClassName", "SystemName", "CreationClassName", "DeviceID"}},
-        {u"ZVX_LocalFileSystem", {"Name", "CSCreationClassName", "CSName", "CreationClassName"}},
+        {u"ZVX_LocalFileSystem", {"CSCreationClassName", "CSName", "CreationClassName", "Name"}},
         {u"ZVX_NetworkPort", {"SystemCreationClassName", "SystemName", "CreationClassName", "DeviceID"}},
         {u"ZVX_Process",
          {"CSCreationClassName", "CSName", "OSCreationClassName", "OSName", "CreationClassName", "Handle"}},

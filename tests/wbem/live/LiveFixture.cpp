@@ -20,10 +20,6 @@ bool fakeHost(std::string& out) {
     out = "fixhost";
     return true;
 }
-bool fakeServer(std::u16string& out) {
-    out = u"FIXHOST";
-    return true;
-}
 bool fakeStats(const std::string& path, platform::FileSystemStats& out) {
     if (path == "/") {
         out = {4096, 4096, 1000, 250, 500, 100, 255, false};
@@ -86,7 +82,6 @@ LiveMachine fakeMachine() {
     LiveMachine m;
     m.kernelIdentity = fakeKernel;
     m.hostName = fakeHost;
-    m.serverName = fakeServer;
     m.fileSystemStats = fakeStats;
     m.pageSize = fakePageSize;
     m.clockTicksPerSecond = fakeTicks;

@@ -35,7 +35,7 @@ private:
     std::filesystem::path root_;
 };
 
-// The fake machine: host "fixhost", server "FIXHOST", kernel 6.1.0-fix on
+// The fake machine: host "fixhost", kernel 6.1.0-fix on
 // x86_64, pages of 4096 bytes, 100 ticks a second, the clock at
 // 1700000000.250000 and local time one hour east of UTC; file-system figures
 // only for "/" and "/mnt/my disk"; addresses for eth0 and lo.
