@@ -143,8 +143,8 @@ TEST_F(HostClasses, RunningOsReferencesMatchTheKeysOfTheInstances) {
         for (const PropertySpec& p : effectiveProperties(cls))
             if (p.key)
                 for (const auto& [name, value] : instance.values)
-                    if (name == p.name)
-                        keys.emplace_back(name, std::get<std::u16string>(*value.scalar()));
+                    if (const CimValue::Scalar* s = value.scalar(); name == p.name && s != nullptr)
+                        keys.emplace_back(name, std::get<std::u16string>(*s));
         return "t:" + u8(objectPath(cls, keys));
     };
     const Instance os = only(OperatingSystemProvider(tree.sources()));

@@ -175,8 +175,11 @@ std::string describe(const CimValue& value) {
         return "null";
     if (const auto* s = value.scalar())
         return describeScalar(*s);
+    const CimValue::Array* elements = value.elements();
+    if (elements == nullptr)
+        return "?";
     std::string text = "[";
-    for (const auto& e : *value.elements()) {
+    for (const auto& e : *elements) {
         if (text.size() > 1)
             text += ",";
         text += describeScalar(e);

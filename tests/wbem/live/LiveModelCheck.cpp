@@ -16,9 +16,10 @@ std::vector<PropertySpec> effectiveProperties(const std::u16string& className) {
         auto it = std::find_if(specs.begin(), specs.end(), [&](const ClassSpec& s) { return s.name == name; });
         if (it == specs.end())
             return {};
-        chain.insert(chain.begin(), &*it);
+        chain.push_back(&*it);
         name = it->superclass;
     }
+    std::reverse(chain.begin(), chain.end());
     std::vector<PropertySpec> properties;
     for (const ClassSpec* spec : chain)
         for (const PropertySpec& p : spec->properties) {
@@ -105,12 +106,13 @@ std::string modelMismatch(const std::u16string& className, const Instance& insta
         const bool isArray = (p->type & CIM_FLAG_ARRAY) != 0;
         if (isArray != value.isArray())
             return u8(name) + (isArray ? " is not an array" : " is an array");
-        if (isArray) {
-            for (const auto& e : *value.elements())
+        if (const CimValue::Array* elements = value.elements()) {
+            for (const auto& e : *elements)
                 if (auto why = scalarMismatch(base, e); !why.empty())
                     return u8(name) + " element " + why;
-        } else if (auto why = scalarMismatch(base, *value.scalar()); !why.empty()) {
-            return u8(name) + " " + why;
+        } else if (const CimValue::Scalar* scalar = value.scalar()) {
+            if (auto why = scalarMismatch(base, *scalar); !why.empty())
+                return u8(name) + " " + why;
         }
     }
     for (const PropertySpec& p : properties) {
