@@ -57,6 +57,8 @@ std::uint32_t CCommonLog::WriteLeveled(std::int32_t level, std::u16string_view m
 }
 
 std::uint32_t CCommonLog::WriteRecord(std::u16string_view source, std::int32_t level, std::u16string_view message) {
+    // Declared before the file, so the file is closed before the lock goes.
+    const platform::NamedLock::Hold hold(lock_);
     const std::u16string path = fileBase_ + u".log";
     platform::SharedFile file;
     if (const std::uint32_t error = file.open(path))

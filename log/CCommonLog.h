@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/NamedLock.h"
 #include "platform/System.h"
 #include "text/WideFormat.h"
 
@@ -62,8 +63,8 @@ public:
     // Appends one record; 0 or the system error code of the failed file step.
     std::uint32_t WriteRecord(std::u16string_view source, std::int32_t level, std::u16string_view message);
 
-    // Sets what start-up would have found, without a lock; for a log that
-    // is started by other means than the registry.
+    // Sets what start-up would have found, keeping the lock the log has (if
+    // any); for a log that is started by other means than the registry.
     void UseSettings(std::u16string fileBase, std::int32_t threshold, std::int32_t maxSize);
     void UseModuleName(std::u16string_view moduleName) { moduleName_.assign(moduleName); }
 
@@ -75,6 +76,7 @@ public:
     std::int32_t maxSize() const { return maxSize_; }
     const std::u16string& fileBase() const { return fileBase_; }
     const std::u16string& origin() const { return origin_; }
+    bool holdsLock() const { return lock_.isOpen(); }
 
     static std::u16string_view LevelName(std::int32_t level);
 
@@ -97,6 +99,8 @@ private:
     std::u16string fileBase_;
     std::u16string moduleName_;
     std::u16string origin_;
+    // Shared with every process that writes the same log file.
+    platform::NamedLock lock_;
     Clock clock_ = &platform::localTimeNow;
     // Reused for every record; written only while the lock is held.
     std::u16string recordText_;

@@ -122,7 +122,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* upperBound);
 // Copies element *index into *element; a BSTR element is handed out as a new
 // copy, a VARIANT element as a copied VARIANT. DISP_E_BADINDEX outside the array.
 HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* index, void* element);
-// Stores a copy of *element (for BSTR arrays, element is the OLECHAR text).
+// Stores a copy of *element (for BSTR arrays, element is the OLECHAR text;
+// for interface arrays, the interface itself, which may be null).
 HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* index, void* element);
 
 // Owners, released on the path that acquired them.

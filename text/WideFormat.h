@@ -68,8 +68,10 @@ namespace format_detail {
 
 enum class Want : std::uint8_t { Int32, Int64, Char, Text, Real };
 
+// Plain constexpr rather than consteval: they run only inside the consteval
+// constructor below, and clang 14 rejects nested immediate calls there.
 template <class T>
-consteval bool accepts(Want want) {
+constexpr bool accepts(Want want) {
     using U = std::remove_cvref_t<T>;
     constexpr bool isText = std::is_convertible_v<const U&, std::u16string_view> ||
                             std::is_same_v<std::decay_t<U>, const char16_t*> ||
@@ -96,7 +98,7 @@ struct Parsed {
     bool ok = true;
 };
 
-consteval Parsed parse(std::u16string_view f) {
+constexpr Parsed parse(std::u16string_view f) {
     Parsed p;
     auto push = [&p](Want w) {
         if (p.count == p.wants.size()) {

@@ -4,6 +4,7 @@
 
 #include "wbem/Context.h"
 #include "wbem/Locator.h"
+#include "wbem/live/LiveClasses.h"
 #include "wbem/testing/FaultPlan.h"
 #include "wbem/testing/ServiceOverride.h"
 
@@ -17,11 +18,7 @@ std::atomic<bool> g_securitySet{false};
 thread_local int t_comInitialized = 0;
 
 void registerClasses(Repository& repository) {
-    // LIVE CLASSES NOT YET REGISTERED: the live classes of this machine come
-    // from wbem/live/LiveClasses.h, registered here as
-    //     registerLiveClasses(repository, LiveSources{});
-    // once that registration is part of the build.
-    static_cast<void>(repository);
+    registerLiveClasses(repository, live::LiveSources{});
 }
 
 } // namespace

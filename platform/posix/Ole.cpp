@@ -239,9 +239,11 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* index, void* element) {
         return E_INVALIDARG;
     if (!inRange(array, *index))
         return DISP_E_BADINDEX;
-    if (element == nullptr && array->elementType != VT_BSTR)
+    const bool isInterface = array->elementType == VT_UNKNOWN || array->elementType == VT_DISPATCH;
+    // Texts and interfaces may be null; every other element is read from *element.
+    if (element == nullptr && array->elementType != VT_BSTR && !isInterface)
         return E_INVALIDARG;
-    if (array->elementType == VT_UNKNOWN || array->elementType == VT_DISPATCH)
+    if (isInterface)
         return copyElement(array->elementType, &element, slot(array, *index), true);
     return copyElement(array->elementType, element, slot(array, *index), true);
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/posix/Locations.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -49,7 +50,7 @@ std::u16string tempDirectory() {
 }
 
 std::u16string defaultLogFolder() {
-    return u"/var/log/wbem/";
+    return posix::defaultLogFolder();
 }
 
 std::uint32_t computerName(std::u16string& name) {

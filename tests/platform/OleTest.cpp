@@ -54,5 +54,67 @@ TEST(Ole, EmptyArrayHasUpperBoundMinusOne) {
     SafeArrayDestroy(array);
 }
 
+// Counts its references, so a test sees every AddRef matched by a Release.
+class CountedUnknown final : public IUnknown {
+public:
+    ULONG AddRef() override { return ++count; }
+    ULONG Release() override { return --count; }
+    ULONG count = 1;
+};
+
+TEST(Ole, ClearingAVariantReleasesWhatItHolds) {
+    CountedUnknown object;
+    {
+        Variant v;
+        v->vt = VT_UNKNOWN;
+        v->punkVal = &object;
+        object.AddRef();
+        Variant copy;
+        ASSERT_EQ(VariantCopy(copy.get(), v.get()), S_OK);
+        EXPECT_EQ(object.count, 3u);
+        v.clear();
+        EXPECT_EQ(v->vt, VT_EMPTY);
+        EXPECT_EQ(object.count, 2u);
+    }
+    EXPECT_EQ(object.count, 1u);
+
+    {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, 2);
+        ASSERT_NE(array, nullptr);
+        LONG i = 0;
+        ASSERT_EQ(SafeArrayPutElement(array, &i, &object), S_OK);
+        i = 1;
+        ASSERT_EQ(SafeArrayPutElement(array, &i, nullptr), S_OK);
+        EXPECT_EQ(object.count, 2u);
+        Variant v;
+        v->vt = VT_ARRAY | VT_UNKNOWN;
+        v->parray = array;
+    }
+    EXPECT_EQ(object.count, 1u);
+
+    // Texts and arrays of texts are freed; the sanitizer build sees a leak.
+    Variant text;
+    text->vt = VT_BSTR;
+    text->bstrVal = SysAllocString(u"held");
+    text.clear();
+    EXPECT_EQ(text->bstrVal, nullptr);
+}
+
+TEST(Ole, VariantElementsAreCopiedOut) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    ASSERT_NE(array, nullptr);
+    Variant element;
+    element->vt = VT_BSTR;
+    element->bstrVal = SysAllocString(u"inner");
+    LONG i = 0;
+    ASSERT_EQ(SafeArrayPutElement(array, &i, element.get()), S_OK);
+    Variant out;
+    ASSERT_EQ(SafeArrayGetElement(array, &i, out.get()), S_OK);
+    EXPECT_EQ(out->vt, VT_BSTR);
+    EXPECT_EQ(std::u16string_view(out->bstrVal), u"inner");
+    EXPECT_NE(out->bstrVal, element->bstrVal);
+    SafeArrayDestroy(array);
+}
+
 } // namespace
 } // namespace zv

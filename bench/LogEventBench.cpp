@@ -1,0 +1,118 @@
+// Delivery of a 100 MB document to the journal against zlib's compress2 at
+// level 9 alone on the same bytes. Needs a journal: run it through
+// scripts/with-test-journal.sh. For the delivery's peak memory run it with
+// --benchmark_filter=BM_LogEvent under /usr/bin/time -v.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "delivery/LogAsEvent.h"
+#include "driver/DumpConfig.h"
+#include "log/CCommonLog.h"
+#include "platform/FileMapping.h"
+#include "text/Utf.h"
+
+namespace {
+
+constexpr std::size_t kDocumentSize = 100u * 1024u * 1024u;
+
+// Written in pieces, so that making it costs no memory of its own.
+const std::filesystem::path& documentPath() {
+    static const std::filesystem::path path = [] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("zv-logevent-bench-" + std::to_string(::getpid()) + ".xml");
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::string chunk = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CIM CIMVERSION=\"2.0\" "
+                            "DTDVERSION=\"2.2\">\r\n<DECLARATION>\r\n<DECLGROUP>\r\n";
+        std::size_t written = 0;
+        unsigned state = 12345;
+        for (std::size_t instance = 0; written + chunk.size() < kDocumentSize; ++instance) {
+            chunk += "<VALUE.OBJECT>\r\n<INSTANCE CLASSNAME=\"Zv_Process\">\r\n";
+            for (int p = 0; p < 12; ++p) {
+                state = state * 1103515245u + 12345u;
+                chunk += "<PROPERTY NAME=\"Property" + std::to_string(p) + "\" TYPE=\"uint32\"><VALUE>" +
+                         std::to_string(state >> 12) + "</VALUE></PROPERTY>\r\n";
+            }
+            chunk += "<PROPERTY NAME=\"Name\" TYPE=\"string\"><VALUE>process-" + std::to_string(instance) +
+                     "</VALUE></PROPERTY>\r\n</INSTANCE>\r\n</VALUE.OBJECT>\r\n";
+            if (chunk.size() > 1 << 20) {
+                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                written += chunk.size();
+                chunk.clear();
+            }
+        }
+        chunk += "</DECLGROUP>\r\n</DECLARATION>\r\n</CIM>\r\n";
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::atexit([] { std::filesystem::remove(documentPath()); });
+        return file;
+    }();
+    return path;
+}
+
+double compressAlone() {
+    zv::platform::FileMapping file;
+    if (file.open(zv::fromUtf8(documentPath().string())) != 0 || file.mapView() != 0)
+        std::abort();
+    const auto start = std::chrono::steady_clock::now();
+    uLongf length = compressBound(static_cast<uLong>(file.size()));
+    std::unique_ptr<Bytef[]> out(new Bytef[length + 1]);
+    if (compress2(out.get(), &length, file.data(), static_cast<uLong>(file.size()), 9) != Z_OK)
+        std::abort();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double deliver() {
+    zv::DumpConfig settings;
+    settings.TempFileName = zv::fromUtf8(documentPath().string());
+    settings.Date = u"03-05-13";
+    settings.Time = u"07:04:09";
+    const auto start = std::chrono::steady_clock::now();
+    if (!zv::LogAsEvent::LogEvent(settings)) {
+        std::fprintf(stderr, "delivery failed: %s\n", zv::toUtf8(settings.ErrorText).c_str());
+        std::abort();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Compress2Level9(benchmark::State& state) {
+    documentPath();
+    for (auto _ : state)
+        state.SetIterationTime(compressAlone());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kDocumentSize));
+}
+BENCHMARK(BM_Compress2Level9)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+void BM_LogEvent(benchmark::State& state) {
+    documentPath();
+    for (auto _ : state)
+        state.SetIterationTime(deliver());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kDocumentSize));
+}
+BENCHMARK(BM_LogEvent)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+// Both on the same bytes, one after the other in each iteration.
+void BM_LogEventOverCompress2(benchmark::State& state) {
+    documentPath();
+    double compress = 0;
+    double delivery = 0;
+    for (auto _ : state) {
+        const double c = compressAlone();
+        const double d = deliver();
+        compress += c;
+        delivery += d;
+        state.SetIterationTime(d);
+    }
+    state.counters["ratio"] = delivery / compress;
+}
+BENCHMARK(BM_LogEventOverCompress2)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "convert/WbemConverter.h"
+
+#include <optional>
+
+#include "convert/ValueFormat.h"
+#include "log/CCommonLog.h"
+#include "text/WideFormat.h"
+
+namespace zv {
+
+using convert_detail::Choice;
+
+namespace {
+
+// The payload of a numeric variant as the formatter takes it, widened the
+// way the Windows runtime receives it through its variable arguments.
+std::optional<FormatArg> numericPayload(const VARIANT& value) {
+    switch (value.vt) {
+    case VT_I1:
+        return FormatArg(static_cast<std::int32_t>(value.cVal));
+    case VT_UI1:
+        return FormatArg(static_cast<std::uint32_t>(value.bVal));
+    case VT_I2:
+        return FormatArg(static_cast<std::int32_t>(value.iVal));
+    case VT_UI2:
+        return FormatArg(static_cast<std::uint32_t>(value.uiVal));
+    case VT_I4:
+        return FormatArg(value.lVal);
+    case VT_INT:
+        return FormatArg(value.intVal);
+    case VT_UI4:
+        return FormatArg(value.ulVal);
+    case VT_UINT:
+        return FormatArg(value.uintVal);
+    case VT_I8:
+        return FormatArg(value.llVal);
+    case VT_UI8:
+        return FormatArg(value.ullVal);
+    case VT_R4:
+        return FormatArg(static_cast<double>(value.fltVal));
+    case VT_R8:
+        return FormatArg(value.dblVal);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::u16string_view WbemConverter::convertValue(CIMTYPE cimType, const VARIANT& value) {
+    result_.clear();
+    if (value.vt == VT_NULL)
+        return result_;
+    const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
+    switch (chosen.choice) {
+    case Choice::Empty:
+        result_.append(u"empty");
+        break;
+    case Choice::Object:
+        result_.append(u"object");
+        break;
+    case Choice::Reference:
+        convertReference(value);
+        break;
+    case Choice::Format:
+        convertSimple(chosen.format, value);
+        break;
+    case Choice::None:
+        break;
+    }
+    return result_;
+}
+
+void WbemConverter::convertSimple(std::u16string_view format, const VARIANT& value) {
+    if (!formatPayload(format, value))
+        conversionError(u"WbemConverter::convertSimple", value.vt);
+}
+
+void WbemConverter::conversionError(std::u16string_view origin, VARTYPE vt) {
+    g_Log.SetOrigin(origin);
+    g_Log.LogError(u"Conversion Error, type=%d", static_cast<int>(vt));
+    ++errorCount_;
+    result_.clear();
+}
+
+bool WbemConverter::formatPayload(std::u16string_view format, const VARIANT& value) {
+    if (value.vt == VT_BOOL) {
+        result_.append(value.boolVal != 0 ? u"true" : u"false");
+        return true;
+    }
+    if (value.vt == VT_BSTR) {
+        appendText(value.bstrVal, SysStringLen(value.bstrVal));
+        return true;
+    }
+    const std::optional<FormatArg> payload = numericPayload(value);
+    if (!payload)
+        return false;
+    wformatRuntime(result_, format, std::span<const FormatArg>(&*payload, 1));
+    // A char16 is text like any other: it must not break the markup, and a
+    // zero character is the empty text.
+    if (format == convert_detail::kCharFormat) {
+        escapeXml(result_.data(), result_.size());
+        result_.assign(escape_);
+    }
+    return true;
+}
+
+void WbemConverter::appendText(const char16_t* text, std::size_t length) {
+    // A null COM string is the empty text; the count takes in the
+    // terminating zero so that the escaping ends there.
+    if (text == nullptr)
+        return;
+    result_.append(escapeXml(text, length + 1));
+}
+
+} // namespace zv

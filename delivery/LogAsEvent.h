@@ -1,0 +1,25 @@
+#pragma once
+// Delivery of the finished document to the event log: compressed with zlib
+// and cut into records, each with the run's figures.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "driver/DumpConfig.h"
+
+namespace zv {
+
+class LogAsEvent {
+public:
+    // True when every record was written; on false ErrorText holds the
+    // message. The document file is read, closed and left as it was.
+    static bool LogEvent(DumpConfig& settings);
+
+    // The zlib stream of `size` bytes at `data`, in a new buffer for the
+    // caller; on false there is no buffer and the reason is in the log.
+    static bool compressData(const unsigned char* data, std::size_t size, std::unique_ptr<unsigned char[]>& buffer,
+                             std::size_t& length);
+};
+
+} // namespace zv

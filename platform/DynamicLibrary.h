@@ -1,0 +1,39 @@
+#pragma once
+// A library loaded at run time and the functions looked up in it.
+// Every status is 0 on success, otherwise the system error code.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zv::platform {
+
+// The generic function pointer a lookup hands out; the caller casts it to
+// the function's own type.
+using Procedure = void (*)();
+
+class DynamicLibrary {
+public:
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    std::uint32_t load(std::u16string_view name);
+    bool isLoaded() const { return handle_ != nullptr; }
+    // The function is null when the status is not 0.
+    std::uint32_t find(const char* symbol, Procedure& function) const;
+    void free();
+
+private:
+    void* handle_ = nullptr;
+};
+
+// The file name under which this platform's zlib is loaded.
+std::u16string_view zlibLibraryName();
+
+// Test seam: loading `name` loads `replacement` instead (a name that does
+// not exist makes the load fail). An empty replacement removes the entry.
+void replaceLibraryForTests(std::u16string_view name, std::u16string_view replacement);
+
+} // namespace zv::platform

@@ -1,0 +1,70 @@
+#pragma once
+// The system's event log: a source registered on a server, records with
+// insertion strings and binary data. Every status is 0 on success,
+// otherwise the system error code.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zv::platform {
+
+inline constexpr std::uint16_t EVENTLOG_ERROR_TYPE = 1;
+inline constexpr std::uint16_t EVENTLOG_WARNING_TYPE = 2;
+inline constexpr std::uint16_t EVENTLOG_INFORMATION_TYPE = 4;
+
+// The binary data of records. The platform may keep room of its own in
+// front of the bytes, so a record goes out without another copy.
+class EventDataBuffer {
+public:
+    EventDataBuffer() = default;
+    EventDataBuffer(const EventDataBuffer&) = delete;
+    EventDataBuffer& operator=(const EventDataBuffer&) = delete;
+
+    // 0, or the system error code when the memory cannot be had.
+    std::uint32_t allocate(std::size_t capacity);
+    void release();
+    unsigned char* data() { return storage_ ? storage_.get() + kReserved : nullptr; }
+    const unsigned char* data() const { return storage_ ? storage_.get() + kReserved : nullptr; }
+    std::size_t capacity() const { return capacity_; }
+
+    static const std::size_t kReserved;
+
+private:
+    std::unique_ptr<unsigned char[]> storage_;
+    std::size_t capacity_ = 0;
+};
+
+class EventSource {
+public:
+    EventSource() = default;
+    ~EventSource();
+    EventSource(const EventSource&) = delete;
+    EventSource& operator=(const EventSource&) = delete;
+
+    // Succeeds only when the event log of `server` accepts records now.
+    std::uint32_t registerSource(std::u16string_view server, std::u16string_view source);
+    bool isRegistered() const { return registered_; }
+    // 0 only when the event log received the record; `length` bytes of
+    // `data` are its binary data.
+    std::uint32_t report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
+                         std::span<const std::u16string> strings, EventDataBuffer& data, std::size_t length);
+    void deregister();
+
+private:
+    bool registered_ = false;
+    std::string source_;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+};
+
+// Test seams. Where the event log is looked for (empty: the system's own).
+void useEventLogEndpointForTests(std::u16string_view endpoint);
+// The `record`-th report from now on fails with `error` without being
+// written; 0 turns it off.
+void failEventReportForTests(std::uint32_t record, std::uint32_t error);
+
+} // namespace zv::platform

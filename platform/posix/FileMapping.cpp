@@ -1,0 +1,87 @@
+#include "platform/FileMapping.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+namespace {
+
+std::uint32_t lastError() {
+    return static_cast<std::uint32_t>(errno);
+}
+
+} // namespace
+
+FileMapping::~FileMapping() {
+    close();
+}
+
+std::uint32_t FileMapping::open(std::u16string_view path) {
+    close();
+    const std::string native = toUtf8(path);
+    // Non-blocking so that a named pipe at the path cannot stall the open.
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return lastError();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const std::uint32_t error = lastError();
+        ::close(fd);
+        return error;
+    }
+    fd_ = fd;
+    mappable_ = S_ISREG(st.st_mode);
+    size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return 0;
+}
+
+std::uint32_t FileMapping::createMapping() {
+    if (fd_ < 0)
+        return EBADF;
+    if (!mappable_ || size_ == 0)
+        return EINVAL;
+    if (size_ > SIZE_MAX)
+        return EFBIG;
+    return 0;
+}
+
+std::uint32_t FileMapping::mapView() {
+    if (const std::uint32_t error = createMapping())
+        return error;
+    unmapView();
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (view == MAP_FAILED)
+        return lastError();
+    view_ = static_cast<const unsigned char*>(view);
+    return 0;
+}
+
+void FileMapping::unmapView() {
+    if (view_ != nullptr)
+        ::munmap(const_cast<unsigned char*>(std::exchange(view_, nullptr)), static_cast<std::size_t>(size_));
+}
+
+void FileMapping::closeMapping() {
+    unmapView();
+    mappable_ = false;
+}
+
+void FileMapping::close() {
+    closeMapping();
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    size_ = 0;
+}
+
+} // namespace zv::platform

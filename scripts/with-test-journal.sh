@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs a command with a private systemd journal: in a mount namespace of its
+# own, a journald of its own listens at the usual socket and keeps its
+# entries in memory, so the machine's journal, if there is one, is neither
+# written nor read. Usage: with-test-journal.sh COMMAND [ARGUMENT...]
+set -euo pipefail
+if [ "$#" -eq 0 ]; then
+    echo "usage: with-test-journal.sh COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+journald=""
+for candidate in /lib/systemd/systemd-journald /usr/lib/systemd/systemd-journald; do
+    if [ -x "$candidate" ]; then
+        journald="$candidate"
+        break
+    fi
+done
+if [ -z "$journald" ]; then
+    echo "with-test-journal: systemd-journald not found (package systemd)" >&2
+    exit 1
+fi
+
+namespace="$(readlink /proc/self/ns/mnt)"
+if [ -z "${ZV_TEST_JOURNAL_OUTER:-}" ]; then
+    # Without root, a user namespace grants the mounts.
+    userns=()
+    [ "$(id -u)" -eq 0 ] || userns=(--map-root-user)
+    exec unshare --mount --propagation private "${userns[@]}" \
+        env ZV_TEST_JOURNAL_OUTER="$namespace" bash "$0" "$@"
+fi
+# Never mount over the folders of the namespace we were started in.
+if [ "$namespace" = "$ZV_TEST_JOURNAL_OUTER" ]; then
+    echo "with-test-journal: not in a private mount namespace" >&2
+    exit 1
+fi
+unset ZV_TEST_JOURNAL_OUTER
+
+# From here on every mount is private to this namespace. Missing mount
+# points are made on the real file system: empty folders in /run only.
+mkdir -p /run/systemd /run/log
+mount -t tmpfs -o mode=0755 zv-test-journal /run/systemd
+mount -t tmpfs -o mode=0755,size=1g zv-test-journal /run/log
+if [ -d /var/log/journal ]; then
+    mount -t tmpfs -o mode=0755 zv-test-journal /var/log/journal
+fi
+mkdir -p /run/systemd/journald.conf.d
+cat >/run/systemd/journald.conf.d/zv-test.conf <<'CONF'
+[Journal]
+Storage=volatile
+RuntimeMaxUse=768M
+RateLimitIntervalSec=0
+RateLimitBurst=0
+ReadKMSG=no
+ForwardToSyslog=no
+ForwardToKMsg=no
+ForwardToConsole=no
+ForwardToWall=no
+CONF
+
+output="$(mktemp -d)"
+"$journald" >"$output/journald.out" 2>&1 &
+journald_pid=$!
+stop_journal() {
+    kill -TERM "$journald_pid" 2>/dev/null || true
+    wait "$journald_pid" 2>/dev/null || true
+    rm -rf "$output"
+}
+trap stop_journal EXIT
+
+for _ in $(seq 200); do
+    [ -S /run/systemd/journal/socket ] && break
+    if ! kill -0 "$journald_pid" 2>/dev/null; then
+        break
+    fi
+    sleep 0.05
+done
+if [ ! -S /run/systemd/journal/socket ]; then
+    echo "with-test-journal: the private journald did not start:" >&2
+    cat "$output/journald.out" >&2
+    exit 1
+fi
+
+# Tests write to a journal only when told that it is this private one.
+export ZV_TEST_JOURNAL=private
+status=0
+"$@" || status=$?
+exit "$status"

@@ -1,0 +1,97 @@
+#include <ostream>
+#include <string>
+
+#include "convert/ConvertFixture.h"
+#include "support/CaseName.h"
+
+namespace zv {
+namespace {
+
+using test::ConvertTest;
+
+struct EscapeCase {
+    std::string name;
+    std::u16string text; // passed with its length plus one, as the converter does
+    std::u16string expected;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::u16string units(std::initializer_list<char16_t> list) {
+    return std::u16string(list);
+}
+
+const EscapeCase kEscapeCases[] = {
+    {"Markup", u"a<b&c>d", u"a&lt;b&amp;c&gt;d"},
+    {"EntityEscapedAgain", u"&amp;&lt;", u"&amp;amp;&amp;lt;"},
+    {"QuotesAndApostrophesKept", u"\"'", u"\"'"},
+    {"Empty", u"", u""},
+    {"OnlyMarkup", u"<<>>", u"&lt;&lt;&gt;&gt;"},
+    {"TabLineFeedReturnKept", u"a\tb\nc\rd", u"a\tb\nc\rd"},
+    {"ControlOne", u"x\u0001y", u"x\uFFFDy"},
+    {"ControlEightAndEleven", units({u'\u0008', u'\u000B', u'\u000C'}), u"\uFFFD\uFFFD\uFFFD"},
+    {"ControlFourteenToThirtyOne", units({u'\u000E', u'\u001F', u' '}), u"\uFFFD\uFFFD "},
+    {"NonCharacters", units({0xFFFE, 0xFFFF, 0xFFFD}), u"\uFFFD\uFFFD\uFFFD"},
+    {"PairedSurrogatesKept", u"\U0001F600", u"\U0001F600"},
+    {"UnpairedHighSurrogate", units({u'a', 0xD83D, u'b'}), u"a\uFFFDb"},
+    {"UnpairedHighSurrogateAtEnd", units({u'a', 0xD83D}), u"a\uFFFD"},
+    {"UnpairedLowSurrogate", units({0xDE00, u'a'}), u"\uFFFDa"},
+    {"TwoHighSurrogatesThenLow", units({0xD83D, 0xD83D, 0xDE00}), u"\uFFFD\U0001F600"},
+    {"DeleteAndC1ControlsAllowed", units({0x7F, 0x85, 0x9F}), units({0x7F, 0x85, 0x9F})},
+    {"StopsAtZero", std::u16string(u"ab\0&c", 5), u"ab"},
+};
+
+class EscapeXmlTest : public ConvertTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapeXmlTest, ReplacesMarkupAndForbiddenCharacters) {
+    const EscapeCase& c = GetParam();
+    EXPECT_EQ(std::u16string(converter_.escapeXml(c.text.c_str(), c.text.size() + 1)), c.expected);
+    EXPECT_EQ(converter_.errorCount(), 0u);
+    EXPECT_TRUE(test::recordsOf(log_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EscapeXmlTest, ::testing::ValuesIn(kEscapeCases), test::CaseName{});
+
+TEST_F(ConvertTest, EscapingLooksAtNoMoreThanCountCharacters) {
+    const std::u16string text = u"a&b<c";
+    EXPECT_EQ(converter_.escapeXml(text.c_str(), 3), u"a&amp;b");
+    EXPECT_EQ(converter_.escapeXml(text.c_str(), 0), u"");
+    // A high surrogate at the limit has no partner within the count.
+    const std::u16string pair = u"\U0001F600";
+    EXPECT_EQ(converter_.escapeXml(pair.c_str(), 1), u"\uFFFD");
+    EXPECT_EQ(converter_.escapeXml(nullptr, 5), u"");
+}
+
+TEST_F(ConvertTest, DocumentBuiltFromForbiddenCharactersIsWellFormed) {
+    std::u16string hostile;
+    for (char16_t c = 0x01; c < 0x20; ++c)
+        hostile.push_back(c);
+    hostile += u"<tag attr=\"x\">&amp;</tag>";
+    hostile.push_back(0xD800);
+    hostile += u"mid";
+    hostile.push_back(0xDC00);
+    hostile.push_back(0xFFFE);
+    hostile.push_back(0xFFFF);
+    hostile += u"\U0001F600 end";
+
+    Variant value;
+    test::put(*value.get(), test::bstr(hostile));
+    const std::u16string text(converter_.convertValue(CIM_STRING, *value));
+    EXPECT_EQ(text.find(u'\u0001'), std::u16string::npos);
+    EXPECT_EQ(converter_.errorCount(), 0u);
+    EXPECT_TRUE(xmlAccepts(log_.folder(), u"<VALUE>" + text + u"</VALUE>"));
+    // The check is meant: the same text unmended is refused.
+    EXPECT_FALSE(xmlAccepts(log_.folder(), u"<VALUE>x\u0001</VALUE>"));
+}
+
+TEST_F(ConvertTest, TextWithSurrogatePairsAndTabsRoundTrips) {
+    const std::u16string text = u"Grüße\t\U0001F600\r\n\u4E2D";
+    Variant value;
+    test::put(*value.get(), test::bstr(text));
+    EXPECT_EQ(converter_.convertValue(CIM_STRING, *value), text);
+}
+
+} // namespace
+} // namespace zv

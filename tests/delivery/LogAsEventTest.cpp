@@ -1,0 +1,391 @@
+#include "delivery/LogAsEvent.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include "delivery/DeliveryFiles.h"
+#include "support/Files.h"
+#include "delivery/EventRecord.h"
+#include "delivery/TestJournal.h"
+#include "log/CCommonLog.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/EventLog.h"
+#include "text/Utf.h"
+
+namespace zv {
+namespace {
+
+using test::JournalEntry;
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+std::size_t compressedSizeOf(const std::string& document) {
+    uLongf length = compressBound(static_cast<uLong>(document.size()));
+    std::string out(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(document.data()),
+              static_cast<uLong>(document.size()), 9);
+    return length;
+}
+
+// A document whose compressed form needs exactly `records` records.
+std::string documentForRecords(std::size_t records) {
+    std::size_t lines = records * 1000;
+    for (;;) {
+        std::string doc = test::makeDocument(lines, static_cast<unsigned>(lines));
+        const std::size_t count = static_cast<std::size_t>(eventRecordCount(compressedSizeOf(doc)));
+        if (count == records)
+            return doc;
+        lines = count < records ? lines + lines / 20 + 1 : lines - lines / 40 - 1;
+    }
+}
+
+std::string inflate(const std::string& stream, std::size_t expectedSize) {
+    std::string out(expectedSize + 1, '\0');
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
+                   static_cast<uLong>(stream.size())) != Z_OK)
+        return "(not a zlib stream)";
+    out.resize(length);
+    return out;
+}
+
+// Where the record of `level` from `origin` that begins with `text` starts
+// in the log; npos when there is none. The module name is not looked at.
+std::size_t findRecord(const std::string& log, const std::string& level, const std::string& origin,
+                       const std::string& text) {
+    const std::string tail = "!" + origin + "| " + text;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find("\r\n", at);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(at, end - at);
+        const std::size_t levelAt = line.find("[" + level + "] ");
+        if (levelAt != std::string::npos && line.find(tail, levelAt) != std::string::npos)
+            return at;
+        at = end + 2;
+    }
+    return std::string::npos;
+}
+
+class LogAsEventTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder_.path().empty());
+        useLog(LOG_LEVEL_INFORMATION);
+    }
+
+    void TearDown() override {
+        g_Log.UseSettings(u"", LOG_LEVEL_OFF, CCommonLog::kDefaultMaxSize);
+        platform::replaceLibraryForTests(platform::zlibLibraryName(), u"");
+        platform::useEventLogEndpointForTests(u"");
+        platform::failEventReportForTests(0, 0);
+    }
+
+    void useLog(std::int32_t threshold) {
+        g_Log.UseSettings(folder_.wide("ZvWBEMServer"), threshold, CCommonLog::kDefaultMaxSize);
+    }
+
+    std::string logText() const { return test::readLogText(folder_.path() / "ZvWBEMServer.log"); }
+
+    // Settings of a run whose capture left `document`; each delivery of a
+    // process gets its own Time so that its entries can be told apart.
+    DumpConfig settingsFor(const std::string& document) {
+        static int deliveries = 0;
+        ++deliveries;
+        test::writeBytes(folder_.path() / "ZvTarnwick.tmp", document);
+        DumpConfig settings;
+        settings.TempFileName = folder_.wide("ZvTarnwick.tmp");
+        settings.QueryCount = 7;
+        settings.InstanceCount = 123;
+        settings.PropertyCount = 4567;
+        settings.Date = u"03-05-13";
+        const int pid = static_cast<int>(::getpid());
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", pid % 24, pid / 24 % 60, deliveries % 60);
+        settings.Time = fromUtf8(time);
+        return settings;
+    }
+
+    std::vector<JournalEntry> entriesOf(const DumpConfig& settings, std::size_t expected) {
+        std::vector<JournalEntry> entries =
+            test::readDelivery(toUtf8(settings.Date.substr(0, 63)), toUtf8(settings.Time.substr(0, 63)), expected);
+        std::sort(entries.begin(), entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
+            return std::stoul(a.at("STRING_7")) < std::stoul(b.at("STRING_7"));
+        });
+        return entries;
+    }
+
+    // Checks every record of a complete delivery and returns the joined pieces.
+    std::string checkRecords(const DumpConfig& settings, const std::vector<JournalEntry>& entries) {
+        const std::size_t count = entries.size();
+        std::string joined;
+        for (std::size_t n = 1; n <= count; ++n) {
+            SCOPED_TRACE("record " + std::to_string(n));
+            const JournalEntry& e = entries[n - 1];
+            EXPECT_EQ(e.at("STRING_1"), std::to_string(settings.UncompressedSize));
+            EXPECT_EQ(e.at("STRING_2"), std::to_string(settings.CompressedSize));
+            EXPECT_EQ(e.at("STRING_3"), "7");
+            EXPECT_EQ(e.at("STRING_4"), "123");
+            EXPECT_EQ(e.at("STRING_5"), "4567");
+            EXPECT_EQ(e.at("STRING_6"), std::to_string(count));
+            EXPECT_EQ(e.at("STRING_7"), std::to_string(n));
+            EXPECT_EQ(e.at("EVENT_CATEGORY"), "1");
+            EXPECT_EQ(e.count("MESSAGE"), 1u);
+            EXPECT_EQ(e.at("MESSAGE").find('\n'), std::string::npos);
+
+            const std::string& data = e.at("DATA");
+            const std::uint32_t piece = eventPieceLength(static_cast<std::uint64_t>(settings.CompressedSize), n);
+            EXPECT_EQ(data.size(), 40u + piece);
+            if (data.size() != 40u + piece)
+                continue;
+            EXPECT_EQ(data.substr(0, 8), std::string("\x28\x00\x57\x4E\x43\x46\x01\x00", 8));
+            EXPECT_EQ(le32(data, 8), 51200u);
+            EXPECT_EQ(le32(data, 12), piece);
+            EXPECT_EQ(le32(data, 16), count);
+            EXPECT_EQ(le32(data, 20), n);
+            EXPECT_EQ(data.substr(24, 8), toUtf8(settings.Date.substr(0, 8)));
+            EXPECT_EQ(data.substr(32, 8), toUtf8(settings.Time.substr(0, 8)));
+            joined += data.substr(40);
+        }
+        return joined;
+    }
+
+    test::ScratchFolder folder_;
+};
+
+struct RoundTripCase {
+    const char* name;
+    std::size_t records;
+};
+
+class LogAsEventRoundTrip : public LogAsEventTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(LogAsEventRoundTrip, JournalGivesBackTheDocument) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    const std::string document = documentForRecords(GetParam().records);
+    DumpConfig settings = settingsFor(document);
+
+    testing::internal::CaptureStderr();
+    const bool ok = LogAsEvent::LogEvent(settings);
+    const std::string console = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << toUtf8(settings.ErrorText);
+
+    EXPECT_EQ(settings.UncompressedSize, static_cast<std::int32_t>(document.size()));
+    EXPECT_EQ(static_cast<std::size_t>(settings.CompressedSize), compressedSizeOf(document));
+    const std::string figures = "Compressed size from " + std::to_string(document.size()) + " bytes to " +
+                                std::to_string(settings.CompressedSize) + " bytes (" +
+                                std::to_string(static_cast<std::int64_t>(settings.CompressedSize) * 100 /
+                                               static_cast<std::int64_t>(document.size())) +
+                                "%).";
+    EXPECT_EQ(console, figures + "\n");
+    EXPECT_NE(findRecord(logText(), "Information", "LogAsEvent::LogEvent", figures), std::string::npos)
+        << logText();
+    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+
+    const std::vector<JournalEntry> entries = entriesOf(settings, GetParam().records);
+    ASSERT_EQ(entries.size(), GetParam().records);
+    for (const JournalEntry& e : entries) {
+        EXPECT_EQ(e.at("PRIORITY"), "6");
+        EXPECT_EQ(e.at("EVENT_TYPE"), "4");
+        EXPECT_EQ(e.at("EVENT_ID"), "1073742825");
+        EXPECT_EQ(e.at("EVENT_CODE"), "1001");
+        EXPECT_EQ(e.count("STRING_10"), 0u);
+    }
+    const std::string joined = checkRecords(settings, entries);
+    EXPECT_EQ(joined.size(), static_cast<std::size_t>(settings.CompressedSize));
+    EXPECT_TRUE(inflate(joined, document.size()) == document) << "inflated pieces differ from the document";
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, LogAsEventRoundTrip,
+                         ::testing::Values(RoundTripCase{"OneRecord", 1}, RoundTripCase{"ThreeRecords", 3},
+                                           RoundTripCase{"FiveRecords", 5}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(LogAsEventTest, FailedClassesMakeWarningsWithTenStrings) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    const std::string document = documentForRecords(2);
+    DumpConfig settings = settingsFor(document);
+    settings.HadFailures = true;
+    settings.FailedClasses = u"  Zv_NoSuchClass\n  Zv_Bad\u00e9Values\n";
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+
+    const std::vector<JournalEntry> entries = entriesOf(settings, 2);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const JournalEntry& e : entries) {
+        EXPECT_EQ(e.at("PRIORITY"), "4");
+        EXPECT_EQ(e.at("EVENT_TYPE"), "2");
+        EXPECT_EQ(e.at("EVENT_ID"), "2147484650");
+        EXPECT_EQ(e.at("EVENT_CODE"), "1002");
+        EXPECT_EQ(e.at("STRING_10"), "  Zv_NoSuchClass\n  Zv_Bad\xC3\xA9Values\n");
+        EXPECT_EQ(e.count("STRING_11"), 0u);
+    }
+    EXPECT_TRUE(inflate(checkRecords(settings, entries), document.size()) == document);
+}
+
+TEST_F(LogAsEventTest, LongStringsAreCut) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    DumpConfig settings = settingsFor(test::makeDocument(10, 1));
+    settings.HadFailures = true;
+    std::u16string failed;
+    while (failed.size() < 1500)
+        failed += u"  Zv_Class" + fromUtf8(std::to_string(failed.size())) + u"\n";
+    settings.FailedClasses = failed;
+    settings.Time += std::u16string(80, u'x');
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+
+    const std::vector<JournalEntry> entries = entriesOf(settings, 1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at("STRING_10"), toUtf8(failed.substr(0, 1023)));
+    EXPECT_EQ(entries[0].at("STRING_9").size(), 63u);
+    EXPECT_EQ(entries[0].at("DATA").substr(32, 8), toUtf8(settings.Time.substr(0, 8)));
+}
+
+TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    const std::string document = documentForRecords(5);
+    DumpConfig settings = settingsFor(document);
+    platform::failEventReportForTests(3, EIO);
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(settings.ErrorText, u"Failed to log event, error=0x00000005.");
+    EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to log event, error=0x00000005."),
+              std::string::npos)
+        << logText();
+    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+
+    const std::vector<JournalEntry> entries = entriesOf(settings, 2);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].at("STRING_7"), "1");
+    EXPECT_EQ(entries[1].at("STRING_7"), "2");
+    EXPECT_EQ(entries[0].at("STRING_6"), "5");
+}
+
+TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {
+    const std::string document = test::makeDocument(100, 2);
+    DumpConfig settings = settingsFor(document);
+    platform::useEventLogEndpointForTests(folder_.wide("no-journal/socket"));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    const std::string message = "Failed to get event source. If this is remote operation please specify a user "
+                                "account that has administrator right to both local and remote systems (ex. "
+                                "domain administrators).";
+    EXPECT_EQ(toUtf8(settings.ErrorText), message);
+    EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", message), std::string::npos);
+    EXPECT_EQ(settings.UncompressedSize, static_cast<std::int32_t>(document.size()));
+    EXPECT_GT(settings.CompressedSize, 0);
+    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+}
+
+TEST_F(LogAsEventTest, RemoteServerIsNoEventSource) {
+    DumpConfig settings = settingsFor(test::makeDocument(10, 3));
+    settings.ServerName = u"zv-remote-server.invalid";
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(settings.ErrorText.rfind(u"Failed to get event source.", 0), 0u);
+}
+
+TEST_F(LogAsEventTest, MissingDocumentFailsToOpen) {
+    DumpConfig settings = settingsFor("x");
+    settings.TempFileName = folder_.wide("missing.tmp");
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(settings.ErrorText, u"Failed to open, file=" + settings.TempFileName + u".");
+}
+
+TEST_F(LogAsEventTest, EmptyDocumentFailsToMap) {
+    DumpConfig settings = settingsFor("");
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(settings.ErrorText, u"Failed to map, file=" + settings.TempFileName + u".");
+    EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to map, file="), std::string::npos);
+    EXPECT_EQ(settings.UncompressedSize, 0);
+}
+
+// The mended limit: a size the records cannot carry is refused, not cut.
+TEST_F(LogAsEventTest, DocumentBeyondSignedSizesFailsToCompress) {
+    DumpConfig settings = settingsFor("");
+    const std::string path = toUtf8(settings.TempFileName);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{2147483648}), 0);
+    ::close(fd);
+    useLog(LOG_LEVEL_VERBOSE);
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(settings.ErrorText, u"Failed to compress, file=" + settings.TempFileName + u".");
+    const std::string log = logText();
+    EXPECT_NE(findRecord(log, "Error", "LogAsEvent::LogEvent", "Document too large for the event records, "
+                       "size=2147483648 bytes, largest=2147483647 bytes."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("LogAsEvent::compressData"), std::string::npos) << "compression must not start";
+    EXPECT_EQ(settings.UncompressedSize, 0);
+}
+
+struct ZlibCase {
+    const char* name;
+    const char16_t* replacement;
+    std::int32_t threshold;
+    const char* verbose; // empty: no Verbose record expected
+};
+
+class LogAsEventZlib : public LogAsEventTest, public ::testing::WithParamInterface<ZlibCase> {};
+
+TEST_P(LogAsEventZlib, MissingZlibFailsToCompress) {
+    const ZlibCase& c = GetParam();
+    useLog(c.threshold);
+    platform::replaceLibraryForTests(platform::zlibLibraryName(), c.replacement);
+    DumpConfig settings = settingsFor(test::makeDocument(10, 4));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(settings.ErrorText, u"Failed to compress, file=" + settings.TempFileName + u".");
+
+    const std::string log = logText();
+    const std::size_t error = findRecord(log, "Error", "LogAsEvent::LogEvent", "Failed to compress, file=");
+    EXPECT_NE(error, std::string::npos) << log;
+    const std::size_t verbose = findRecord(log, "Verbose", "LogAsEvent::compressData", c.verbose);
+    if (*c.verbose == '\0') {
+        EXPECT_EQ(log.find("[Verbose]"), std::string::npos) << log;
+    } else {
+        EXPECT_NE(verbose, std::string::npos) << log;
+        EXPECT_LT(verbose, error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, LogAsEventZlib,
+    ::testing::Values(ZlibCase{"NoLibraryVerbose", u"libzv-no-such-zlib.so.1", LOG_LEVEL_VERBOSE,
+                               "Failed to get handle to Zlib Library, error=0x"},
+                      ZlibCase{"NoLibraryDebug", u"libzv-no-such-zlib.so.1", LOG_LEVEL_DEBUG,
+                               "Failed to get handle to Zlib Library, error=0x"},
+                      ZlibCase{"NoLibraryInformation", u"libzv-no-such-zlib.so.1", LOG_LEVEL_INFORMATION, ""},
+                      ZlibCase{"NoCompressBound", u"libm.so.6", LOG_LEVEL_VERBOSE,
+                               "Failed to get addres of compressBound, error=0x"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(LogAsEventCompress, GivesAZlibStream) {
+    const std::string document = test::makeDocument(500, 5);
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t length = 0;
+    ASSERT_TRUE(LogAsEvent::compressData(reinterpret_cast<const unsigned char*>(document.data()), document.size(),
+                                         buffer, length));
+    ASSERT_NE(buffer, nullptr);
+    const std::string stream(reinterpret_cast<const char*>(buffer.get()), length);
+    EXPECT_EQ(length, compressedSizeOf(document));
+    EXPECT_EQ(static_cast<unsigned char>(stream[0]), 0x78); // level 9 header: 78 DA
+    EXPECT_EQ(static_cast<unsigned char>(stream[1]), 0xDA);
+    EXPECT_TRUE(inflate(stream, document.size()) == document);
+}
+
+} // namespace
+} // namespace zv

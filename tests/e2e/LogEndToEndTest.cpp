@@ -1,0 +1,183 @@
+// The real program with a registry file, in a private mount namespace whose
+// registry folder, log folder and lock folder are test folders: the machine's
+// own settings, logs and locks stay untouched.
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/log/LogPlaces.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::logLines;
+using testing::settingsFile;
+using testing::utf16File;
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q.push_back(c);
+    }
+    return q + "'";
+}
+
+class ProgramLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs root and unshare -m (a private mount namespace) to run the program "
+                            "without touching the machine's settings, logs and locks";
+        std::string pattern = (fs::temp_directory_path() / "zve2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        for (const char* d : {"etc", "log", "lock"})
+            fs::create_directory(root_ / d);
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        if (!root_.empty())
+            fs::remove_all(root_, ec);
+    }
+
+    fs::path etc() const { return root_ / "etc"; }
+    fs::path logs() const { return root_ / "log"; }
+    fs::path locks() const { return root_ / "lock"; }
+    fs::path stderrFile() const { return root_ / "stderr"; }
+
+    // Starts the program; the caller waits for it. The class list is
+    // missing, so the run ends before it asks the service or delivers.
+    pid_t start() const {
+        const std::string script =
+            "set -e; mkdir -p /etc/zovrent /var/log/wbem /run/lock; "
+            "mount --bind " + shellQuote(etc().string()) + " /etc/zovrent; "
+            "mount --bind " + shellQuote(logs().string()) + " /var/log/wbem; "
+            "mount --bind " + shellQuote(locks().string()) + " /run/lock; "
+            "cd /var/log/wbem; exec " + shellQuote(ZV_PROGRAM_PATH) + " " +
+            shellQuote("/Config:" + (root_ / "missing.cfg").string()) + " /LogMode:file 2>" +
+            shellQuote(stderrFile().string());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execlp("unshare", "unshare", "-m", "--propagation", "private", "sh", "-c", script.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    // The exit status of a normal end, -1 otherwise.
+    static int finish(pid_t pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    int run() const { return finish(start()); }
+
+    static std::string recordPattern(const std::string& level, const std::string& size) {
+        return R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} \[Verbose\] ZvTarnwick\.exe!CCommonLog::LogInit\| )"
+               R"(A logging interface is initialized \(Module="ZvTarnwick\.exe", Level=)" +
+               level + ", size=" + size + R"(\))";
+    }
+
+private:
+    fs::path root_;
+};
+
+TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
+    testing::writeFile(etc() / "wbem.reg",
+                       utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
+    const int code = run();
+    ASSERT_GE(code, 0) << testing::readFile(stderrFile());
+    ASSERT_NE(code, 127) << "the program did not start";
+
+    const auto lines = logLines(logs() / "ZvWBEMServer.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(recordPattern("Verbose", "2097152")))) << lines[0];
+    // The run's own records follow, Verbose ones included.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("[Verbose] ZvTarnwick.exe!DumpConfig::Config| Command-line (3)"), std::string::npos)
+        << lines[1];
+    bool settings = false;
+    for (const std::string& line : lines)
+        settings |= line.find("[Information] ZvTarnwick.exe!DumpConfig::Config| Namespace=root\\ZVX") !=
+                    std::string::npos;
+    EXPECT_TRUE(settings);
+    struct stat st {};
+    ASSERT_EQ(::stat((locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+TEST_F(ProgramLog, ConfiguredFolderLevelAndSize) {
+    fs::create_directory(logs() / "custom");
+    testing::writeFile(etc() / "wbem.reg",
+                       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zovrent\\WBEM]\n"
+                       "\"LogFolder\"=\"/var/log/wbem/custom\"\n\"LogLevel\"=dword:00000004\n"
+                       "\"LogLevel (ZVWBEMSERVER)\"=dword:00000001\n\"LogMaxSize\"=dword:00080000\n");
+    ASSERT_GE(run(), 0);
+    const auto lines = logLines(logs() / "custom" / "ZvWBEMServer.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(recordPattern("Debug", "524288")))) << lines[0];
+    EXPECT_FALSE(fs::exists(logs() / "ZvWBEMServer.log"));
+    EXPECT_TRUE(fs::exists(locks() / "Global_VARLOGWBEMCUSTOMZVWBEMSERVER.lock"));
+}
+
+TEST_F(ProgramLog, NoRegistryFileGivesTheDefaultsWithoutAStartUpRecord) {
+    ASSERT_GE(run(), 0);
+    const auto lines = logLines(logs() / "ZvWBEMServer.log");
+    ASSERT_FALSE(lines.empty()) << "no Information records of the run";
+    EXPECT_NE(lines[0].find("[Information] ZvTarnwick.exe!DumpConfig::Config| "), std::string::npos) << lines[0];
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("[Verbose]"), std::string::npos) << line;
+    EXPECT_TRUE(fs::exists(locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock"));
+}
+
+TEST_F(ProgramLog, MalformedRegistryFileIsNamedAndGivesTheDefaults) {
+    testing::writeFile(etc() / "wbem.reg", settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=big\r\n"));
+    ASSERT_GE(run(), 0);
+    const std::string err = testing::readFile(stderrFile());
+    EXPECT_NE(err.find("registry: /etc/zovrent/wbem.reg: line 5 is not in the registry editor's format\n"),
+              std::string::npos)
+        << err;
+    for (const std::string& line : logLines(logs() / "ZvWBEMServer.log"))
+        EXPECT_EQ(line.find("[Verbose]"), std::string::npos) << line;
+}
+
+TEST_F(ProgramLog, WaitsForAnotherProcessHoldingTheLock) {
+    testing::writeFile(etc() / "wbem.reg", utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
+    const fs::path lockFile = locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    const pid_t pid = start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program wrote past a held lock";
+    EXPECT_TRUE(!fs::exists(logs() / "ZvWBEMServer.log") || fs::file_size(logs() / "ZvWBEMServer.log") == 0);
+
+    ::close(fd);
+    ASSERT_GE(finish(pid), 0);
+    const auto lines = logLines(logs() / "ZvWBEMServer.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(recordPattern("Verbose", "2097152")))) << lines[0];
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,169 @@
+#include "log/LogSettings.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/log/LogPlaces.h"
+#include "text/Utf.h"
+
+namespace zv {
+namespace {
+
+using testing::LogPlaces;
+using testing::settingsFile;
+
+constexpr const char* kDefault = nullptr;
+
+struct Case {
+    const char* name;
+    std::optional<std::string> file; // none: no registry file at all
+    const char* folder;              // kDefault: the default folder
+    std::int32_t threshold;
+    std::int32_t maxSize;
+};
+
+class ReadSettingsTable : public LogPlaces {};
+
+TEST_F(ReadSettingsTable, ValuesTypesRangesAndOrderOfDependence) {
+    const std::string other = "Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zovrent\\Other]\r\n\"LogLevel\"=dword:00000001\r\n";
+    const std::vector<Case> cases = {
+        {"no registry file", std::nullopt, kDefault, 3, 2097152},
+        {"no settings key", other, kDefault, 3, 2097152},
+        {"key without values", settingsFile(""), kDefault, 3, 2097152},
+        {"malformed file", settingsFile("\"LogLevel\"=dword:1\r\nLogMaxSize=1\r\n"), kDefault, 3, 2097152},
+
+        {"level 1", settingsFile("\"LogLevel\"=dword:00000001\r\n"), kDefault, 1, 2097152},
+        {"level 5", settingsFile("\"LogLevel\"=dword:00000005\r\n"), kDefault, 5, 2097152},
+        {"level 0", settingsFile("\"LogLevel\"=dword:00000000\r\n"), kDefault, 3, 2097152},
+        {"level 6", settingsFile("\"LogLevel\"=dword:00000006\r\n"), kDefault, 3, 2097152},
+        {"level 4294967295", settingsFile("\"LogLevel\"=dword:ffffffff\r\n"), kDefault, 3, 2097152},
+        {"level as text", settingsFile("\"LogLevel\"=\"2\"\r\n"), kDefault, 3, 2097152},
+        {"level as binary", settingsFile("\"LogLevel\"=hex:02,00,00,00\r\n"), kDefault, 3, 2097152},
+        {"level dword of two bytes", settingsFile("\"LogLevel\"=hex(4):02,00\r\n"), kDefault, 3, 2097152},
+        {"level dword written as hex", settingsFile("\"LogLevel\"=hex(4):02,00,00,00\r\n"), kDefault, 2, 2097152},
+        {"value names without case", settingsFile("\"LOGLEVEL\"=dword:00000004\r\n"), kDefault, 4, 2097152},
+
+        {"log name override",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n"), kDefault, 2,
+         2097152},
+        {"log name override without its base",
+         settingsFile("\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n"), kDefault, 3, 2097152},
+        {"log name override after a rejected base",
+         settingsFile("\"LogLevel\"=dword:00000009\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n"), kDefault, 3,
+         2097152},
+        {"log name override out of range",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000000\r\n"), kDefault, 4,
+         2097152},
+        {"module override",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n"
+                      "\"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:00000001\r\n"),
+         kDefault, 1, 2097152},
+        {"module override without the log name override",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:00000001\r\n"),
+         kDefault, 4, 2097152},
+        {"module override after a rejected log name override",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER)\"=\"2\"\r\n"
+                      "\"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:00000001\r\n"),
+         kDefault, 4, 2097152},
+        {"module override out of range keeps the log name override",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n"
+                      "\"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:00000006\r\n"),
+         kDefault, 2, 2097152},
+        {"override name needs its blank",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel(ZVWBEMSERVER)\"=dword:00000002\r\n"), kDefault, 4,
+         2097152},
+
+        {"smallest maximum size", settingsFile("\"LogMaxSize\"=dword:00080000\r\n"), kDefault, 3, 524288},
+        {"largest maximum size", settingsFile("\"LogMaxSize\"=dword:02000000\r\n"), kDefault, 3, 33554432},
+        {"maximum size below the range", settingsFile("\"LogMaxSize\"=dword:0007ffff\r\n"), kDefault, 3, 2097152},
+        {"maximum size above the range", settingsFile("\"LogMaxSize\"=dword:02000001\r\n"), kDefault, 3, 2097152},
+        {"maximum size as text", settingsFile("\"LogMaxSize\"=\"1048576\"\r\n"), kDefault, 3, 2097152},
+        {"maximum size override",
+         settingsFile("\"LogMaxSize\"=dword:00100000\r\n\"LogMaxSize (ZVWBEMSERVER)\"=dword:00090000\r\n"), kDefault,
+         3, 589824},
+        {"maximum size override without its base",
+         settingsFile("\"LogMaxSize (ZVWBEMSERVER)\"=dword:00090000\r\n"), kDefault, 3, 2097152},
+        {"maximum size override out of range",
+         settingsFile("\"LogMaxSize\"=dword:00100000\r\n\"LogMaxSize (ZVWBEMSERVER)\"=dword:00000400\r\n"), kDefault,
+         3, 1048576},
+        {"no per-module maximum size",
+         settingsFile("\"LogMaxSize\"=dword:00100000\r\n\"LogMaxSize (ZVWBEMSERVER)\"=dword:00090000\r\n"
+                      "\"LogMaxSize (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:000a0000\r\n"),
+         kDefault, 3, 589824},
+
+        {"folder without a trailing separator", settingsFile("\"LogFolder\"=\"/data/logs\"\r\n"), "/data/logs/", 3,
+         2097152},
+        {"folder with a trailing separator", settingsFile("\"LogFolder\"=\"/data/logs/\"\r\n"), "/data/logs/", 3,
+         2097152},
+        {"empty folder is the root", settingsFile("\"LogFolder\"=\"\"\r\n"), "/", 3, 2097152},
+        {"folder as expandable text, taken literally",
+         settingsFile("\"LogFolder\"=hex(2):24,00,44,00,00,00\r\n"), "$D/", 3, 2097152},
+        {"folder as text in hex", settingsFile("\"LogFolder\"=hex(1):2f,00,6c,00,00,00\r\n"), "/l/", 3, 2097152},
+        {"folder with no data is the root", settingsFile("\"LogFolder\"=hex(2):\r\n"), "/", 3, 2097152},
+        {"folder ends at its first terminator",
+         settingsFile("\"LogFolder\"=hex(2):2f,00,61,00,00,00,62,00,00,00\r\n"), "/a/", 3, 2097152},
+        {"folder with an odd byte count",
+         settingsFile("\"LogFolder\"=hex(2):2f,00,61,00,00\r\n\"LogLevel\"=dword:00000002\r\n"
+                      "\"LogMaxSize\"=dword:00080000\r\n"),
+         kDefault, 2, 524288},
+        {"folder without a terminator",
+         settingsFile("\"LogFolder\"=hex(2):2f,00,61,00\r\n\"LogLevel\"=dword:00000002\r\n"
+                      "\"LogMaxSize\"=dword:00080000\r\n"),
+         kDefault, 2, 524288},
+        {"folder as a number", settingsFile("\"LogFolder\"=dword:00000001\r\n"), kDefault, 3, 2097152},
+        {"folder as a multi-text", settingsFile("\"LogFolder\"=hex(7):2f,00,00,00,00,00\r\n"), kDefault, 3,
+         2097152},
+
+        {"later section overrides",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM]\r\n"
+                      "\"LogLevel\"=dword:00000001\r\n"),
+         kDefault, 1, 2097152},
+        {"deleted value",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\r\n[hkey_local_machine\\software\\zovrent\\wbem]\r\n"
+                      "\"LogLevel\"=-\r\n"),
+         kDefault, 3, 2097152},
+        {"deleted key",
+         settingsFile("\"LogLevel\"=dword:00000004\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Zovrent]\r\n"), kDefault,
+         3, 2097152},
+    };
+    const std::u16string fallback = fromUtf8(defaultFolder().string() + "/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(registryPath());
+        if (c.file)
+            writeRegistry(*c.file);
+        ::testing::internal::CaptureStderr();
+        const LogSettings s = ReadSettings(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(toUtf8(s.folder), c.folder ? std::string(c.folder) : toUtf8(fallback));
+        EXPECT_EQ(s.threshold, c.threshold);
+        EXPECT_EQ(s.maxSize, c.maxSize);
+    }
+}
+
+TEST_F(ReadSettingsTable, OverrideNamesComeFromTheGivenNames) {
+    writeRegistry(settingsFile("\"LogLevel\"=dword:00000004\r\n\"LogLevel (OTHERLOG)\"=dword:00000003\r\n"
+                               "\"LogLevel (OTHERLOG:TOOL.BIN)\"=dword:00000001\r\n"
+                               "\"LogMaxSize\"=dword:00100000\r\n\"LogMaxSize (OTHERLOG)\"=dword:00080000\r\n"));
+    const LogSettings s = ReadSettings(u"OtherLog", u"tool.bin");
+    EXPECT_EQ(s.threshold, 1);
+    EXPECT_EQ(s.maxSize, 524288);
+    const LogSettings unrelated = ReadSettings(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_EQ(unrelated.threshold, 4);
+    EXPECT_EQ(unrelated.maxSize, 1048576);
+}
+
+TEST(LogLockName, FolderAndLogNameWithoutSeparatorsUpperCased) {
+    EXPECT_EQ(LogLockName(u"/var/log/wbem/", u"ZvWBEMServer"), u"Global\\VARLOGWBEMZVWBEMSERVER");
+    EXPECT_EQ(LogLockName(u"\\\\server\\share\\logs\\", u"ZvWBEMServer"), u"Global\\SERVERSHARELOGSZVWBEMSERVER");
+    EXPECT_EQ(LogLockName(u"C:\\Windows\\system32\\wbem\\logs\\", u"ZvWBEMServer"),
+              u"Global\\C:WINDOWSSYSTEM32WBEMLOGSZVWBEMSERVER");
+    // Only a to z change case.
+    EXPECT_EQ(LogLockName(u"/d\u00e9p\u00f4t/", u"x"), u"Global\\D\u00e9P\u00f4TX");
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,248 @@
+#include "log/CCommonLog.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "log/LogSettings.h"
+#include "platform/posix/Locations.h"
+#include "tests/log/LogPlaces.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogPlaces;
+using testing::logLines;
+using testing::settingsFile;
+
+class LogStartup : public LogPlaces {
+protected:
+    std::string folderValue(const fs::path& folder) const {
+        std::string escaped;
+        for (const char c : folder.string()) {
+            if (c == '\\' || c == '"')
+                escaped.push_back('\\');
+            escaped.push_back(c);
+        }
+        return "\"LogFolder\"=\"" + escaped + "\"\r\n";
+    }
+
+    std::vector<fs::path> filesUnder(const fs::path& folder) const {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (!e.is_directory())
+                files.push_back(e.path());
+        return files;
+    }
+
+    fs::path lockFileFor(const fs::path& folder) const {
+        std::string name = "Global_";
+        for (const char c : folder.string() + "/ZvWBEMServer")
+            if (c != '/')
+                name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        return lockFolder() / (name + ".lock");
+    }
+
+    // Open descriptors of this process on the file.
+    int openCount(const fs::path& file) const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(e.path(), ec) == file)
+                ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(LogStartup, ConfiguredFolderIsUsedWithItsSeparatorAdded) {
+    const fs::path folder = root() / "conf";
+    fs::create_directory(folder);
+    writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:00000004\r\n\"LogMaxSize\"=dword:00080000\r\n"));
+
+    CCommonLog log;
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_EQ(toUtf8(log.fileBase()), folder.string() + "/ZvWBEMServer");
+    EXPECT_EQ(log.threshold(), 4);
+    EXPECT_EQ(log.maxSize(), 524288);
+    EXPECT_TRUE(log.holdsLock());
+    EXPECT_TRUE(fs::exists(folder / "ZvWBEMServer.log"));
+    EXPECT_EQ(fs::file_size(folder / "ZvWBEMServer.log"), 0u);
+    EXPECT_TRUE(filesUnder(defaultFolder()).empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(lockFileFor(folder).c_str(), &st), 0) << lockFileFor(folder);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    log.SetOrigin(u"wmain");
+    EXPECT_EQ(log.LogInformation(u"not written %d", 1), 0u);
+    EXPECT_EQ(log.LogWarning(u"written %d", 2), 0u);
+    const auto lines = logLines(folder / "ZvWBEMServer.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[Warning] ZvTarnwick.exe!wmain| written 2"), std::string::npos);
+}
+
+TEST_F(LogStartup, FolderThatCannotBeOpenedFallsBackToTheDefault) {
+    const fs::path missing = root() / "missing";
+    writeRegistry(settingsFile(folderValue(missing) + "\"LogLevel\"=dword:00000005\r\n"));
+
+    CCommonLog log;
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_EQ(toUtf8(log.fileBase()), defaultFolder().string() + "/ZvWBEMServer");
+    EXPECT_EQ(log.threshold(), 5);
+    EXPECT_TRUE(log.holdsLock());
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::exists(defaultFolder() / "ZvWBEMServer.log"));
+    EXPECT_TRUE(fs::exists(lockFileFor(defaultFolder())));
+}
+
+TEST_F(LogStartup, NoUsableFolderLeavesTheLogOffAndTouchesNoFile) {
+    platform::posix::setDefaultLogFolder(fromUtf8((root() / "no-default").string() + "/"));
+    writeRegistry(settingsFile(folderValue(root() / "missing") + "\"LogLevel\"=dword:00000001\r\n"));
+    const auto before = filesUnder(root());
+
+    CCommonLog log;
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_EQ(log.threshold(), LOG_LEVEL_OFF);
+    EXPECT_TRUE(log.fileBase().empty());
+    EXPECT_FALSE(log.holdsLock());
+    EXPECT_EQ(log.LogError(u"lost %d", 1), 0u);
+    EXPECT_EQ(filesUnder(root()), before);
+}
+
+TEST_F(LogStartup, LockThatCannotBeOpenedGivesTheFallbackAndLeavesTheLogOff) {
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        void (*sabotage)(const fs::path& lockFolder, const fs::path& lockFile);
+    };
+    const std::vector<Case> cases = {
+        {"no lock folder", false, [](const fs::path& folder, const fs::path&) { fs::remove_all(folder); }},
+        {"lock file of another account", true,
+         [](const fs::path&, const fs::path& file) {
+             testing::writeFile(file, "");
+             ::chmod(file.c_str(), 0600);
+             EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+         }},
+        {"lock file others can open", false,
+         [](const fs::path&, const fs::path& file) {
+             testing::writeFile(file, "");
+             ::chmod(file.c_str(), 0644);
+         }},
+    };
+    const fs::path folder = root() / "conf";
+    fs::create_directory(folder);
+    // A level that would write the start-up record, had the start worked.
+    writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:00000001\r\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        c.sabotage(lockFolder(), lockFileFor(folder));
+        const bool strayBefore = fs::exists("ZvCommonLog_MutexError.log");
+
+        CCommonLog log;
+        log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        EXPECT_EQ(toUtf8(log.fileBase()), "ZvCommonLog_MutexError");
+        EXPECT_EQ(log.maxSize(), 1024);
+        EXPECT_EQ(log.threshold(), LOG_LEVEL_OFF);
+        EXPECT_FALSE(log.holdsLock());
+        EXPECT_EQ(log.LogError(u"lost %d", 1), 0u);
+        EXPECT_EQ(fs::exists("ZvCommonLog_MutexError.log"), strayBefore);
+        EXPECT_EQ(fs::file_size(folder / "ZvWBEMServer.log"), 0u);
+
+        fs::remove_all(lockFolder());
+        fs::create_directory(lockFolder());
+    }
+}
+
+TEST_F(LogStartup, LowThresholdsWriteTheStartUpRecordFirst) {
+    struct Case {
+        std::uint32_t level;
+        const char* levelName; // null: no start-up record
+    };
+    const std::vector<Case> cases = {{1, "Debug"}, {2, "Verbose"}, {3, nullptr}, {5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const fs::path folder = root() / ("level" + std::to_string(c.level));
+        fs::create_directory(folder);
+        writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:0000000" + std::to_string(c.level) +
+                                   "\r\n\"LogMaxSize\"=dword:00100000\r\n"));
+        CCommonLog log;
+        log.SetOrigin(u"before");
+        log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        EXPECT_EQ(log.origin(), u"before");
+        const auto lines = logLines(folder / "ZvWBEMServer.log");
+        if (!c.levelName) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        const std::regex record(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} \[Verbose\] )"
+                                R"(ZvTarnwick\.exe!CCommonLog::LogInit\| A logging interface is initialized )"
+                                R"(\(Module="ZvTarnwick\.exe", Level=)" +
+                                std::string(c.levelName) + R"(, size=1048576\))");
+        EXPECT_TRUE(std::regex_match(lines[0], record)) << lines[0];
+    }
+}
+
+TEST_F(LogStartup, RestartClosesTheOldLockAndKeepsTheThresholdOnFailure) {
+    const fs::path folder = root() / "conf";
+    fs::create_directory(folder);
+    writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:00000004\r\n"));
+    CCommonLog log;
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    ASSERT_TRUE(log.holdsLock());
+    EXPECT_EQ(openCount(lockFileFor(folder)), 1);
+
+    platform::posix::setDefaultLogFolder(fromUtf8((root() / "no-default").string() + "/"));
+    writeRegistry(settingsFile(folderValue(root() / "missing") + "\"LogLevel\"=dword:00000001\r\n"));
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_FALSE(log.holdsLock());
+    EXPECT_EQ(openCount(lockFileFor(folder)), 0);
+    EXPECT_EQ(log.threshold(), 4);
+    // The earlier file, now without a lock.
+    EXPECT_EQ(log.LogWarning(u"still %d", 1), 0u);
+    EXPECT_EQ(logLines(folder / "ZvWBEMServer.log").size(), 1u);
+}
+
+TEST_F(LogStartup, RestartAfterALockFailureWritesTheFallbackFile) {
+    const fs::path folder = root() / "conf";
+    fs::create_directory(folder);
+    writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:00000004\r\n"));
+    CCommonLog log;
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    ASSERT_TRUE(log.holdsLock());
+
+    char saved[PATH_MAX];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(root().c_str()), 0);
+    platform::posix::setLockFolder((root() / "no-locks/").string());
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_FALSE(log.holdsLock());
+    EXPECT_EQ(log.threshold(), 4);
+    EXPECT_EQ(log.maxSize(), 1024);
+    EXPECT_EQ(log.LogError(u"to the fallback %d", 1), 0u);
+    const auto lines = logLines(root() / "ZvCommonLog_MutexError.log");
+    ASSERT_EQ(::chdir(saved), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("to the fallback 1"), std::string::npos);
+}
+
+TEST_F(LogStartup, DestructionClosesTheLock) {
+    writeRegistry(settingsFile("\"LogLevel\"=dword:00000003\r\n"));
+    const fs::path file = lockFileFor(defaultFolder());
+    {
+        CCommonLog log(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        ASSERT_TRUE(log.holdsLock());
+        EXPECT_EQ(openCount(file), 1);
+    }
+    EXPECT_EQ(openCount(file), 0);
+}
+
+} // namespace
+} // namespace zv

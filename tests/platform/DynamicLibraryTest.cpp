@@ -1,0 +1,31 @@
+#include "platform/DynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::platform {
+namespace {
+
+TEST(DynamicLibrary, FindsZlibFunctions) {
+    DynamicLibrary zlib;
+    ASSERT_EQ(zlib.load(zlibLibraryName()), 0u);
+    Procedure function = nullptr;
+    EXPECT_EQ(zlib.find("compress2", function), 0u);
+    EXPECT_NE(function, nullptr);
+    EXPECT_NE(zlib.find("zv_no_such_function", function), 0u);
+    EXPECT_EQ(function, nullptr);
+    zlib.free();
+    EXPECT_FALSE(zlib.isLoaded());
+    EXPECT_NE(zlib.find("compress2", function), 0u);
+}
+
+TEST(DynamicLibrary, ReplacementForTestsMakesTheLoadFail) {
+    replaceLibraryForTests(zlibLibraryName(), u"libzv-no-such-library.so.1");
+    DynamicLibrary zlib;
+    EXPECT_NE(zlib.load(zlibLibraryName()), 0u);
+    EXPECT_FALSE(zlib.isLoaded());
+    replaceLibraryForTests(zlibLibraryName(), u"");
+    EXPECT_EQ(zlib.load(zlibLibraryName()), 0u);
+}
+
+} // namespace
+} // namespace zv::platform

@@ -1,0 +1,116 @@
+#include "platform/EventLog.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "delivery/DeliveryFiles.h"
+#include "support/Files.h"
+#include "delivery/TestJournal.h"
+
+namespace zv::platform {
+namespace {
+
+class EventSourceTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        useEventLogEndpointForTests(u"");
+        failEventReportForTests(0, 0);
+    }
+    test::ScratchFolder folder_;
+};
+
+TEST_F(EventSourceTest, NoListeningJournalIsNoSource) {
+    EventSource source;
+    useEventLogEndpointForTests(folder_.wide("missing/socket"));
+    EXPECT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_FALSE(source.isRegistered());
+
+    // A socket file that nobody listens on any more.
+    test::writeBytes(folder_.path() / "plain", "not a socket");
+    useEventLogEndpointForTests(folder_.wide("plain"));
+    EXPECT_NE(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    EXPECT_FALSE(source.isRegistered());
+}
+
+TEST_F(EventSourceTest, RemoteServerIsRefused) {
+    EventSource source;
+    EXPECT_NE(source.registerSource(u"zv-remote-server.invalid", u"Zv Tarnwick"), 0u);
+    EXPECT_FALSE(source.isRegistered());
+}
+
+// The journal going away after registration must fail the record, not
+// let it vanish.
+TEST_F(EventSourceTest, VanishedJournalFailsTheRecord) {
+    const std::string path = (folder_.path() / "journal.socket").string();
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    useEventLogEndpointForTests(folder_.wide("journal.socket"));
+    EventSource source;
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    ::unlink(path.c_str());
+    ::close(fd);
+
+    EventDataBuffer data;
+    ASSERT_EQ(data.allocate(16), 0u);
+    const std::vector<std::u16string> strings = {u"1"};
+    EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 16),
+              static_cast<std::uint32_t>(ENOENT));
+}
+
+TEST_F(EventSourceTest, InjectedFailureHitsTheCountedRecord) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    EventSource source;
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    EventDataBuffer data;
+    ASSERT_EQ(data.allocate(4), 0u);
+    std::memcpy(data.data(), "\n=\0x", 4);
+    const std::vector<std::u16string> strings = {u"a", u"b", u"07:04:09", u"injected"};
+    failEventReportForTests(2, EIO);
+    EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), 0u);
+    EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), static_cast<std::uint32_t>(EIO));
+    EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), 0u);
+}
+
+// Entries larger than a datagram go through libsystemd's sealed memory file.
+TEST_F(EventSourceTest, LargeRecordArrivesWhole) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    constexpr std::size_t kSize = 12 * 1024 * 1024;
+    EventDataBuffer data;
+    ASSERT_EQ(data.allocate(kSize), 0u);
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < kSize; ++i)
+        data.data()[i] = static_cast<unsigned char>(random());
+    const std::vector<std::u16string> strings = {u"1",        u"2", u"3", u"4", u"5", u"6", u"7", u"large-data",
+                                                 u"12:34:56", u"line one\nline two"};
+    EventSource source;
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    ASSERT_EQ(source.report(EVENTLOG_WARNING_TYPE, 1, 0x800003EA, strings, data, kSize), 0u);
+
+    const auto entries = test::readDelivery("large-data", "12:34:56", 1);
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& e = entries[0];
+    EXPECT_EQ(e.at("PRIORITY"), "4");
+    EXPECT_EQ(e.at("EVENT_TYPE"), "2");
+    EXPECT_EQ(e.at("EVENT_ID"), "2147484650");
+    EXPECT_EQ(e.at("EVENT_CODE"), "1002");
+    EXPECT_EQ(e.at("STRING_10"), "line one\nline two");
+    EXPECT_EQ(e.at("MESSAGE").find('\n'), std::string::npos);
+    ASSERT_EQ(e.at("DATA").size(), kSize);
+    EXPECT_EQ(std::memcmp(e.at("DATA").data(), data.data(), kSize), 0);
+}
+
+} // namespace
+} // namespace zv::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The class model of root\ZVX: the abstract DMTF CIM classes the live
+// classes derive from, then the live ZVX classes.
+
+#include <vector>
+
+#include "wbem/Provider.h"
+
+namespace zv::wbem::live {
+
+// The service lets no subclass turn an inherited property into a key, so
+// Name (a key of systems, operating systems and file systems) and InstanceID
+// (the key of software identities) are declared by the classes that use
+// them rather than by CIM_ManagedSystemElement and CIM_ManagedElement.
+std::vector<ClassSpec> cimBaseClassSpecs();
+std::vector<ClassSpec> zvxClassSpecs();
+
+// Both, every superclass before its subclasses.
+std::vector<ClassSpec> liveClassSpecs();
+
+} // namespace zv::wbem::live

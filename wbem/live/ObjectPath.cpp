@@ -1,0 +1,40 @@
+#include "wbem/live/ObjectPath.h"
+
+#include <algorithm>
+
+namespace zv::wbem::live {
+
+namespace {
+
+char16_t lower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool lessIgnoringCase(const std::u16string& a, const std::u16string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char16_t x, char16_t y) { return lower(x) < lower(y); });
+}
+
+} // namespace
+
+std::u16string objectPath(const std::u16string& className,
+                          std::vector<std::pair<std::u16string, std::u16string>> keys) {
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return lessIgnoringCase(a.first, b.first); });
+    std::u16string path = kLiveNamespace + (u":" + className);
+    char16_t separator = u'.';
+    for (const auto& [name, value] : keys) {
+        path.push_back(separator);
+        separator = u',';
+        path += name;
+        path += u"=\"";
+        for (const char16_t c : value) {
+            if (c == u'\\' || c == u'"')
+                path.push_back(u'\\');
+            path.push_back(c);
+        }
+        path.push_back(u'"');
+    }
+    return path;
+}
+
+} // namespace zv::wbem::live
