@@ -38,6 +38,8 @@ public:
 
     std::uint32_t errorCount() const { return errorCount_; }
     void resetErrorCount() { errorCount_ = 0; }
+    // A failure the writer finds in a value before any conversion.
+    void countConversionError() { ++errorCount_; }
 
 private:
     void convertSimple(std::u16string_view format, const VARIANT& value);

@@ -174,6 +174,34 @@ TEST(EntryEndToEnd, UnknownClassesStillGiveACompleteDocumentInModeFile) {
     EXPECT_EQ(run, expected);
 }
 
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+TEST(EntryEndToEnd, LiveClassesGiveStatisticsThatMatchTheDocument) {
+    ProgramSandbox sandbox;
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "ZVX_OperatingSystem\nZVX_ComputerSystem\n");
+    const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:out.xml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string document = test::readBytes(sandbox.folder().file("out.xml"));
+    const std::size_t instances = countOf(document, "\r\n   <VALUE.OBJECT>\r\n");
+    const std::size_t properties = countOf(document, "\r\n  <PROPERTY NAME=") +
+                                   countOf(document, "\r\n  <PROPERTY.ARRAY NAME=") +
+                                   countOf(document, "\r\n  <PROPERTY.REFERENCE NAME=");
+    EXPECT_GE(instances, 2u);
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", "out.xml") + "XML data was generated. WMI Queries=2, WMI Instances=" +
+                         std::to_string(instances) + ", WMI Properties=" + std::to_string(properties) +
+                         ".\nSaved to file, file=out.xml.");
+    EXPECT_TRUE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!Tarnwick::dumpList| Statistics, queries=2, "
+                                            "instances=" + std::to_string(instances) + ", properties=" +
+                                                std::to_string(properties) + "."));
+    EXPECT_TRUE(tempFiles(sandbox).empty());
+}
+
 TEST(EntryEndToEnd, ExistingTargetIsReplaced) {
     ProgramSandbox sandbox;
     const std::string list = sandbox.folder().file("list.cfg");
