@@ -5,31 +5,6 @@
 
 namespace zv {
 
-bool Tarnwick::writePieces(platform::DocumentFile& file, std::u16string_view format, const std::u16string_view* texts) {
-    for (std::size_t at = format.find(u'%'); at != std::u16string_view::npos; at = format.find(u'%', at + 1)) {
-        const std::u16string_view rest = format.substr(at + 1);
-        if (rest.substr(0, 2) == u"ws" || rest.substr(0, 1) == u"s")
-            continue;
-        if (rest.substr(0, 1) != u"%")
-            return false;
-        ++at;
-    }
-    std::size_t from = 0;
-    for (std::size_t at = format.find(u'%'); at != std::u16string_view::npos; at = format.find(u'%', from)) {
-        file.write(format.substr(from, at - from));
-        const char16_t next = format[at + 1];
-        if (next == u'%') {
-            file.write(u"%");
-            from = at + 2;
-        } else {
-            file.write(*texts++);
-            from = at + (next == u'w' ? 3 : 2);
-        }
-    }
-    file.write(format.substr(from));
-    return true;
-}
-
 bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& file, const OLECHAR* name,
                              const VARIANT& value, CIMTYPE cimType, const DumpConfig& settings) {
     const bool present = value.vt != VT_EMPTY && value.vt != VT_NULL;

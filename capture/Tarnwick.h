@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "capture/DocumentFormat.h"
 #include "platform/DocumentFile.h"
 #include "platform/Ole.h"
 #include "platform/Wmi.h"
@@ -37,21 +38,14 @@ public:
     bool writeProperty(WbemConverter& converter, platform::DocumentFile& file, const OLECHAR* name,
                        const VARIANT& value, CIMTYPE cimType, const DumpConfig& settings);
 
+    // Texts go straight to the stream: the document is mostly this call.
     template <class... Args>
-    void writeText(platform::DocumentFile& file, FormatString<std::type_identity_t<Args>...> format,
-                   const Args&... args) {
-        // Texts go straight to the stream: the document is mostly this
-        // call, and formatting into a buffer first doubles its cost.
-        if constexpr ((isPlainText<Args> && ...)) {
-            if ((textPresent(args) && ...)) {
-                const std::u16string_view texts[] = {std::u16string_view(args)..., std::u16string_view()};
-                if (writePieces(file, format.text(), texts))
-                    return;
-            }
-        }
-        text_.clear();
-        wformatAppend<Args...>(text_, format, args...);
-        file.write(text_);
+    static void writeText(platform::DocumentFile& file, DocumentFormat<std::type_identity_t<Args>...> format,
+                          const Args&... args) {
+        const auto& pieces = format.pieces();
+        file.write(pieces[0]);
+        [[maybe_unused]] std::size_t next = 1;
+        ((file.write(documentText(args)), file.write(pieces[next++])), ...);
     }
 
     template <class... Args>
@@ -66,24 +60,6 @@ public:
     ComPtr<IWbemServices> services;
     std::uint32_t authenticationService = RPC_C_AUTHN_DEFAULT;
     ComString serverPrincipal;
-
-private:
-    template <class T>
-    static constexpr bool isPlainText = std::is_same_v<T, std::u16string> || std::is_same_v<T, std::u16string_view> ||
-                                        std::is_same_v<T, const OLECHAR*> || std::is_same_v<T, OLECHAR*>;
-    template <class T>
-    static bool textPresent(const T& text) {
-        if constexpr (std::is_pointer_v<T>)
-            return text != nullptr;
-        else
-            return true;
-    }
-    // Writes a format whose only placeholders are %ws, %s and %%; false,
-    // with nothing written, for any other format.
-    static bool writePieces(platform::DocumentFile& file, std::u16string_view format, const std::u16string_view* texts);
-
-    // Reused by every write of the document.
-    std::u16string text_;
 };
 
 } // namespace zv

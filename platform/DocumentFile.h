@@ -28,6 +28,8 @@ public:
     std::uint32_t close();
 
 private:
+    // Copies the ASCII run at p, up to end or a full buffer; returns where it stopped.
+    const char16_t* copyAscii(const char16_t* p, const char16_t* end);
     void putCharacter(char16_t c);
     void flush();
     void put(char byte) {

@@ -1,6 +1,8 @@
 #include "platform/DocumentFile.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -52,33 +54,74 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     return 0;
 }
 
+namespace {
+
+// Code units looked at together on the fast path; a plain loop over a
+// fixed count the compiler turns into vector instructions.
+constexpr std::ptrdiff_t kBlock = 16;
+
+// True when the block at p is ASCII without a line feed.
+bool plainBlock(const char16_t* p) {
+    unsigned special = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i)
+        special |= static_cast<unsigned>(p[i] >= 0x80) | static_cast<unsigned>(p[i] == u'\n');
+    return special == 0;
+}
+
+void narrowBlock(const char16_t* p, char* out) {
+    char bytes[kBlock];
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i)
+        bytes[i] = static_cast<char>(p[i]);
+    std::memcpy(out, bytes, sizeof bytes);
+}
+
+} // namespace
+
 void DocumentFile::write(std::u16string_view text) {
     if (fd_ < 0)
         return;
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
     while (p < end) {
-        // Runs of ASCII, the bulk of a document, are copied without a
-        // capacity test per byte; the buffer keeps room for a CR LF.
         if (pendingHigh_ == 0 && *p < 0x80) {
-            if (sizeof buffer_ - used_ < 2)
-                flush();
-            char* out = buffer_ + used_;
-            char* const limit = buffer_ + sizeof buffer_ - 1;
-            while (p < end && out < limit) {
-                const char16_t c = *p;
-                if (c >= 0x80)
-                    break;
-                if (c == u'\n')
-                    *out++ = '\r';
-                *out++ = static_cast<char>(c);
-                ++p;
-            }
-            used_ = static_cast<std::size_t>(out - buffer_);
+            p = copyAscii(p, end);
             continue;
         }
         putCharacter(*p++);
     }
+}
+
+const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) {
+    // Runs of ASCII, the bulk of a document, are copied a block at a time
+    // where a block holds no line feed; the buffer keeps room for a CR LF.
+    if (sizeof buffer_ - used_ < 2)
+        flush();
+    char* out = buffer_ + used_;
+    char* const limit = buffer_ + sizeof buffer_ - 1;
+    bool ascii = true;
+    while (ascii && p < end && out < limit) {
+        if (end - p >= kBlock && limit - out >= kBlock && plainBlock(p)) {
+            narrowBlock(p, out);
+            p += kBlock;
+            out += kBlock;
+            continue;
+        }
+        // One unit at a time up to where the next block starts.
+        const char16_t* const stop = end - p > kBlock ? p + kBlock : end;
+        while (p < stop && out < limit) {
+            const char16_t c = *p;
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (c == u'\n')
+                *out++ = '\r';
+            *out++ = static_cast<char>(c);
+            ++p;
+        }
+    }
+    used_ = static_cast<std::size_t>(out - buffer_);
+    return p;
 }
 
 void DocumentFile::putCharacter(char16_t c) {

@@ -53,6 +53,34 @@ TEST_F(DocumentFileTest, WritesByteOrderMarkUtf8AndCrLf) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Long mixed text in pieces of every length, so that line feeds and wide
+// characters fall on each position of the block copy and across buffer
+// flushes; the bytes must equal a plain per-character conversion.
+TEST_F(DocumentFileTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
+    const std::u16string alphabet[] = {u"a", u"Z", u"<", u"\n", u"\u00e9", u"\u20ac", u"\U0001F600"};
+    std::u16string text;
+    std::uint32_t seed = 7;
+    while (text.size() < 300000) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t pick = (seed >> 16) % 64;
+        text += pick < 58 ? alphabet[pick % 3] : alphabet[3 + pick % 4];
+    }
+    platform::DocumentFile file;
+    ASSERT_EQ(file.open(wide()), 0u);
+    std::size_t length = 1;
+    for (std::size_t at = 0; at < text.size(); at += length, length = length % 97 + 1)
+        file.write(std::u16string_view(text).substr(at, length));
+    ASSERT_EQ(file.close(), 0u);
+
+    std::string expected = "\xEF\xBB\xBF";
+    for (const char byte : toUtf8(text)) {
+        if (byte == '\n')
+            expected += '\r';
+        expected += byte;
+    }
+    EXPECT_EQ(bytes(), expected);
+}
+
 TEST_F(DocumentFileTest, EmptiesAFileOfOursWithTheSameName) {
     std::ofstream(path_) << "an older and much longer document";
     platform::DocumentFile file;
