@@ -43,16 +43,14 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         return error;
     }
 
-    writeText(file,
-              u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    writeText<u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               u"<!-- ZvTarnwick.exe - Zv Tarnwick utility -->\n"
               u"<!-- Copyright (c) 2026 The ZvTarnwick developers. All rights reserved. -->\n"
               u"<!-- Filename: %ws -->\n"
               u"<!DOCTYPE CIM SYSTEM \"CIM_DTD_V22.dtd\">\n"
               u"<CIM CIMVERSION=\"2.2\" DTDVERSION=\"2.2\">\n"
               u" <DECLARATION>\n"
-              u"  <DECLGROUP>\n",
-              settings.OutputFileName);
+              u"  <DECLGROUP>\n">(file, settings.OutputFileName);
 
     std::u16string failedClasses;
     bool hadFailures = false;
@@ -95,7 +93,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             object->Get(u"__CLASS", 0, instanceClass.get(), nullptr, nullptr);
             const OLECHAR* name =
                 instanceClass->vt == VT_BSTR && instanceClass->bstrVal != nullptr ? instanceClass->bstrVal : u"";
-            writeText(file, u"   <VALUE.OBJECT>\n <INSTANCE CLASSNAME=\"%ws\">\n", name);
+            writeText<u"   <VALUE.OBJECT>\n <INSTANCE CLASSNAME=\"%ws\">\n">(file, name);
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogVerbose(u"Class=%s.", name);
 
@@ -112,7 +110,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             }
             object->EndEnumeration();
             object.reset();
-            writeText(file, u" </INSTANCE>\n </VALUE.OBJECT>\n");
+            writeText<u" </INSTANCE>\n </VALUE.OBJECT>\n">(file);
         }
         enumerator.reset();
         if (converter.errorCount() > 0) {
@@ -121,7 +119,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         }
     }
 
-    writeText(file, u"  </DECLGROUP>\n </DECLARATION>\n</CIM>\n");
+    writeText<u"  </DECLGROUP>\n </DECLARATION>\n</CIM>\n">(file);
     // A document cut short by a failed write must not be delivered as complete.
     if (const std::uint32_t error = file.close()) {
         g_Log.SetOrigin(u"Tarnwick::dumpList");

@@ -1,7 +1,9 @@
 #pragma once
-// A literal format for the document, split at compile time into the literal
-// pieces around its placeholders, so that writing it needs no scan. Only
-// wide-text placeholders (%ws, %s) are taken: any other '%' does not compile.
+// A literal format for the document, given as a template argument so that
+// its markup is turned into document bytes (each line feed as CR LF) once,
+// at compile time, and cut at its placeholders: writing it is then a copy
+// of ready bytes between the arguments. The markup is ASCII and the only
+// placeholders are wide texts (%ws, %s); anything else does not compile.
 
 #include <array>
 #include <cstddef>
@@ -11,71 +13,98 @@
 
 namespace zv {
 
+template <std::size_t N>
+struct DocumentLiteral {
+    consteval DocumentLiteral(const char16_t (&literal)[N]) {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = literal[i];
+    }
+    constexpr std::u16string_view view() const { return std::u16string_view(text, N - 1); }
+
+    char16_t text[N]{};
+};
+
 namespace document_detail {
 
 template <class T>
 constexpr bool isText = std::is_same_v<T, std::u16string> || std::is_same_v<T, std::u16string_view> ||
                         std::is_same_v<T, const char16_t*> || std::is_same_v<T, char16_t*>;
 
-template <std::size_t Slots>
-struct Pieces {
-    std::array<std::u16string_view, Slots + 1> text{};
+struct Shape {
+    std::size_t bytes = 0;
+    std::size_t slots = 0;
     bool ok = true;
 };
 
-// Plain constexpr: it runs only inside the consteval constructor below,
-// where clang 14 rejects nested immediate calls.
-template <std::size_t Slots>
-constexpr Pieces<Slots> split(std::u16string_view format) {
-    Pieces<Slots> pieces;
-    std::size_t slot = 0;
-    std::size_t from = 0;
-    for (std::size_t at = 0; at < format.size(); ++at) {
-        if (format[at] != u'%')
-            continue;
-        std::size_t width = 0;
-        if (format.substr(at + 1, 2) == u"ws")
-            width = 3;
-        else if (format.substr(at + 1, 1) == u"s")
-            width = 2;
-        if (width == 0 || slot == Slots) {
-            pieces.ok = false;
-            return pieces;
-        }
-        pieces.text[slot++] = format.substr(from, at - from);
-        from = at + width;
-        at = from - 1;
-    }
-    pieces.ok = slot == Slots;
-    pieces.text[Slots] = format.substr(from);
-    return pieces;
+// Length of a placeholder at format[at], or 0 when there is none of ours.
+constexpr std::size_t placeholderLength(std::u16string_view format, std::size_t at) {
+    if (format.substr(at, 3) == u"%ws")
+        return 3;
+    if (format.substr(at, 2) == u"%s")
+        return 2;
+    return 0;
 }
 
-// Reached only for a format that does not fit its arguments; being
-// non-constexpr, it turns the mismatch into a compile error.
-void formatDoesNotMatchArguments();
+constexpr Shape measure(std::u16string_view format) {
+    Shape shape;
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        const char16_t c = format[at];
+        if (c == u'%') {
+            const std::size_t length = placeholderLength(format, at);
+            shape.ok = shape.ok && length != 0;
+            ++shape.slots;
+            at += length == 0 ? 0 : length - 1;
+            continue;
+        }
+        shape.ok = shape.ok && c < 0x80;
+        shape.bytes += c == u'\n' ? 2 : 1;
+    }
+    return shape;
+}
+
+template <std::size_t Bytes, std::size_t Slots>
+struct Encoded {
+    std::array<char, Bytes> bytes{};
+    // Piece i is bytes[cuts[i], cuts[i + 1]).
+    std::array<std::size_t, Slots + 2> cuts{};
+};
+
+template <std::size_t Bytes, std::size_t Slots>
+constexpr Encoded<Bytes, Slots> encode(std::u16string_view format) {
+    Encoded<Bytes, Slots> encoded;
+    std::size_t out = 0;
+    std::size_t slot = 0;
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        const char16_t c = format[at];
+        if (c == u'%') {
+            encoded.cuts[++slot] = out;
+            at += placeholderLength(format, at) - 1;
+            continue;
+        }
+        if (c == u'\n')
+            encoded.bytes[out++] = '\r';
+        encoded.bytes[out++] = static_cast<char>(c);
+    }
+    encoded.cuts[Slots + 1] = out;
+    return encoded;
+}
 
 } // namespace document_detail
 
-template <class... Args>
+template <DocumentLiteral Format>
 class DocumentFormat {
 public:
-    static constexpr std::size_t kSlots = sizeof...(Args);
+    static constexpr document_detail::Shape kShape = document_detail::measure(Format.view());
+    static_assert(kShape.ok, "document formats are ASCII markup with %ws or %s placeholders only");
+    static constexpr std::size_t kSlots = kShape.slots;
 
-    template <std::size_t N>
-    consteval DocumentFormat(const char16_t (&literal)[N]) {
-        const document_detail::Pieces<kSlots> split =
-            document_detail::split<kSlots>(std::u16string_view(literal, N - 1));
-        if (!split.ok || !(document_detail::isText<Args> && ... && true))
-            document_detail::formatDoesNotMatchArguments();
-        pieces_ = split.text;
+    // The bytes before argument i, or after the last one for i == kSlots.
+    static constexpr std::string_view piece(std::size_t i) {
+        return std::string_view(kEncoded.bytes.data() + kEncoded.cuts[i], kEncoded.cuts[i + 1] - kEncoded.cuts[i]);
     }
 
-    // The literal text before each argument, and the text after the last.
-    constexpr const std::array<std::u16string_view, kSlots + 1>& pieces() const { return pieces_; }
-
 private:
-    std::array<std::u16string_view, kSlots + 1> pieces_{};
+    static constexpr auto kEncoded = document_detail::encode<kShape.bytes, kShape.slots>(Format.view());
 };
 
 // An argument as the wide formatter would print it.

@@ -12,9 +12,9 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
         return false;
 
     if ((cimType & CIM_FLAG_ARRAY) != 0) {
-        writeText(file, u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n", name, WbemConverter::cimTypeName(cimType));
+        writeText<u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n">(file, name, WbemConverter::cimTypeName(cimType));
         if (present) {
-            writeText(file, u"   <VALUE.ARRAY>\n");
+            writeText<u"   <VALUE.ARRAY>\n">(file);
             // A value that is no array, or whose bound cannot be read, gives an
             // empty list and marks the class as failed; a missing array is
             // simply empty.
@@ -28,24 +28,22 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
                 g_Log.LogError(u"Conversion Error (array bound), type=%d", static_cast<int>(value.vt));
             }
             for (LONG i = 0; i <= upper; ++i)
-                writeText(file, u"     <VALUE>%ws</VALUE>\n", converter.convertArrayElement(cimType, value, i));
-            writeText(file, u"   </VALUE.ARRAY>\n");
+                writeText<u"     <VALUE>%ws</VALUE>\n">(file, converter.convertArrayElement(cimType, value, i));
+            writeText<u"   </VALUE.ARRAY>\n">(file);
         }
-        writeText(file, u"  </PROPERTY.ARRAY>\n");
+        writeText<u"  </PROPERTY.ARRAY>\n">(file);
     } else if ((cimType & 0xFFF) == CIM_REFERENCE) {
-        writeText(file, u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n", name);
+        writeText<u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n">(file, name);
         if (present)
-            writeText(file,
-                      u"  <VALUE.REFERENCE><INSTANCEPATH>%ws</INSTANCEPATH></VALUE.REFERENCE></PROPERTY.REFERENCE>\n",
-                      converter.convertValue(cimType, value));
+            writeText<u"  <VALUE.REFERENCE><INSTANCEPATH>%ws</INSTANCEPATH></VALUE.REFERENCE></PROPERTY.REFERENCE>\n">(file, converter.convertValue(cimType, value));
         else
-            writeText(file, u"  </PROPERTY.REFERENCE>\n");
+            writeText<u"  </PROPERTY.REFERENCE>\n">(file);
     } else {
-        writeText(file, u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n", name, WbemConverter::cimTypeName(cimType));
+        writeText<u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n">(file, name, WbemConverter::cimTypeName(cimType));
         if (present)
-            writeText(file, u"  <VALUE>%ws</VALUE></PROPERTY>\n", converter.convertValue(cimType, value));
+            writeText<u"  <VALUE>%ws</VALUE></PROPERTY>\n">(file, converter.convertValue(cimType, value));
         else
-            writeText(file, u"  </PROPERTY>\n");
+            writeText<u"  </PROPERTY>\n">(file);
     }
     return true;
 }

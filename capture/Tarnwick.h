@@ -38,14 +38,16 @@ public:
     bool writeProperty(WbemConverter& converter, platform::DocumentFile& file, const OLECHAR* name,
                        const VARIANT& value, CIMTYPE cimType, const DumpConfig& settings);
 
-    // Texts go straight to the stream: the document is mostly this call.
-    template <class... Args>
-    static void writeText(platform::DocumentFile& file, DocumentFormat<std::type_identity_t<Args>...> format,
-                          const Args&... args) {
-        const auto& pieces = format.pieces();
-        file.write(pieces[0]);
+    // The document is mostly this call: ready markup bytes, and the
+    // arguments converted straight into the stream.
+    template <DocumentLiteral Format, class... Args>
+    static void writeText(platform::DocumentFile& file, const Args&... args) {
+        using Text = DocumentFormat<Format>;
+        static_assert(Text::kSlots == sizeof...(Args), "one argument for each placeholder");
+        static_assert((document_detail::isText<Args> && ... && true), "document arguments are wide texts");
+        file.writeEncoded(Text::piece(0));
         [[maybe_unused]] std::size_t next = 1;
-        ((file.write(documentText(args)), file.write(pieces[next++])), ...);
+        ((file.write(documentText(args)), file.writeEncoded(Text::piece(next++))), ...);
     }
 
     template <class... Args>

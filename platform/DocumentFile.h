@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zv::platform {
@@ -24,12 +25,23 @@ public:
     // A failed write is remembered and reported by close().
     void write(std::u16string_view text);
 
+    // Bytes already in document form: ASCII, line feeds as CR LF.
+    void writeEncoded(std::string_view bytes) {
+        if (pendingHigh_ != 0 || fd_ < 0 || bytes.size() > sizeof buffer_ - used_) {
+            writeEncodedSlowly(bytes);
+            return;
+        }
+        std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+
     // Flushes and closes; 0 or the system error code of the first failure.
     std::uint32_t close();
 
 private:
     // Copies the ASCII run at p, up to end or a full buffer; returns where it stopped.
     const char16_t* copyAscii(const char16_t* p, const char16_t* end);
+    void writeEncodedSlowly(std::string_view bytes);
     void putCharacter(char16_t c);
     void flush();
     void put(char byte) {

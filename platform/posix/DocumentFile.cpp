@@ -124,6 +124,20 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
     return p;
 }
 
+void DocumentFile::writeEncodedSlowly(std::string_view bytes) {
+    if (fd_ < 0)
+        return;
+    if (pendingHigh_ != 0) {
+        // A high surrogate left alone by the text before.
+        pendingHigh_ = 0;
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
+    for (const char byte : bytes)
+        put(byte);
+}
+
 void DocumentFile::putCharacter(char16_t c) {
     if (pendingHigh_ != 0) {
         const char16_t high = pendingHigh_;

@@ -81,6 +81,25 @@ TEST_F(DocumentFileTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
     EXPECT_EQ(bytes(), expected);
 }
 
+// Ready bytes close a surrogate left alone by the text before, and keep
+// their place when they fill the buffer past its end.
+TEST_F(DocumentFileTest, EncodedBytesFollowTextInOrder) {
+    platform::DocumentFile file;
+    ASSERT_EQ(file.open(wide()), 0u);
+    file.write(u"a\xD83D");
+    file.writeEncoded("</V>\r\n");
+    file.write(u"\xDE00");
+    std::string expected = "\xEF\xBB\xBF" "a\xEF\xBF\xBD</V>\r\n\xEF\xBF\xBD";
+    const std::string block(1000, 'b');
+    for (int i = 0; i < 200; ++i) {
+        file.write(u"c");
+        file.writeEncoded(block);
+        expected += "c" + block;
+    }
+    ASSERT_EQ(file.close(), 0u);
+    EXPECT_EQ(bytes(), expected);
+}
+
 TEST_F(DocumentFileTest, EmptiesAFileOfOursWithTheSameName) {
     std::ofstream(path_) << "an older and much longer document";
     platform::DocumentFile file;
