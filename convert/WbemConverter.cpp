@@ -110,7 +110,7 @@ void WbemConverter::appendText(const char16_t* text, std::size_t length) {
     // terminating zero so that the escaping ends there.
     if (text == nullptr)
         return;
-    result_.append(escapeXml(text, length + 1));
+    appendEscaped(result_, text, length + 1);
 }
 
 } // namespace zv

@@ -49,6 +49,8 @@ private:
     // Appends the text of a scalar payload; false for a type without one.
     bool formatPayload(std::u16string_view format, const VARIANT& value);
     void appendText(const char16_t* text, std::size_t length);
+    // escapeXml onto the end of out.
+    void appendEscaped(std::u16string& out, const char16_t* text, std::size_t count);
     void conversionError(std::u16string_view origin, VARTYPE vt);
 
     std::uint32_t errorCount_ = 0;

@@ -17,12 +17,17 @@ std::u16string_view WbemConverter::escapeXml(const char16_t* text, std::size_t c
     escape_.clear();
     if (text == nullptr)
         return {};
+    appendEscaped(escape_, text, count);
+    return escape_;
+}
+
+void WbemConverter::appendEscaped(std::u16string& out, const char16_t* text, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
         const std::size_t runStart = i;
         while (i < count && convert_detail::isPlainText(text[i]))
             ++i;
-        escape_.append(text + runStart, i - runStart);
+        out.append(text + runStart, i - runStart);
         if (i == count)
             break;
         const char16_t c = text[i];
@@ -30,26 +35,25 @@ std::u16string_view WbemConverter::escapeXml(const char16_t* text, std::size_t c
             break;
         switch (c) {
         case u'&':
-            escape_.append(u"&amp;");
+            out.append(u"&amp;");
             break;
         case u'<':
-            escape_.append(u"&lt;");
+            out.append(u"&lt;");
             break;
         case u'>':
-            escape_.append(u"&gt;");
+            out.append(u"&gt;");
             break;
         default:
             if (isHighSurrogate(c) && i + 1 < count && isLowSurrogate(text[i + 1])) {
-                escape_.append(text + i, 2);
+                out.append(text + i, 2);
                 ++i;
             } else {
-                escape_.push_back(kReplacement);
+                out.push_back(kReplacement);
             }
             break;
         }
         ++i;
     }
-    return escape_;
 }
 
 } // namespace zv

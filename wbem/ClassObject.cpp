@@ -17,6 +17,19 @@ constexpr std::u16string_view kSystemProperties[] = {
     u"__PROPERTY_COUNT", u"__DERIVATION", u"__SERVER",     u"__NAMESPACE", u"__PATH",
 };
 constexpr std::size_t kSystemCount = std::size(kSystemProperties);
+// Positions in the list above.
+enum SystemProperty : std::size_t {
+    kGenus,
+    kClass,
+    kSuperclass,
+    kDynasty,
+    kRelativePath,
+    kPropertyCount,
+    kDerivation,
+    kServer,
+    kNamespaceName,
+    kPath,
+};
 constexpr LONG kGenusInstance = 2;
 
 void putText(VARIANT* value, std::u16string_view text) {
@@ -84,38 +97,58 @@ std::size_t ClassObject::findProperty(std::u16string_view name) const {
     return propertyCount();
 }
 
+const std::u16string* ClassObject::relativePathOnce() const {
+    // __RELPATH and __PATH both need it; the values do not change.
+    if (!relativeKnown_) {
+        hasRelative_ = relativePath(model_, values_, relative_);
+        relativeKnown_ = true;
+    }
+    return hasRelative_ ? &relative_ : nullptr;
+}
+
 void ClassObject::readSystemProperty(std::size_t index, VARIANT* value, CIMTYPE* type) const {
-    const std::u16string_view name = kSystemProperties[index];
-    std::u16string relative;
     CIMTYPE cimType = CIM_STRING;
-    if (name == u"__GENUS") {
+    switch (index) {
+    case kGenus:
         cimType = CIM_SINT32;
         value->vt = VT_I4;
         value->lVal = kGenusInstance;
-    } else if (name == u"__CLASS") {
+        break;
+    case kClass:
         putText(value, model_.name);
-    } else if (name == u"__SUPERCLASS") {
+        break;
+    case kSuperclass:
         if (!model_.superclass.empty())
             putText(value, model_.superclass);
-    } else if (name == u"__DYNASTY") {
+        break;
+    case kDynasty:
         putText(value, model_.dynasty);
-    } else if (name == u"__RELPATH") {
-        if (relativePath(model_, values_, relative))
-            putText(value, relative);
-    } else if (name == u"__PROPERTY_COUNT") {
+        break;
+    case kRelativePath:
+        if (const std::u16string* relative = relativePathOnce())
+            putText(value, *relative);
+        break;
+    case kPropertyCount:
         cimType = CIM_SINT32;
         value->vt = VT_I4;
         value->lVal = static_cast<LONG>(model_.properties.size());
-    } else if (name == u"__DERIVATION") {
+        break;
+    case kDerivation:
         cimType = CIM_STRING | CIM_FLAG_ARRAY;
         putTextArray(value, model_.derivation);
-    } else if (name == u"__SERVER") {
+        break;
+    case kServer:
         putText(value, site_.server);
-    } else if (name == u"__NAMESPACE") {
+        break;
+    case kNamespaceName:
         putText(value, kNamespace);
-    } else if (name == u"__PATH") {
-        if (relativePath(model_, values_, relative))
-            putText(value, fullPath(site_.server, relative));
+        break;
+    case kPath:
+        if (const std::u16string* relative = relativePathOnce())
+            putText(value, fullPath(site_.server, *relative));
+        break;
+    default:
+        break;
     }
     if (type != nullptr)
         *type = cimType;

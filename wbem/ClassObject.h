@@ -2,6 +2,7 @@
 // One instance as the caller sees it: system properties first, then the
 // class's own, the inherited ones first.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
     std::size_t findProperty(std::u16string_view name) const;
     void readProperty(std::size_t index, VARIANT* value, CIMTYPE* type, LONG* flavor) const;
     void readSystemProperty(std::size_t index, VARIANT* value, CIMTYPE* type) const;
+    // The object's relative path, nullptr when it has none.
+    const std::u16string* relativePathOnce() const;
 
     ULONG refs_ = 1;
     const ClassModel& model_;
@@ -57,6 +60,9 @@ private:
     LONG enumFlags_ = 0;
     std::size_t position_ = 0;
     ULONG delivered_ = 0;
+    mutable bool relativeKnown_ = false;
+    mutable bool hasRelative_ = false;
+    mutable std::u16string relative_;
 };
 
 } // namespace zv::wbem
