@@ -58,7 +58,7 @@ namespace {
 
 // Code units looked at together on the fast path; a plain loop over a
 // fixed count the compiler turns into vector instructions.
-constexpr std::ptrdiff_t kBlock = 16;
+constexpr std::ptrdiff_t kBlock = 8;
 
 // True when the block at p is ASCII without a line feed.
 bool plainBlock(const char16_t* p) {
@@ -93,31 +93,31 @@ void DocumentFile::write(std::u16string_view text) {
 
 const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) {
     // Runs of ASCII, the bulk of a document, are copied a block at a time
-    // where a block holds no line feed; the buffer keeps room for a CR LF.
+    // where a block holds no line feed. No unit takes more than two bytes,
+    // so the room is known before the copy.
     if (sizeof buffer_ - used_ < 2)
         flush();
+    const auto room = static_cast<std::ptrdiff_t>((sizeof buffer_ - used_) / 2);
+    const char16_t* const stop = end - p > room ? p + room : end;
     char* out = buffer_ + used_;
-    char* const limit = buffer_ + sizeof buffer_ - 1;
-    bool ascii = true;
-    while (ascii && p < end && out < limit) {
-        if (end - p >= kBlock && limit - out >= kBlock && plainBlock(p)) {
+    while (p < stop) {
+        if (stop - p >= kBlock && plainBlock(p)) {
             narrowBlock(p, out);
             p += kBlock;
             out += kBlock;
             continue;
         }
-        // One unit at a time up to where the next block starts.
-        const char16_t* const stop = end - p > kBlock ? p + kBlock : end;
-        while (p < stop && out < limit) {
+        // One unit at a time up to the end of this block.
+        const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
+        for (; p < blockEnd; ++p) {
             const char16_t c = *p;
             if (c >= 0x80) {
-                ascii = false;
-                break;
+                used_ = static_cast<std::size_t>(out - buffer_);
+                return p;
             }
             if (c == u'\n')
                 *out++ = '\r';
             *out++ = static_cast<char>(c);
-            ++p;
         }
     }
     used_ = static_cast<std::size_t>(out - buffer_);
