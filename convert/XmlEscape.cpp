@@ -13,6 +13,28 @@ using convert_detail::isLowSurrogate;
 // surrogates and the non-characters U+FFFE and U+FFFF.
 constexpr char16_t kReplacement = u'\uFFFD';
 
+namespace {
+
+// Units looked at together on the fast path; a plain loop over a fixed
+// count the compiler turns into vector instructions.
+constexpr std::size_t kBlock = 8;
+
+// True when no unit of the block needs a look of its own: no markup, no
+// control character, no surrogate, nothing from U+E000 on. Tab, line feed
+// and carriage return go the slow way, and come out the same.
+bool plainBlock(const char16_t* text) {
+    unsigned special = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const char16_t c = text[i];
+        special |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c >= 0xD800) |
+                   static_cast<unsigned>(c == u'&') | static_cast<unsigned>(c == u'<') |
+                   static_cast<unsigned>(c == u'>');
+    }
+    return special == 0;
+}
+
+} // namespace
+
 std::u16string_view WbemConverter::escapeXml(const char16_t* text, std::size_t count) {
     escape_.clear();
     if (text == nullptr)
@@ -25,6 +47,8 @@ void WbemConverter::appendEscaped(std::u16string& out, const char16_t* text, std
     std::size_t i = 0;
     while (i < count) {
         const std::size_t runStart = i;
+        while (count - i >= kBlock && plainBlock(text + i))
+            i += kBlock;
         while (i < count && convert_detail::isPlainText(text[i]))
             ++i;
         out.append(text + runStart, i - runStart);

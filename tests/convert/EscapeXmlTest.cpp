@@ -41,6 +41,16 @@ const EscapeCase kEscapeCases[] = {
     {"TwoHighSurrogatesThenLow", units({0xD83D, 0xD83D, 0xDE00}), u"\uFFFD\U0001F600"},
     {"DeleteAndC1ControlsAllowed", units({0x7F, 0x85, 0x9F}), units({0x7F, 0x85, 0x9F})},
     {"StopsAtZero", std::u16string(u"ab\0&c", 5), u"ab"},
+    // Longer texts, for the runs taken several units at a time.
+    {"LongMarkupAtEveryKindOfPlace", u"abcdefgh<ijklmnopqrs&tuvwxyz0123456789>ABCDEFG&",
+     u"abcdefgh&lt;ijklmnopqrs&amp;tuvwxyz0123456789&gt;ABCDEFG&amp;"},
+    {"LongStopsAtZero", std::u16string(u"abcdefghijkl\0mnopqrstuvwxyz", 27), u"abcdefghijkl"},
+    {"LongControlAndSurrogates", units({u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', 0x0001, u'j', u'k', u'l',
+                                        u'm', u'n', u'o', u'p', 0xD83D, 0xDE00, u'q', 0xDE00, u'r'}),
+     units({u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', 0xFFFD, u'j', u'k', u'l', u'm', u'n', u'o', u'p',
+            0xD83D, 0xDE00, u'q', 0xFFFD, u'r'})},
+    {"LongWideTextKept", u"\u00e9\u00e8\u20ac\u4e2d\u6587\u00fc\u00f6\u00e4\u00df\u0416\u20ac\uE000\uFFFD",
+     u"\u00e9\u00e8\u20ac\u4e2d\u6587\u00fc\u00f6\u00e4\u00df\u0416\u20ac\uE000\uFFFD"},
 };
 
 class EscapeXmlTest : public ConvertTest, public ::testing::WithParamInterface<EscapeCase> {};
