@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "capture/Tarnwick.h"
+#include "delivery/EventRecord.h"
+#include "delivery/LogAsEvent.h"
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
@@ -55,15 +57,6 @@ int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick>
     return code;
 }
 
-// Stands in for the event-log delivery until it exists: nothing is written,
-// and the run does not claim a delivery it did not make.
-bool deliverToEventLog(DumpConfig& settings) {
-    settings.ErrorText = u"Failed to get event source. If this is remote operation please specify a user account "
-                         u"that has administrator right to both local and remote systems (ex. domain "
-                         u"administrators).";
-    return false;
-}
-
 } // namespace
 
 int RunTarnwick(int argc, const char16_t* const* argv) {
@@ -90,16 +83,15 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
 
     const bool toEventLog = settings->LogMode == u"both" || settings->LogMode == u"eventlog";
     const bool toFile = settings->LogMode == u"both" || settings->LogMode == u"file";
-    constexpr std::u16string_view eventSource = u"Zv Tarnwick";
 
     if (toEventLog) {
-        if (!deliverToEventLog(*settings)) {
+        if (!LogAsEvent::LogEvent(*settings)) {
             platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
             return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
         }
         g_Log.SetOrigin(u"wmain");
-        g_Log.LogInformation(u"Saved to %ws event log.", eventSource);
-        platform::writeConsole(wformat(u"Saved to '%ws' event log.", eventSource));
+        g_Log.LogInformation(u"Saved to %ws event log.", kEventSourceName);
+        platform::writeConsole(wformat(u"Saved to '%ws' event log.", kEventSourceName));
     }
 
     if (toFile) {

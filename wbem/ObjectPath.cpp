@@ -66,7 +66,11 @@ std::u16string fullPath(std::u16string_view server, std::u16string_view relative
 std::u16string absoluteReference(std::u16string_view server, std::u16string_view reference) {
     if (reference.size() >= 2 && reference[0] == u'\\' && reference[1] == u'\\')
         return std::u16string(reference);
-    if (reference.find(u':') != std::u16string_view::npos) {
+    // A namespace stands before the class, so only a colon ahead of the key
+    // bindings separates one; a colon in a key value does not.
+    const std::size_t keys = reference.find_first_of(u".=");
+    const std::size_t colon = reference.find(u':');
+    if (colon != std::u16string_view::npos && (keys == std::u16string_view::npos || colon < keys)) {
         std::u16string path = u"\\\\";
         path += server;
         path.push_back(u'\\');

@@ -9,6 +9,8 @@
 #include "support/Files.h"
 #include "text/Utf.h"
 
+#include <zlib.h>
+
 namespace zv::test {
 
 ScratchFolder::ScratchFolder() {
@@ -51,6 +53,16 @@ std::string makeDocument(std::size_t lines, unsigned seed) {
     }
     doc += "</INSTANCE>\r\n</VALUE.OBJECT>\r\n</DECLGROUP>\r\n</DECLARATION>\r\n</CIM>\r\n";
     return doc;
+}
+
+std::string inflate(const std::string& stream, std::size_t expectedSize) {
+    std::string out(expectedSize + 1, '\0');
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
+                   static_cast<uLong>(stream.size())) != Z_OK)
+        return "(not a zlib stream)";
+    out.resize(length);
+    return out;
 }
 
 } // namespace zv::test

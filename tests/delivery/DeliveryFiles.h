@@ -29,4 +29,7 @@ std::string readLogText(const std::filesystem::path& file);
 // `lines` property lines carrying pseudo-random hexadecimal values.
 std::string makeDocument(std::size_t lines, unsigned seed);
 
+// The bytes a zlib stream inflates to, at most expectedSize + 1 of them.
+std::string inflate(const std::string& stream, std::size_t expectedSize);
+
 } // namespace zv::test

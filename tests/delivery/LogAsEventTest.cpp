@@ -55,16 +55,6 @@ std::string documentForRecords(std::size_t records) {
     }
 }
 
-std::string inflate(const std::string& stream, std::size_t expectedSize) {
-    std::string out(expectedSize + 1, '\0');
-    uLongf length = static_cast<uLongf>(out.size());
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
-                   static_cast<uLong>(stream.size())) != Z_OK)
-        return "(not a zlib stream)";
-    out.resize(length);
-    return out;
-}
-
 // Where the record of `level` from `origin` that begins with `text` starts
 // in the log; npos when there is none. The module name is not looked at.
 std::size_t findRecord(const std::string& log, const std::string& level, const std::string& origin,
@@ -210,7 +200,7 @@ TEST_P(LogAsEventRoundTrip, JournalGivesBackTheDocument) {
     }
     const std::string joined = checkRecords(settings, entries);
     EXPECT_EQ(joined.size(), static_cast<std::size_t>(settings.CompressedSize));
-    EXPECT_TRUE(inflate(joined, document.size()) == document) << "inflated pieces differ from the document";
+    EXPECT_TRUE(test::inflate(joined, document.size()) == document) << "inflated pieces differ from the document";
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, LogAsEventRoundTrip,
@@ -236,7 +226,7 @@ TEST_F(LogAsEventTest, FailedClassesMakeWarningsWithTenStrings) {
         EXPECT_EQ(e.at("STRING_10"), "  Zv_NoSuchClass\n  Zv_Bad\xC3\xA9Values\n");
         EXPECT_EQ(e.count("STRING_11"), 0u);
     }
-    EXPECT_TRUE(inflate(checkRecords(settings, entries), document.size()) == document);
+    EXPECT_TRUE(test::inflate(checkRecords(settings, entries), document.size()) == document);
 }
 
 TEST_F(LogAsEventTest, LongStringsAreCut) {
@@ -384,7 +374,7 @@ TEST(LogAsEventCompress, GivesAZlibStream) {
     EXPECT_EQ(length, compressedSizeOf(document));
     EXPECT_EQ(static_cast<unsigned char>(stream[0]), 0x78); // level 9 header: 78 DA
     EXPECT_EQ(static_cast<unsigned char>(stream[1]), 0xDA);
-    EXPECT_TRUE(inflate(stream, document.size()) == document);
+    EXPECT_TRUE(test::inflate(stream, document.size()) == document);
 }
 
 } // namespace

@@ -105,8 +105,9 @@ std::string testJournalUnavailable() {
     return {};
 }
 
-std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected) {
-    const std::string command = "journalctl --no-pager -q -o export _PID=" + std::to_string(::getpid()) +
+std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
+                                       int pid) {
+    const std::string command = "journalctl --no-pager -q -o export _PID=" + std::to_string(pid != 0 ? pid : ::getpid()) +
                                 " " + quoted("SYSLOG_IDENTIFIER=Zv Tarnwick") + " " + quoted("STRING_8=" + date) +
                                 " " + quoted("STRING_9=" + time) + " 2>/dev/null";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -16,8 +16,10 @@ using JournalEntry = std::map<std::string, std::string>;
 
 // The entries of the Zv Tarnwick source written by this process with the
 // given STRING_8 and STRING_9, in journal order, once at least `expected`
-// are there or after some seconds of waiting.
-std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected);
+// are there or after some seconds of waiting. A pid other than 0 names
+// the process that wrote them.
+std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
+                                       int pid = 0);
 
 } // namespace zv::test
 

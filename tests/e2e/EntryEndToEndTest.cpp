@@ -267,28 +267,52 @@ TEST(EntryEndToEnd, TargetOnAnotherFileSystemEndsWithCodeFiveAndKeepsTheDocument
                                                 target + "."));
 }
 
-TEST(EntryEndToEnd, EventLogModesEndWithCodeFourWithoutAnEventSource) {
+// "Compressed size from N bytes to M bytes (P%).\n" for a document of `size` bytes.
+std::string compressedLine(const std::string& err, std::size_t size) {
+    static const std::regex line("Compressed size from ([0-9]+) bytes to ([0-9]+) bytes \\(([0-9]+)%\\)\\.\n");
+    std::smatch m;
+    if (!std::regex_search(err, m, line) || std::stoull(m[1].str()) != size ||
+        std::stoull(m[3].str()) != std::stoull(m[2].str()) * 100 / size)
+        return "<no compressed-size line for " + std::to_string(size) + " bytes>";
+    return m[0].str();
+}
+
+TEST(EntryEndToEnd, EventLogModesWithoutAJournalEndWithCodeFour) {
     for (const std::string mode : {"eventlog", "both"}) {
         SCOPED_TRACE(mode);
-        ProgramSandbox sandbox;
+        ProgramSandbox sandbox; // hides any journal from the program
         const std::string list = sandbox.folder().file("list.cfg");
         test::writeBytes(list, "Zvx_NoSuchClass\n");
         const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:" + mode, "/Output:out.xml"});
         EXPECT_EQ(r.exitCode, 4);
-        EXPECT_EQ(r.err, kBanner + summary(list, mode, mode == "both" ? "out.xml" : "") + kNoData + kNoEventSource);
+        const std::vector<std::string> left = tempFiles(sandbox);
+        ASSERT_EQ(left.size(), 1u) << "the document stays for a later delivery";
+        const std::string document = test::readBytes(sandbox.tempPath() + "/" + left[0]);
+        EXPECT_EQ(r.err, kBanner + summary(list, mode, mode == "both" ? "out.xml" : "") + kNoData +
+                             compressedLine(r.err, document.size()) + kNoEventSource);
         EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
-        EXPECT_EQ(tempFiles(sandbox).size(), 1u) << "the document stays for a later delivery";
+        EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!LogAsEvent::LogEvent| " +
+                                                    kNoEventSource.substr(0, kNoEventSource.size() - 1)));
     }
 }
 
-TEST(EntryEndToEnd, DefaultClassListLiesNextToTheProgram) {
-    const std::string expected = std::filesystem::path(test::programPath()).parent_path().string() + "/ZvTarnwick.cfg";
-    if (std::filesystem::exists(expected))
-        GTEST_SKIP() << expected << " exists in the build tree";
+// The main job: the default class list next to the program, the machine's
+// own classes, one well-formed document.
+TEST(EntryEndToEnd, DefaultClassListCapturesTheMachine) {
+    const std::string list = std::filesystem::path(test::programPath()).parent_path().string() + "/ZvTarnwick.cfg";
+    ASSERT_TRUE(std::filesystem::exists(list)) << "the build puts the default class list next to the program";
     ProgramSandbox sandbox;
-    const ProcessResult r = sandbox.run({});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, kBanner + summary(expected) + "File open error, file=" + expected + ".\n");
+    const std::string target = sandbox.folder().file("machine.xml");
+    const ProcessResult r = sandbox.run({"/LogMode:file", "/Output:" + target});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ConfigFileName=" + list + "\n"), std::string::npos);
+    const std::string document = test::readBytes(target);
+    for (const char* cls : {"ZVX_ComputerSystem", "ZVX_OperatingSystem", "ZVX_Processor", "ZVX_LocalFileSystem",
+                            "ZVX_NetworkPort", "ZVX_Process", "ZVX_SoftwareIdentity", "ZVX_RunningOS"})
+        EXPECT_NE(document.find(std::string("<INSTANCE CLASSNAME=\"") + cls + "\">"), std::string::npos) << cls;
+    const ProcessResult lint = test::runProcess({"/usr/bin/xmllint", "--noout", target});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_TRUE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + "."));
 }
 
 // The same run driven in-process, as later tests of the whole sequence do;

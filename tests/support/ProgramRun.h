@@ -1,7 +1,10 @@
 #pragma once
 // Runs the real ZvTarnwick binary with its machine folders replaced by
-// folders of a test: /var/log (with the log's default folder wbem/ inside)
-// and the temporary folder. The machine's own log is never touched.
+// folders of a test: /var/log (with the log's default folder wbem/ inside),
+// the settings folder /etc/zovrent, the lock folder /run/lock and the
+// temporary folder. The machine's own log, settings, locks and journal are
+// never touched: the journal is hidden unless a test asks for the private
+// test journal.
 
 #include <string>
 #include <vector>
@@ -23,6 +26,10 @@ public:
     std::string logPath() const { return folder_.file("var-log/wbem/ZvWBEMServer.log"); }
     // The program's temporary folder, from outside (and inside).
     std::string tempPath() const { return folder_.file("tmp"); }
+
+    // Lets the program reach the journal that listens; only for the private
+    // test journal (ZV_REQUIRE_TEST_JOURNAL first).
+    void useTestJournal();
 
     RunOptions options;
 

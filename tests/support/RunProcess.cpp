@@ -123,6 +123,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     ProcessResult result;
+    result.pid = static_cast<int>(pid);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -34,6 +34,7 @@ struct RunOptions {
 struct ProcessResult {
     int exitCode = -1; // the exit status, or -1 when killed by a signal
     int signal = 0;
+    int pid = 0;
     std::string out;
     std::string err;
 };
