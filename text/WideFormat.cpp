@@ -53,7 +53,7 @@ std::u16string_view FormatArg::asText() const {
 
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -74,28 +74,28 @@ void pad(std::u16string& out, std::size_t n, char16_t c) {
 }
 
 // Writes body (ASCII) with the sign/width rules of printf for numbers.
-void emitNumber(std::u16string& out, const Spec& spec, std::string_view body, bool numericZeroPad) {
+void emitNumber(std::u16string& out, const Conversion& conv, std::string_view body, bool numericZeroPad) {
     std::string_view sign;
     std::string_view digits = body;
     char signBuf[1] = {0};
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
         sign = digits.substr(0, 1);
         digits.remove_prefix(1);
-    } else if (spec.plus) {
+    } else if (conv.plus) {
         signBuf[0] = '+';
         sign = std::string_view(signBuf, 1);
-    } else if (spec.space) {
+    } else if (conv.space) {
         signBuf[0] = ' ';
         sign = std::string_view(signBuf, 1);
     }
     const std::size_t len = sign.size() + digits.size();
-    const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+    const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
     const std::size_t fill = width > len ? width - len : 0;
-    if (spec.left) {
+    if (conv.left) {
         appendAscii(out, sign);
         appendAscii(out, digits);
         pad(out, fill, u' ');
-    } else if (spec.zero && numericZeroPad) {
+    } else if (conv.zero && numericZeroPad) {
         appendAscii(out, sign);
         pad(out, fill, u'0');
         appendAscii(out, digits);
@@ -106,45 +106,45 @@ void emitNumber(std::u16string& out, const Spec& spec, std::string_view body, bo
     }
 }
 
-void emitText(std::u16string& out, const Spec& spec, std::u16string_view text) {
-    if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-        text = text.substr(0, static_cast<std::size_t>(spec.precision));
-    const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+void emitText(std::u16string& out, const Conversion& conv, std::u16string_view text) {
+    if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision))
+        text = text.substr(0, static_cast<std::size_t>(conv.precision));
+    const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
     const std::size_t fill = width > text.size() ? width - text.size() : 0;
-    if (!spec.left)
+    if (!conv.left)
         pad(out, fill, u' ');
     out.append(text);
-    if (spec.left)
+    if (conv.left)
         pad(out, fill, u' ');
 }
 
-void emitInteger(std::u16string& out, const Spec& spec, const FormatArg& arg) {
+void emitInteger(std::u16string& out, const Conversion& conv, const FormatArg& arg) {
     char buf[40];
     char* end = buf;
-    const bool isSigned = spec.conversion == u'd' || spec.conversion == u'i';
+    const bool isSigned = conv.conversion == u'd' || conv.conversion == u'i';
     if (isSigned) {
         std::int64_t v = arg.asSigned();
-        if (spec.length == Spec::Length::Short)
+        if (conv.length == Conversion::Length::Short)
             v = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFFu));
-        else if (spec.length != Spec::Length::Int64)
+        else if (conv.length != Conversion::Length::Int64)
             v = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) & 0xFFFFFFFFu));
         end = std::to_chars(buf, buf + sizeof buf, v).ptr;
     } else {
         std::uint64_t v = arg.asUnsigned();
-        if (spec.length == Spec::Length::Short)
+        if (conv.length == Conversion::Length::Short)
             v &= 0xFFFFu;
-        else if (spec.length != Spec::Length::Int64)
+        else if (conv.length != Conversion::Length::Int64)
             v &= 0xFFFFFFFFu;
-        const int base = (spec.conversion == u'x' || spec.conversion == u'X') ? 16 : 10;
+        const int base = (conv.conversion == u'x' || conv.conversion == u'X') ? 16 : 10;
         end = std::to_chars(buf, buf + sizeof buf, v, base).ptr;
-        if (spec.conversion == u'X')
+        if (conv.conversion == u'X')
             for (char* p = buf; p != end; ++p)
                 if (*p >= 'a' && *p <= 'f')
                     *p = static_cast<char>(*p - 'a' + 'A');
     }
     std::string_view body(buf, static_cast<std::size_t>(end - buf));
     // A precision asks for a minimum number of digits and turns off zero padding.
-    if (spec.precision >= 0) {
+    if (conv.precision >= 0) {
         std::string withDigits;
         std::string_view sign;
         std::string_view digits = body;
@@ -153,15 +153,15 @@ void emitInteger(std::u16string& out, const Spec& spec, const FormatArg& arg) {
             digits.remove_prefix(1);
         }
         withDigits.append(sign);
-        const std::size_t want = static_cast<std::size_t>(spec.precision);
+        const std::size_t want = static_cast<std::size_t>(conv.precision);
         if (digits.size() < want)
             withDigits.append(want - digits.size(), '0');
-        if (!(spec.precision == 0 && digits == "0"))
+        if (!(conv.precision == 0 && digits == "0"))
             withDigits.append(digits);
-        emitNumber(out, spec, withDigits, false);
+        emitNumber(out, conv, withDigits, false);
         return;
     }
-    emitNumber(out, spec, body, true);
+    emitNumber(out, conv, body, true);
 }
 
 // The Windows runtime prints at least three exponent digits.
@@ -184,29 +184,29 @@ std::string_view widenExponent(char* buf, char* end, std::size_t capacity) {
     return std::string_view(buf, static_cast<std::size_t>(end - buf));
 }
 
-void emitReal(std::u16string& out, const Spec& spec, double v) {
+void emitReal(std::u16string& out, const Conversion& conv, double v) {
     if (std::isnan(v)) {
-        emitNumber(out, spec, "nan", false);
+        emitNumber(out, conv, "nan", false);
         return;
     }
     if (std::isinf(v)) {
-        emitNumber(out, spec, v < 0 ? "-inf" : "inf", false);
+        emitNumber(out, conv, v < 0 ? "-inf" : "inf", false);
         return;
     }
     char buf[400];
-    const int precision = spec.precision >= 0 ? spec.precision : 6;
+    const int precision = conv.precision >= 0 ? conv.precision : 6;
     std::chars_format format = std::chars_format::general;
-    if (spec.conversion == u'f')
+    if (conv.conversion == u'f')
         format = std::chars_format::fixed;
-    else if (spec.conversion == u'e')
+    else if (conv.conversion == u'e')
         format = std::chars_format::scientific;
     // Leave room for the exponent widening.
     const auto result = std::to_chars(buf, buf + sizeof buf - 4, v, format, precision);
     if (result.ec != std::errc()) {
-        emitNumber(out, spec, "0", true);
+        emitNumber(out, conv, "0", true);
         return;
     }
-    emitNumber(out, spec, widenExponent(buf, result.ptr, sizeof buf), true);
+    emitNumber(out, conv, widenExponent(buf, result.ptr, sizeof buf), true);
 }
 
 // Reads a decimal number or '*' at f[i]; advances i.
@@ -246,71 +246,71 @@ void wformatRuntime(std::u16string& out, std::u16string_view f, std::span<const 
             ++i;
             continue;
         }
-        Spec spec;
+        Conversion conv;
         for (; i < f.size(); ++i) {
             if (f[i] == u'-')
-                spec.left = true;
+                conv.left = true;
             else if (f[i] == u'0')
-                spec.zero = true;
+                conv.zero = true;
             else if (f[i] == u'+')
-                spec.plus = true;
+                conv.plus = true;
             else if (f[i] == u' ')
-                spec.space = true;
+                conv.space = true;
             else if (f[i] != u'#')
                 break;
         }
         bool fromArg = false;
-        spec.width = readCount(f, i, args, next, fromArg);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = spec.width == INT32_MIN ? 0 : -spec.width;
+        conv.width = readCount(f, i, args, next, fromArg);
+        if (conv.width < 0) {
+            conv.left = true;
+            conv.width = conv.width == INT32_MIN ? 0 : -conv.width;
         }
         if (i < f.size() && f[i] == u'.') {
             ++i;
-            spec.precision = readCount(f, i, args, next, fromArg);
-            if (spec.precision < 0)
-                spec.precision = -1;
+            conv.precision = readCount(f, i, args, next, fromArg);
+            if (conv.precision < 0)
+                conv.precision = -1;
         }
         if (f.substr(i, 3) == u"I64") {
-            spec.length = Spec::Length::Int64;
+            conv.length = Conversion::Length::Int64;
             i += 3;
         } else if (i < f.size() && f[i] == u'h') {
-            spec.length = Spec::Length::Short;
+            conv.length = Conversion::Length::Short;
             ++i;
         } else if (i < f.size() && f[i] == u'l') {
-            spec.length = Spec::Length::Long;
+            conv.length = Conversion::Length::Long;
             ++i;
         } else if (i < f.size() && f[i] == u'w') {
-            spec.length = Spec::Length::Wide;
+            conv.length = Conversion::Length::Wide;
             ++i;
         }
         if (i >= f.size())
             return;
-        spec.conversion = f[i++];
-        switch (spec.conversion) {
+        conv.conversion = f[i++];
+        switch (conv.conversion) {
         case u'd':
         case u'i':
         case u'u':
         case u'x':
         case u'X':
             if (next < args.size())
-                emitInteger(out, spec, args[next++]);
+                emitInteger(out, conv, args[next++]);
             break;
         case u'c':
             if (next < args.size()) {
                 const char16_t c = args[next++].asChar();
-                emitText(out, spec, std::u16string_view(&c, 1));
+                emitText(out, conv, std::u16string_view(&c, 1));
             }
             break;
         case u's':
             if (next < args.size())
-                emitText(out, spec, args[next++].asText());
+                emitText(out, conv, args[next++].asText());
             break;
         case u'f':
         case u'g':
         case u'e':
             if (next < args.size())
-                emitReal(out, spec, args[next++].asReal());
+                emitReal(out, conv, args[next++].asReal());
             break;
         default:
             // Not a conversion this runtime knows: keep the text as written.

@@ -6,7 +6,7 @@
 //
 // Formats written as literals are checked against their arguments at compile
 // time (a mismatch does not compile). Formats chosen at run time go through
-// wformatRuntime, where every pairing of specification and argument has a
+// wformatRuntime, where every pairing of conversion and argument has a
 // defined result.
 
 #include <array>
@@ -61,7 +61,7 @@ private:
 };
 
 // Appends fmt formatted with args to out. Never reads past args: a
-// specification without an argument produces nothing.
+// conversion without an argument produces nothing.
 void wformatRuntime(std::u16string& out, std::u16string_view fmt, std::span<const FormatArg> args);
 
 namespace format_detail {

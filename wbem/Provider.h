@@ -14,7 +14,7 @@
 
 namespace zv::wbem {
 
-struct PropertySpec {
+struct PropertyDefinition {
     std::u16string name;
     CIMTYPE type = CIM_STRING; // CIM_FLAG_ARRAY for arrays
     bool key = false;
@@ -22,10 +22,10 @@ struct PropertySpec {
 
 // A class with its own properties in declared order; inherited ones come
 // from the superclass.
-struct ClassSpec {
+struct ClassDefinition {
     std::u16string name;
     std::u16string superclass; // empty for a root class
-    std::vector<PropertySpec> properties;
+    std::vector<PropertyDefinition> properties;
 };
 
 // A value as a provider knows it. The service encodes it into the variant

@@ -53,13 +53,13 @@ bool validType(CIMTYPE type) {
 
 } // namespace
 
-bool Repository::addClass(ClassSpec spec) {
-    if (!isIdentifier(spec.name) || isSystemName(spec.name) || impl_->find(spec.name) != nullptr)
+bool Repository::addClass(ClassDefinition definition) {
+    if (!isIdentifier(definition.name) || isSystemName(definition.name) || impl_->find(definition.name) != nullptr)
         return false;
     auto model = std::make_unique<ClassModel>();
     ClassModel* parent = nullptr;
-    if (!spec.superclass.empty()) {
-        parent = impl_->find(spec.superclass);
+    if (!definition.superclass.empty()) {
+        parent = impl_->find(definition.superclass);
         if (parent == nullptr)
             return false;
         model->superclass = parent->name;
@@ -71,11 +71,11 @@ bool Repository::addClass(ClassSpec spec) {
             model->properties.push_back(std::move(p));
         }
     } else {
-        model->dynasty = spec.name;
+        model->dynasty = definition.name;
     }
-    model->name = spec.name;
+    model->name = definition.name;
     const std::size_t inheritedCount = model->properties.size();
-    for (PropertySpec& p : spec.properties) {
+    for (PropertyDefinition& p : definition.properties) {
         if (!isIdentifier(p.name) || isSystemName(p.name) || !validType(p.type))
             return false;
         const std::size_t at = model->find(p.name);

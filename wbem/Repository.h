@@ -18,7 +18,7 @@ public:
     Repository& operator=(const Repository&) = delete;
 
     // The superclass must be known already; a name is added once.
-    bool addClass(ClassSpec spec);
+    bool addClass(ClassDefinition definition);
     // The provider of the instances of exactly this class.
     bool addProvider(std::u16string_view className, std::unique_ptr<Provider> provider);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/CimDtd.h"
 #include "capture/CaptureSession.h"
 #include "capture/DocumentText.h"
 #include "support/RunProcess.h"
@@ -38,12 +39,7 @@ std::vector<std::string> lines(const CaptureSession& session) {
 }
 
 std::string dtdPath() {
-    for (const char* candidate :
-         {ZV_SOURCE_DIR "/tests/data/cim/CIM_DTD_V22.dtd", ZV_SOURCE_DIR "/../shared/cim/CIM_DTD_V22.dtd"}) {
-        if (fs::exists(candidate))
-            return candidate;
-    }
-    return "";
+    return test::cimDtdPath();
 }
 
 // xmllint's verdict on the document file: well-formed, and valid against

@@ -3,6 +3,7 @@
 
 #include "convert/ConvertFixture.h"
 #include "support/CaseName.h"
+#include "support/CimDtd.h"
 
 namespace zv {
 namespace {
@@ -128,8 +129,10 @@ TEST_F(ConvertTest, ReferenceMarkupIsValidInAnInstancePath) {
     test::put(*value.get(), test::bstr(u"\\\\h\\root\\cimv2:C.A=\"<&>\",B=\"x,y\",C=\"\u0002\""));
     const std::u16string markup(converter_.convertValue(CIM_REFERENCE, *value));
     ASSERT_FALSE(markup.empty());
-    EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>",
-                           ZV_SOURCE_DIR "/tests/data/cim/CIM_DTD_V22.dtd"));
+    const std::string dtd = test::cimDtdPath();
+    if (dtd.empty())
+        GTEST_SKIP() << "CIM_DTD_V22.dtd not found beside the checkout; DTD validation skipped";
+    EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>", dtd));
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 namespace zv::fixtures {
 
 using wbem::CimValue;
-using wbem::ClassSpec;
+using wbem::ClassDefinition;
 using wbem::Instance;
-using wbem::PropertySpec;
+using wbem::PropertyDefinition;
 
 namespace {
 
@@ -148,13 +148,13 @@ CimValue fullArray(CIMTYPE type) {
 }
 
 bool addAllTypes(wbem::Repository& repository) {
-    ClassSpec spec{std::u16string(kAllTypes), u"", {{u"Name", CIM_STRING, true}}};
+    ClassDefinition definition{std::u16string(kAllTypes), u"", {{u"Name", CIM_STRING, true}}};
     for (const TypeName& t : kTypes)
-        spec.properties.push_back(PropertySpec{std::u16string(t.suffix), t.type, false});
+        definition.properties.push_back(PropertyDefinition{std::u16string(t.suffix), t.type, false});
     for (const TypeName& t : kTypes)
-        spec.properties.push_back(PropertySpec{u"Arr" + std::u16string(t.suffix), t.type | CIM_FLAG_ARRAY, false});
-    spec.properties.push_back(PropertySpec{u"Nothing", CIM_STRING, false});
-    if (!repository.addClass(std::move(spec)))
+        definition.properties.push_back(PropertyDefinition{u"Arr" + std::u16string(t.suffix), t.type | CIM_FLAG_ARRAY, false});
+    definition.properties.push_back(PropertyDefinition{u"Nothing", CIM_STRING, false});
+    if (!repository.addClass(std::move(definition)))
         return false;
     Instance full;
     full.set(u"Name", CimValue::text(u"full"));
@@ -176,11 +176,11 @@ Instance hierarchyInstance(std::u16string id, std::uint64_t sub) {
 }
 
 bool addHierarchy(wbem::Repository& repository) {
-    if (!repository.addClass(ClassSpec{std::u16string(kBase),
+    if (!repository.addClass(ClassDefinition{std::u16string(kBase),
                                        u"",
                                        {{u"Sub", CIM_UINT32, true}, {u"Label", CIM_STRING, false}, {u"Id", CIM_STRING, true}}}) ||
-        !repository.addClass(ClassSpec{std::u16string(kDerived), std::u16string(kBase), {{u"Extra", CIM_SINT32, false}}}) ||
-        !repository.addClass(ClassSpec{std::u16string(kLeaf), std::u16string(kDerived), {{u"Depth", CIM_UINT8, false}}}))
+        !repository.addClass(ClassDefinition{std::u16string(kDerived), std::u16string(kBase), {{u"Extra", CIM_SINT32, false}}}) ||
+        !repository.addClass(ClassDefinition{std::u16string(kLeaf), std::u16string(kDerived), {{u"Depth", CIM_UINT8, false}}}))
         return false;
     Instance derived = hierarchyInstance(u"d1", 2);
     derived.set(u"Extra", CimValue::integer(-1));
@@ -204,10 +204,10 @@ std::unique_ptr<wbem::Provider> generatorProvider(std::size_t count, std::size_t
 
 bool addFixtureClasses(wbem::Repository& repository, std::size_t generated, std::size_t* produced) {
     return addAllTypes(repository) && addHierarchy(repository) &&
-           repository.addClass(ClassSpec{std::u16string(kEmpty), u"", {{u"Name", CIM_STRING, true}}}) &&
+           repository.addClass(ClassDefinition{std::u16string(kEmpty), u"", {{u"Name", CIM_STRING, true}}}) &&
            repository.addProvider(kEmpty, listProvider({})) &&
-           repository.addClass(ClassSpec{std::u16string(kUnprovided), u"", {{u"Name", CIM_STRING, true}}}) &&
-           repository.addClass(ClassSpec{std::u16string(kGenerated),
+           repository.addClass(ClassDefinition{std::u16string(kUnprovided), u"", {{u"Name", CIM_STRING, true}}}) &&
+           repository.addClass(ClassDefinition{std::u16string(kGenerated),
                                          u"",
                                          {{u"Id", CIM_UINT32, true},
                                           {u"Name", CIM_STRING, false},

@@ -1,16 +1,16 @@
 #include "wbem/live/LiveClasses.h"
 
 #include "log/CCommonLog.h"
-#include "wbem/live/LiveClassSpecs.h"
+#include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveProviders.h"
 
 namespace zv::wbem {
 
 bool registerLiveClasses(Repository& repository, const live::LiveSources& sources) {
     bool ok = true;
-    for (ClassSpec& spec : live::liveClassSpecs()) {
-        const std::u16string name = spec.name;
-        if (!repository.addClass(std::move(spec))) {
+    for (ClassDefinition& definition : live::liveClassDefinitions()) {
+        const std::u16string name = definition.name;
+        if (!repository.addClass(std::move(definition))) {
             g_Log.SetOrigin(u"registerLiveClasses");
             g_Log.LogError(u"Class %s refused", name.c_str());
             ok = false;

@@ -140,7 +140,7 @@ TEST_F(HostClasses, RunningOsReferencesMatchTheKeysOfTheInstances) {
     writeMachine();
     const auto path = [&](const std::u16string& cls, const Instance& instance) {
         std::vector<std::pair<std::u16string, std::u16string>> keys;
-        for (const PropertySpec& p : effectiveProperties(cls))
+        for (const PropertyDefinition& p : effectiveProperties(cls))
             if (p.key)
                 for (const auto& [name, value] : instance.values)
                     if (const CimValue::Scalar* s = value.scalar(); name == p.name && s != nullptr)

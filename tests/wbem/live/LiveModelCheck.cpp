@@ -4,27 +4,27 @@
 #include <map>
 
 #include "LiveFixture.h"
-#include "wbem/live/LiveClassSpecs.h"
+#include "wbem/live/LiveClassDefinitions.h"
 
 namespace zv::wbem::live::testing {
 
-std::vector<PropertySpec> effectiveProperties(const std::u16string& className) {
-    const std::vector<ClassSpec> specs = liveClassSpecs();
-    std::vector<const ClassSpec*> chain;
+std::vector<PropertyDefinition> effectiveProperties(const std::u16string& className) {
+    const std::vector<ClassDefinition> definitions = liveClassDefinitions();
+    std::vector<const ClassDefinition*> chain;
     std::u16string name = className;
     while (!name.empty()) {
-        auto it = std::find_if(specs.begin(), specs.end(), [&](const ClassSpec& s) { return s.name == name; });
-        if (it == specs.end())
+        auto it = std::find_if(definitions.begin(), definitions.end(), [&](const ClassDefinition& s) { return s.name == name; });
+        if (it == definitions.end())
             return {};
         chain.push_back(&*it);
         name = it->superclass;
     }
     std::reverse(chain.begin(), chain.end());
-    std::vector<PropertySpec> properties;
-    for (const ClassSpec* spec : chain)
-        for (const PropertySpec& p : spec->properties) {
+    std::vector<PropertyDefinition> properties;
+    for (const ClassDefinition* definition : chain)
+        for (const PropertyDefinition& p : definition->properties) {
             auto same = std::find_if(properties.begin(), properties.end(),
-                                     [&](const PropertySpec& q) { return q.name == p.name; });
+                                     [&](const PropertyDefinition& q) { return q.name == p.name; });
             if (same != properties.end())
                 *same = p;
             else
@@ -90,14 +90,14 @@ std::string scalarMismatch(CIMTYPE base, const CimValue::Scalar& s) {
 } // namespace
 
 std::string modelMismatch(const std::u16string& className, const Instance& instance) {
-    const std::vector<PropertySpec> properties = effectiveProperties(className);
+    const std::vector<PropertyDefinition> properties = effectiveProperties(className);
     if (properties.empty())
         return "unknown class " + u8(className);
     std::map<std::u16string, int> seen;
     for (const auto& [name, value] : instance.values) {
         if (++seen[name] > 1)
             return u8(name) + " set twice";
-        auto p = std::find_if(properties.begin(), properties.end(), [&](const PropertySpec& q) { return q.name == name; });
+        auto p = std::find_if(properties.begin(), properties.end(), [&](const PropertyDefinition& q) { return q.name == name; });
         if (p == properties.end())
             return u8(name) + " is not a property of " + u8(className);
         if (value.isNull())
@@ -115,7 +115,7 @@ std::string modelMismatch(const std::u16string& className, const Instance& insta
                 return u8(name) + " " + why;
         }
     }
-    for (const PropertySpec& p : properties) {
+    for (const PropertyDefinition& p : properties) {
         if (!p.key)
             continue;
         auto v = std::find_if(instance.values.begin(), instance.values.end(),
@@ -128,7 +128,7 @@ std::string modelMismatch(const std::u16string& className, const Instance& insta
 
 std::string keyText(const std::u16string& className, const Instance& instance) {
     std::string text;
-    for (const PropertySpec& p : effectiveProperties(className)) {
+    for (const PropertyDefinition& p : effectiveProperties(className)) {
         if (!p.key)
             continue;
         for (const auto& [name, value] : instance.values)

@@ -12,7 +12,7 @@ namespace zv::wbem::live::testing {
 
 // The properties of a class, inherited ones first, a redeclared property in
 // the place of the one it overrides.
-std::vector<PropertySpec> effectiveProperties(const std::u16string& className);
+std::vector<PropertyDefinition> effectiveProperties(const std::u16string& className);
 
 // Empty when the instance fits the class; else what is wrong.
 std::string modelMismatch(const std::u16string& className, const Instance& instance);

@@ -11,7 +11,7 @@
 #include "text/Utf.h"
 #include "wbem/HostRules.h"
 #include "wbem/Repository.h"
-#include "wbem/live/LiveClassSpecs.h"
+#include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveClasses.h"
 #include "wbem/testing/ServiceOverride.h"
 
@@ -141,10 +141,10 @@ TEST(LiveService, EveryClassIsAcceptedByTheRepository) {
     FixtureTree tree;
     LiveSession session(tree.sources());
     EXPECT_TRUE(session.registered);
-    for (const ClassSpec& spec : liveClassSpecs()) {
-        const ClassModel* model = session.repository.findClass(spec.name);
-        ASSERT_NE(model, nullptr) << u8(spec.name);
-        EXPECT_EQ(model->provider != nullptr, spec.name.rfind(u"ZVX_", 0) == 0) << u8(spec.name);
+    for (const ClassDefinition& definition : liveClassDefinitions()) {
+        const ClassModel* model = session.repository.findClass(definition.name);
+        ASSERT_NE(model, nullptr) << u8(definition.name);
+        EXPECT_EQ(model->provider != nullptr, definition.name.rfind(u"ZVX_", 0) == 0) << u8(definition.name);
     }
 }
 

@@ -12,10 +12,10 @@ namespace zv::wbem::live {
 // Name (a key of systems, operating systems and file systems) and InstanceID
 // (the key of software identities) are declared by the classes that use
 // them rather than by CIM_ManagedSystemElement and CIM_ManagedElement.
-std::vector<ClassSpec> cimBaseClassSpecs();
-std::vector<ClassSpec> zvxClassSpecs();
+std::vector<ClassDefinition> cimBaseClassDefinitions();
+std::vector<ClassDefinition> zvxClassDefinitions();
 
 // Both, every superclass before its subclasses.
-std::vector<ClassSpec> liveClassSpecs();
+std::vector<ClassDefinition> liveClassDefinitions();
 
 } // namespace zv::wbem::live

@@ -1,4 +1,4 @@
-#include "wbem/live/LiveClassSpecs.h"
+#include "wbem/live/LiveClassDefinitions.h"
 
 namespace zv::wbem::live {
 
@@ -8,18 +8,18 @@ constexpr CIMTYPE arrayOf(CIMTYPE type) {
     return type | CIM_FLAG_ARRAY;
 }
 
-PropertySpec p(const char16_t* name, CIMTYPE type) {
-    return PropertySpec{name, type, false};
+PropertyDefinition p(const char16_t* name, CIMTYPE type) {
+    return PropertyDefinition{name, type, false};
 }
 
-PropertySpec key(const char16_t* name, CIMTYPE type = CIM_STRING) {
-    return PropertySpec{name, type, true};
+PropertyDefinition key(const char16_t* name, CIMTYPE type = CIM_STRING) {
+    return PropertyDefinition{name, type, true};
 }
 
 } // namespace
 
-std::vector<ClassSpec> cimBaseClassSpecs() {
-    std::vector<ClassSpec> c;
+std::vector<ClassDefinition> cimBaseClassDefinitions() {
+    std::vector<ClassDefinition> c;
     c.push_back({u"CIM_ManagedElement",
                  u"",
                  {p(u"Caption", CIM_STRING), p(u"Description", CIM_STRING), p(u"ElementName", CIM_STRING)}});

@@ -5,26 +5,26 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/LiveClassSpecs.h"
+#include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveProviders.h"
 
 namespace zv::wbem::live::testing {
 namespace {
 
-TEST(LiveClassSpecs, SuperclassesComeFirstAndNamesAreUnique) {
+TEST(LiveClassDefinitions, SuperclassesComeFirstAndNamesAreUnique) {
     std::set<std::u16string> known;
-    for (const ClassSpec& spec : liveClassSpecs()) {
-        EXPECT_TRUE(spec.superclass.empty() || known.count(spec.superclass) == 1)
-            << u8(spec.name) << " before " << u8(spec.superclass);
-        EXPECT_TRUE(known.insert(spec.name).second) << u8(spec.name) << " twice";
+    for (const ClassDefinition& definition : liveClassDefinitions()) {
+        EXPECT_TRUE(definition.superclass.empty() || known.count(definition.superclass) == 1)
+            << u8(definition.name) << " before " << u8(definition.superclass);
+        EXPECT_TRUE(known.insert(definition.name).second) << u8(definition.name) << " twice";
         std::set<std::u16string> own;
-        for (const PropertySpec& p : spec.properties)
-            EXPECT_TRUE(own.insert(p.name).second) << u8(spec.name) << "." << u8(p.name);
+        for (const PropertyDefinition& p : definition.properties)
+            EXPECT_TRUE(own.insert(p.name).second) << u8(definition.name) << "." << u8(p.name);
     }
 }
 
 // The keys of each live class, as the CIM classes define them.
-TEST(LiveClassSpecs, KeysOfTheLiveClasses) {
+TEST(LiveClassDefinitions, KeysOfTheLiveClasses) {
     const std::pair<const char16_t*, std::vector<std::string>> cases[] = {
         {u"ZVX_ComputerSystem", {"CreationClassName", "Name"}},
         {u"ZVX_OperatingSystem", {"CSCreationClassName", "CSName", "CreationClassName", "Name"}},
@@ -38,28 +38,28 @@ TEST(LiveClassSpecs, KeysOfTheLiveClasses) {
     };
     for (const auto& [cls, keys] : cases) {
         std::vector<std::string> found;
-        for (const PropertySpec& p : effectiveProperties(cls))
+        for (const PropertyDefinition& p : effectiveProperties(cls))
             if (p.key)
                 found.push_back(u8(p.name));
         EXPECT_EQ(found, keys) << u8(cls);
     }
 }
 
-TEST(LiveClassSpecs, EveryLiveClassHasAProviderAndDerivesFromCim) {
+TEST(LiveClassDefinitions, EveryLiveClassHasAProviderAndDerivesFromCim) {
     std::set<std::u16string> withProvider;
     for (const NamedProvider& entry : makeLiveProviders(LiveSources{}))
         withProvider.insert(entry.className);
     std::set<std::u16string> zvx;
-    for (const ClassSpec& spec : zvxClassSpecs()) {
-        zvx.insert(spec.name);
-        EXPECT_EQ(spec.superclass.rfind(u"CIM_", 0), 0u) << u8(spec.name);
+    for (const ClassDefinition& definition : zvxClassDefinitions()) {
+        zvx.insert(definition.name);
+        EXPECT_EQ(definition.superclass.rfind(u"CIM_", 0), 0u) << u8(definition.name);
     }
     EXPECT_EQ(withProvider, zvx);
-    for (const ClassSpec& spec : cimBaseClassSpecs())
-        EXPECT_EQ(withProvider.count(spec.name), 0u) << u8(spec.name) << " is abstract";
+    for (const ClassDefinition& definition : cimBaseClassDefinitions())
+        EXPECT_EQ(withProvider.count(definition.name), 0u) << u8(definition.name) << " is abstract";
 }
 
-TEST(LiveClassSpecs, DefaultClassListNextToTheProgramNamesTheLiveClasses) {
+TEST(LiveClassDefinitions, DefaultClassListNextToTheProgramNamesTheLiveClasses) {
     std::ifstream in(std::filesystem::path(ZV_PROGRAM_PATH).parent_path() / "ZvTarnwick.cfg");
     ASSERT_TRUE(in) << "the build copies the class list next to the program";
     std::string line;
@@ -70,8 +70,8 @@ TEST(LiveClassSpecs, DefaultClassListNextToTheProgramNamesTheLiveClasses) {
     while (std::getline(in, line))
         names.push_back(line);
     std::vector<std::string> expected;
-    for (const ClassSpec& spec : zvxClassSpecs())
-        expected.push_back(u8(spec.name));
+    for (const ClassDefinition& definition : zvxClassDefinitions())
+        expected.push_back(u8(definition.name));
     EXPECT_EQ(names, expected);
 }
 

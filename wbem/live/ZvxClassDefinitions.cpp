@@ -1,19 +1,19 @@
-#include "wbem/live/LiveClassSpecs.h"
+#include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveClassNames.h"
 
 namespace zv::wbem::live {
 
 namespace {
 
-PropertySpec p(const char16_t* name, CIMTYPE type) {
-    return PropertySpec{name, type, false};
+PropertyDefinition p(const char16_t* name, CIMTYPE type) {
+    return PropertyDefinition{name, type, false};
 }
 
 } // namespace
 
 // Each live class adds only what its CIM class has no name for.
-std::vector<ClassSpec> zvxClassSpecs() {
-    std::vector<ClassSpec> c;
+std::vector<ClassDefinition> zvxClassDefinitions() {
+    std::vector<ClassDefinition> c;
     c.push_back({kComputerSystemClass, u"CIM_ComputerSystem",
                  {p(u"Manufacturer", CIM_STRING), p(u"Model", CIM_STRING)}});
     c.push_back({kOperatingSystemClass, u"CIM_OperatingSystem",
@@ -32,10 +32,10 @@ std::vector<ClassSpec> zvxClassSpecs() {
     return c;
 }
 
-std::vector<ClassSpec> liveClassSpecs() {
-    std::vector<ClassSpec> all = cimBaseClassSpecs();
-    for (ClassSpec& spec : zvxClassSpecs())
-        all.push_back(std::move(spec));
+std::vector<ClassDefinition> liveClassDefinitions() {
+    std::vector<ClassDefinition> all = cimBaseClassDefinitions();
+    for (ClassDefinition& definition : zvxClassDefinitions())
+        all.push_back(std::move(definition));
     return all;
 }
 
