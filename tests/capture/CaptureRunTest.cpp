@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/CimDtd.h"
 #include "capture/CaptureSession.h"
 #include "capture/DocumentText.h"
+#include "support/CimDtd.h"
 #include "support/RunProcess.h"
 
 namespace zv {
