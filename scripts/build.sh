@@ -7,7 +7,7 @@ kind="${1:-release}"
 jobs="$(nproc)"
 case "$kind" in
 release)
-    cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_BENCHMARKS=ON -DZV_WERROR=ON >/dev/null
+    cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_BENCHMARKS=ON -DZV_BUILD_TESTS=OFF -DZV_WERROR=ON >/dev/null
     ;;
 sanitize)
     cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON >/dev/null
