@@ -13,7 +13,9 @@
 #include "delivery/DeliveryFiles.h"
 #include "delivery/TestJournal.h"
 #include "support/Files.h"
+#include "support/LogRecords.h"
 #include "support/ProgramRun.h"
+#include "text/Utf.h"
 
 namespace zv {
 namespace {
@@ -33,6 +35,17 @@ bool runStamp(const ProgramSandbox& sandbox, std::string& date, std::string& tim
     date = m[2].str() + "-" + m[3].str() + "-" + m[1].str();
     time = m[4].str() + ":" + m[5].str() + ":" + m[6].str();
     return true;
+}
+
+// The records the entry itself wrote, in order.
+std::vector<std::string> entryRecords(const ProgramSandbox& sandbox) {
+    std::vector<std::string> records;
+    for (const test::LogRecord& r : test::parseLogRecords(test::readUtf16Le(sandbox.logPath()))) {
+        const std::string line = toUtf8(r.withoutStamp());
+        if (line.find("!wmain|") != std::string::npos || line.find("!Tarnwick::release|") != std::string::npos)
+            records.push_back(line);
+    }
+    return records;
 }
 
 std::string joinPieces(std::vector<JournalEntry> entries) {
@@ -65,6 +78,10 @@ TEST_F(EventLogEndToEnd, DefaultModeStoresTheDocumentAndDeletesTheFile) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_TRUE(std::filesystem::is_empty(sandbox_.tempPath())) << "the document is deleted once delivered";
     EXPECT_FALSE(std::filesystem::exists(sandbox_.folder().file("never.xml")));
+    EXPECT_EQ(entryRecords(sandbox_),
+              (std::vector<std::string>{
+                  "[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
+                  "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources"}));
 
     std::string date, time;
     ASSERT_TRUE(runStamp(sandbox_, date, time));
@@ -85,6 +102,11 @@ TEST_F(EventLogEndToEnd, BothModesGiveOneRecordSetAndTheFile) {
     const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.Saved to file, file=" + target + ".")) << r.err;
+    EXPECT_EQ(entryRecords(sandbox_),
+              (std::vector<std::string>{
+                  "[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
+                  "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + ".",
+                  "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources"}));
 
     std::string date, time;
     ASSERT_TRUE(runStamp(sandbox_, date, time));
