@@ -120,5 +120,33 @@ TEST_F(EventLogEndToEnd, BothModesGiveOneRecordSetAndTheFile) {
     EXPECT_TRUE(test::inflate(joinPieces(entries), file.size()) == file) << "the records hold the file byte for byte";
 }
 
+// The event log is written before the move is tried; a failed move leaves
+// the delivered records and the document in the temporary folder.
+TEST_F(EventLogEndToEnd, BothModeWithAFailedMoveKeepsTheRecordsAndTheDocument) {
+    const std::string other = sandbox_.folder().file("other");
+    std::filesystem::create_directories(other);
+    sandbox_.options.tmpfsMounts.push_back({other, 64, false, 0});
+    test::writeBytes(list_, "ZVX_OperatingSystem\n");
+    const std::string target = other + "/both.xml";
+    const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
+    ASSERT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.")) << r.err;
+    EXPECT_EQ(entryRecords(sandbox_),
+              (std::vector<std::string>{"[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
+                                        "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
+                                            target + "."}));
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox_.tempPath()))
+        left.push_back(entry.path().string());
+    ASSERT_EQ(left.size(), 1u);
+    const std::string document = test::readBytes(left[0]);
+    std::string date, time;
+    ASSERT_TRUE(runStamp(sandbox_, date, time));
+    const std::vector<JournalEntry> entries = test::readDelivery(date, time, 1, r.pid);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(test::inflate(joinPieces(entries), document.size()) == document);
+}
+
 } // namespace
 } // namespace zv
