@@ -223,28 +223,32 @@ TEST(CaptureRun, EveryInstanceIsLoggedWithItsOwnClass) {
 
 struct QueryFailure {
     const char* name;
+    HRESULT status;
     bool withEnumerator;
     int queries;
     int instances;
+    const char* meaning;
 };
 
 TEST(CaptureRun, FailedQueryGivesAFailureLineAndItsEnumeratorIsStillRead) {
+    const char* denied = "The current user does not have permission to view the result set.";
+    // Any result other than 0 is a failed query, a success code included.
     const QueryFailure cases[] = {
-        {"without enumerator", false, 1, 3},
-        {"with enumerator", true, 2, 6},
+        {"without enumerator", WBEM_E_ACCESS_DENIED, false, 1, 3, denied},
+        {"with enumerator", WBEM_E_ACCESS_DENIED, true, 2, 6, denied},
+        {"success code with enumerator", WBEM_S_NO_MORE_DATA, true, 2, 6, "Query is failed, ErrorCode=0x00040005."},
     };
     for (const QueryFailure& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureSession session;
-        session.plan.queries.push_back({u"Fixture_Generated", WBEM_E_ACCESS_DENIED, c.withEnumerator});
+        session.plan.queries.push_back({u"Fixture_Generated", c.status, c.withEnumerator});
         ASSERT_EQ(session.run({u"Fixture_Generated", u"Fixture_Base"}), 1);
         EXPECT_EQ(session.settings.QueryCount, c.queries);
         EXPECT_EQ(session.settings.InstanceCount, c.instances);
         EXPECT_EQ(toUtf8(session.settings.FailedClasses), "  Fixture_Generated\n");
         EXPECT_TRUE(session.settings.HadFailures);
         EXPECT_EQ(session.recordsOf("Tarnwick::errorReport"),
-                  (std::vector<std::string>{"[Warning] ZvTarnwick.exe!Tarnwick::errorReport| The current user does "
-                                            "not have permission to view the result set."}));
+                  (std::vector<std::string>{std::string("[Warning] ZvTarnwick.exe!Tarnwick::errorReport| ") + c.meaning}));
         const std::vector<std::string> text = lines(session);
         EXPECT_EQ(countStarting(text, " <INSTANCE CLASSNAME=\"Fixture_Generated\">"), c.withEnumerator ? 3u : 0u);
         EXPECT_EQ(xmllint(session.documentPath()), "");

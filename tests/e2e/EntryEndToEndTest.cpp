@@ -56,6 +56,13 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return false;
 }
 
+// A failed run ends without tearing the capture down, so the connection is
+// never released.
+bool releasedTheConnection(const ProgramSandbox& sandbox) {
+    return contains(logLines(sandbox),
+                    "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources");
+}
+
 TEST(EntryEndToEnd, RejectedOptionPrintsBannerMessageAndUsage) {
     ProgramSandbox sandbox;
     const ProcessResult r = sandbox.run({"/LogMode:file", "/x%s%d:1"});
@@ -228,6 +235,7 @@ TEST(EntryEndToEnd, TemporaryFolderThatCannotBeWrittenEndsWithCodeThree) {
     for (const std::string& line : logLines(sandbox))
         logged = logged || line.rfind("[Error] ZvTarnwick.exe!Tarnwick::dumpList| Failed to open a file, file=", 0) == 0;
     EXPECT_TRUE(logged);
+    EXPECT_FALSE(releasedTheConnection(sandbox));
 }
 
 TEST(EntryEndToEnd, FullDiskEndsWithCodeThreeAndNoTarget) {
@@ -247,6 +255,7 @@ TEST(EntryEndToEnd, FullDiskEndsWithCodeThreeAndNoTarget) {
         EXPECT_EQ(line.find("Statistics"), std::string::npos);
     }
     EXPECT_TRUE(logged);
+    EXPECT_FALSE(releasedTheConnection(sandbox));
 }
 
 TEST(EntryEndToEnd, TargetOnAnotherFileSystemEndsWithCodeFiveAndKeepsTheDocument) {
@@ -265,6 +274,8 @@ TEST(EntryEndToEnd, TargetOnAnotherFileSystemEndsWithCodeFiveAndKeepsTheDocument
     EXPECT_TRUE(isEmptyDocument(test::readBytes(sandbox.tempPath() + "/" + left[0])));
     EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
                                                 target + "."));
+    EXPECT_FALSE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + "."));
+    EXPECT_FALSE(releasedTheConnection(sandbox));
 }
 
 // "Compressed size from N bytes to M bytes (P%).\n" for a document of `size` bytes.
@@ -293,6 +304,7 @@ TEST(EntryEndToEnd, EventLogModesWithoutAJournalEndWithCodeFour) {
         EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
         EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!LogAsEvent::LogEvent| " +
                                                     kNoEventSource.substr(0, kNoEventSource.size() - 1)));
+        EXPECT_FALSE(releasedTheConnection(sandbox));
     }
 }
 

@@ -13,7 +13,9 @@
 #include "delivery/DeliveryFiles.h"
 #include "delivery/TestJournal.h"
 #include "support/Files.h"
+#include "support/LogRecords.h"
 #include "support/ProgramRun.h"
+#include "text/Utf.h"
 
 namespace zv {
 namespace {
@@ -33,6 +35,17 @@ bool runStamp(const ProgramSandbox& sandbox, std::string& date, std::string& tim
     date = m[2].str() + "-" + m[3].str() + "-" + m[1].str();
     time = m[4].str() + ":" + m[5].str() + ":" + m[6].str();
     return true;
+}
+
+// The records the entry itself wrote, in order.
+std::vector<std::string> entryRecords(const ProgramSandbox& sandbox) {
+    std::vector<std::string> records;
+    for (const test::LogRecord& r : test::parseLogRecords(test::readUtf16Le(sandbox.logPath()))) {
+        const std::string line = toUtf8(r.withoutStamp());
+        if (line.find("!wmain|") != std::string::npos || line.find("!Tarnwick::release|") != std::string::npos)
+            records.push_back(line);
+    }
+    return records;
 }
 
 std::string joinPieces(std::vector<JournalEntry> entries) {
@@ -65,6 +78,10 @@ TEST_F(EventLogEndToEnd, DefaultModeStoresTheDocumentAndDeletesTheFile) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_TRUE(std::filesystem::is_empty(sandbox_.tempPath())) << "the document is deleted once delivered";
     EXPECT_FALSE(std::filesystem::exists(sandbox_.folder().file("never.xml")));
+    EXPECT_EQ(entryRecords(sandbox_),
+              (std::vector<std::string>{
+                  "[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
+                  "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources"}));
 
     std::string date, time;
     ASSERT_TRUE(runStamp(sandbox_, date, time));
@@ -85,6 +102,11 @@ TEST_F(EventLogEndToEnd, BothModesGiveOneRecordSetAndTheFile) {
     const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.Saved to file, file=" + target + ".")) << r.err;
+    EXPECT_EQ(entryRecords(sandbox_),
+              (std::vector<std::string>{
+                  "[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
+                  "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + ".",
+                  "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources"}));
 
     std::string date, time;
     ASSERT_TRUE(runStamp(sandbox_, date, time));
@@ -96,6 +118,34 @@ TEST_F(EventLogEndToEnd, BothModesGiveOneRecordSetAndTheFile) {
     EXPECT_EQ(entries[0].at("STRING_10"), "  Zvx_NoSuchClass\n");
     const std::string file = test::readBytes(target);
     EXPECT_TRUE(test::inflate(joinPieces(entries), file.size()) == file) << "the records hold the file byte for byte";
+}
+
+// The event log is written before the move is tried; a failed move leaves
+// the delivered records and the document in the temporary folder.
+TEST_F(EventLogEndToEnd, BothModeWithAFailedMoveKeepsTheRecordsAndTheDocument) {
+    const std::string other = sandbox_.folder().file("other");
+    std::filesystem::create_directories(other);
+    sandbox_.options.tmpfsMounts.push_back({other, 64, false, 0});
+    test::writeBytes(list_, "ZVX_OperatingSystem\n");
+    const std::string target = other + "/both.xml";
+    const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
+    ASSERT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.")) << r.err;
+    EXPECT_EQ(entryRecords(sandbox_),
+              (std::vector<std::string>{"[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
+                                        "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
+                                            target + "."}));
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox_.tempPath()))
+        left.push_back(entry.path().string());
+    ASSERT_EQ(left.size(), 1u);
+    const std::string document = test::readBytes(left[0]);
+    std::string date, time;
+    ASSERT_TRUE(runStamp(sandbox_, date, time));
+    const std::vector<JournalEntry> entries = test::readDelivery(date, time, 1, r.pid);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(test::inflate(joinPieces(entries), document.size()) == document);
 }
 
 } // namespace
