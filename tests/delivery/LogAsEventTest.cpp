@@ -249,6 +249,22 @@ TEST_F(LogAsEventTest, LongStringsAreCut) {
     EXPECT_EQ(entries[0].at("DATA").substr(32, 8), toUtf8(settings.Time.substr(0, 8)));
 }
 
+TEST_F(LogAsEventTest, HeaderDateAndTimeAreInTheAnsiCodePage) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    DumpConfig settings = settingsFor(test::makeDocument(10, 7));
+    settings.Date = u"\u20ac3-05-\u00e913";
+    settings.Time = u"\u00ff" + settings.Time.substr(1);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+
+    const std::vector<JournalEntry> entries = entriesOf(settings, 1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at("STRING_8"), "\xE2\x82\xAC" "3-05-\xC3\xA9" "13");
+    const std::string& data = entries[0].at("DATA");
+    ASSERT_GE(data.size(), 40u);
+    EXPECT_EQ(data.substr(24, 8), std::string("\x80" "3-05-\xE9" "1"));
+    EXPECT_EQ(data.substr(32, 8), "\xFF" + toUtf8(settings.Time.substr(1, 7)));
+}
+
 TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
     ZV_REQUIRE_TEST_JOURNAL();
     const std::string document = documentForRecords(5);
