@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -247,6 +249,22 @@ TEST_F(LogAsEventTest, LongStringsAreCut) {
     EXPECT_EQ(entries[0].at("DATA").substr(32, 8), toUtf8(settings.Time.substr(0, 8)));
 }
 
+TEST_F(LogAsEventTest, HeaderDateAndTimeAreInTheAnsiCodePage) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    DumpConfig settings = settingsFor(test::makeDocument(10, 7));
+    settings.Date = u"\u20ac3-05-\u00e913";
+    settings.Time = u"\u00ff" + settings.Time.substr(1);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+
+    const std::vector<JournalEntry> entries = entriesOf(settings, 1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at("STRING_8"), "\xE2\x82\xAC" "3-05-\xC3\xA9" "13");
+    const std::string& data = entries[0].at("DATA");
+    ASSERT_GE(data.size(), 40u);
+    EXPECT_EQ(data.substr(24, 8), std::string("\x80" "3-05-\xE9" "1"));
+    EXPECT_EQ(data.substr(32, 8), "\xFF" + toUtf8(settings.Time.substr(1, 7)));
+}
+
 TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
     ZV_REQUIRE_TEST_JOURNAL();
     const std::string document = documentForRecords(5);
@@ -361,6 +379,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ZlibCase{"NoLibraryInformation", u"libzv-no-such-zlib.so.1", LOG_LEVEL_INFORMATION, ""},
                       ZlibCase{"NoCompressBound", u"libm.so.6", LOG_LEVEL_VERBOSE,
                                "Failed to get addres of compressBound, error=0x"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Where this process still holds `file` open or mapped; empty when nowhere.
+std::string holdersOf(const std::filesystem::path& file) {
+    const std::string target = std::filesystem::weakly_canonical(file).string();
+    std::string found;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error).string() == target)
+            found += "descriptor " + fd.path().filename().string() + "\n";
+    }
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= target.size() && line.compare(line.size() - target.size(), target.size(), target) == 0)
+            found += "mapping " + line + "\n";
+    return found;
+}
+
+enum class DeliveryPath { Delivered, EmptyDocument, TooLarge, NoZlib, NoJournal, WriteFails };
+
+struct ReleaseCase {
+    const char* name;
+    DeliveryPath path;
+    bool needsJournal;
+};
+
+class LogAsEventRelease : public LogAsEventTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(LogAsEventRelease, DocumentFileIsNeitherOpenNorMappedAfterwards) {
+    const ReleaseCase& c = GetParam();
+    if (c.needsJournal)
+        ZV_REQUIRE_TEST_JOURNAL();
+    DumpConfig settings = settingsFor(c.path == DeliveryPath::EmptyDocument || c.path == DeliveryPath::TooLarge
+                                          ? std::string()
+                                          : test::makeDocument(c.path == DeliveryPath::WriteFails ? 60000 : 50, 6));
+    const std::filesystem::path document = folder_.path() / "ZvTarnwick.tmp";
+    switch (c.path) {
+    case DeliveryPath::TooLarge: {
+        const int fd = ::open(document.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{2147483648}), 0);
+        ::close(fd);
+        break;
+    }
+    case DeliveryPath::NoZlib:
+        platform::replaceLibraryForTests(platform::zlibLibraryName(), u"libzv-no-such-zlib.so.1");
+        break;
+    case DeliveryPath::NoJournal:
+        platform::useEventLogEndpointForTests(folder_.wide("no-journal/socket"));
+        break;
+    case DeliveryPath::WriteFails:
+        platform::failEventReportForTests(2, EIO);
+        break;
+    default:
+        break;
+    }
+    testing::internal::CaptureStderr();
+    const bool ok = LogAsEvent::LogEvent(settings);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, c.path == DeliveryPath::Delivered) << toUtf8(settings.ErrorText);
+    EXPECT_EQ(holdersOf(document), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LogAsEventRelease,
+    ::testing::Values(ReleaseCase{"Delivered", DeliveryPath::Delivered, true},
+                      ReleaseCase{"EmptyDocument", DeliveryPath::EmptyDocument, false},
+                      ReleaseCase{"TooLarge", DeliveryPath::TooLarge, false},
+                      ReleaseCase{"NoZlib", DeliveryPath::NoZlib, false},
+                      ReleaseCase{"NoJournal", DeliveryPath::NoJournal, false},
+                      ReleaseCase{"WriteFails", DeliveryPath::WriteFails, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LogAsEventCompress, GivesAZlibStream) {

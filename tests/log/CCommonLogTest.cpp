@@ -237,6 +237,35 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CCommonLogRotationTest,
                                            RotationCase{"BelowKeepsPrevious", 999, true, false}),
                          test::CaseName());
 
+// Only the low 32 bits of the size count, as a signed number: a file past
+// 2 GiB whose low part is below the maximum is not rotated.
+TEST_F(CCommonLogTest, RotationLooksAtTheLowThirtyTwoBitsOfTheSize) {
+    struct Case {
+        std::uintmax_t size;
+        bool rotates;
+    };
+    const Case cases[] = {{(std::uintmax_t{1} << 32) + 999, false},
+                          {std::uintmax_t{1} << 31, false},
+                          {(std::uintmax_t{1} << 32) + 1000, true}};
+    const std::string record = utf16LeBytes(u"03/05/2013 07:04:09.007 [Information] ZvTarnwick.exe!| next\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::filesystem::remove(log_.previousPath());
+        writeBytes(log_.logPath(), "");
+        std::filesystem::resize_file(log_.logPath(), c.size);
+        EXPECT_EQ(g_Log.LogInformation(u"next"), 0u);
+        if (c.rotates) {
+            EXPECT_EQ(std::filesystem::file_size(log_.previousPath()), c.size);
+            EXPECT_EQ(readBytes(log_.logPath()), record);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(log_.previousPath()));
+            EXPECT_EQ(std::filesystem::file_size(log_.logPath()), c.size + record.size());
+        }
+    }
+    std::filesystem::remove(log_.logPath());
+    std::filesystem::remove(log_.previousPath());
+}
+
 TEST_F(CCommonLogTest, FailedRenameIsReportedAndTheRecordStillAppended) {
     const std::string old(1000, 'o');
     writeBytes(log_.logPath(), old);
