@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 #include "capture/Tarnwick.h"
 #include "driver/DumpConfig.h"
+#include "PeakMemory.h"
 #include "support/FixtureClasses.h"
 #include "text/Utf.h"
 #include "wbem/testing/ServiceOverride.h"
@@ -26,11 +26,7 @@ namespace {
 
 using namespace zv;
 
-double peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss);
-}
+using bench::peakRssKb;
 
 std::string scratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zv-capture-bench-XXXXXX").string();

@@ -4,9 +4,9 @@
 // process (scripts/bench-service-stream.sh) and compare peak_rss_kb.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include "platform/Wmi.h"
+#include "PeakMemory.h"
 #include "support/FixtureClasses.h"
 #include "wbem/testing/ServiceOverride.h"
 
@@ -14,11 +14,7 @@ namespace {
 
 using namespace zv;
 
-double peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss);
-}
+using bench::peakRssKb;
 
 void StreamGeneratedInstances(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
-
 
 namespace zv::platform {
 
@@ -24,18 +24,10 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     used_ = 0;
     const std::string native = toUtf8(path);
     // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
-    int fd;
-    do {
-        fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return static_cast<std::uint32_t>(errno);
+    int fd = -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const auto error = static_cast<std::uint32_t>(errno);
-        ::close(fd);
+    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_NONBLOCK, fd, st))
         return error;
-    }
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
         ::close(fd);
         return EEXIST;

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/posix/Locations.h"
+#include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -73,18 +74,10 @@ NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
 std::uint32_t NamedLock::open(std::u16string_view name) {
     close();
     const std::string path = posix::lockFolder() + lockFileName(name);
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return static_cast<std::uint32_t>(errno);
+    int fd = -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const auto error = static_cast<std::uint32_t>(errno);
-        ::close(fd);
+    if (const std::uint32_t error = posix::openAndInspect(path, O_RDWR | O_CREAT, fd, st))
         return error;
-    }
     const bool ownerOnly = (st.st_mode & 077) == 0;
     if (!S_ISREG(st.st_mode) || !ownerOnly || (st.st_uid != 0 && st.st_uid != ::geteuid())) {
         ::close(fd);

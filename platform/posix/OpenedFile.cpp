@@ -1,0 +1,24 @@
+#include "platform/posix/OpenedFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zv::platform::posix {
+
+std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status) {
+    do {
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return static_cast<std::uint32_t>(errno);
+    if (::fstat(fd, &status) != 0) {
+        const auto error = static_cast<std::uint32_t>(errno);
+        ::close(fd);
+        fd = -1;
+        return error;
+    }
+    return 0;
+}
+
+} // namespace zv::platform::posix
