@@ -33,6 +33,8 @@ public:
 
 private:
     int fd_ = -1;
+    // The system's mapping object, where it has one.
+    int mapping_ = -1;
     bool mappable_ = false;
     std::uint64_t size_ = 0;
     const unsigned char* view_ = nullptr;

@@ -1,0 +1,64 @@
+#include "platform/DocumentFile.h"
+
+#include <windows.h>
+
+#include "platform/win32/Handles.h"
+#include "platform/win32/WideText.h"
+
+namespace zv::platform {
+
+using win32::handleSlot;
+using win32::slotHandle;
+
+DocumentFile::~DocumentFile() {
+    close();
+}
+
+std::uint32_t DocumentFile::open(std::u16string_view path) {
+    close();
+    error_ = 0;
+    pendingHigh_ = 0;
+    used_ = 0;
+    // Nobody else writes or deletes it while the capture runs.
+    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return win32::lastError();
+    fd_ = handleSlot(file);
+    put('\xEF');
+    put('\xBB');
+    put('\xBF');
+    return 0;
+}
+
+void DocumentFile::flush() {
+    std::size_t done = 0;
+    while (done < used_ && error_ == 0) {
+        DWORD written = 0;
+        if (!::WriteFile(slotHandle(fd_), buffer_ + done, static_cast<DWORD>(used_ - done), &written, nullptr))
+            error_ = win32::lastError();
+        else if (written == 0)
+            error_ = ERROR_DISK_FULL;
+        else
+            done += written;
+    }
+    used_ = 0;
+}
+
+std::uint32_t DocumentFile::close() {
+    if (fd_ < 0)
+        return error_;
+    if (pendingHigh_ != 0) {
+        pendingHigh_ = 0;
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
+    flush();
+    if (!::CloseHandle(slotHandle(fd_)) && error_ == 0)
+        error_ = win32::lastError();
+    fd_ = -1;
+    return error_;
+}
+
+} // namespace zv::platform

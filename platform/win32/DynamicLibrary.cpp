@@ -1,0 +1,75 @@
+// Libraries come from the program's folder or from system32 only: never
+// from the current folder or PATH, where a planted DLL would run with the
+// caller's rights.
+
+#include "platform/DynamicLibrary.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "platform/win32/WideText.h"
+
+namespace zv::platform {
+
+namespace {
+
+std::map<std::u16string, std::u16string, std::less<>>& replacements() {
+    static std::map<std::u16string, std::u16string, std::less<>> table;
+    return table;
+}
+
+} // namespace
+
+DynamicLibrary::~DynamicLibrary() {
+    free();
+}
+
+std::uint32_t DynamicLibrary::load(std::u16string_view name) {
+    free();
+    std::u16string_view actual = name;
+    const auto& table = replacements();
+    if (const auto found = table.find(name); found != table.end())
+        actual = found->second;
+    const HMODULE module = ::LoadLibraryExW(win32::toWide(actual).c_str(), nullptr,
+                                            LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr)
+        return win32::lastError();
+    handle_ = module;
+    return 0;
+}
+
+std::uint32_t DynamicLibrary::find(const char* symbol, Procedure& function) const {
+    function = nullptr;
+    if (handle_ == nullptr)
+        return ERROR_INVALID_HANDLE;
+    const FARPROC address = ::GetProcAddress(static_cast<HMODULE>(handle_), symbol);
+    if (address == nullptr)
+        return win32::lastError();
+    static_assert(sizeof(address) == sizeof(function));
+    std::memcpy(&function, &address, sizeof function);
+    return 0;
+}
+
+void DynamicLibrary::free() {
+    if (handle_ != nullptr)
+        ::FreeLibrary(static_cast<HMODULE>(std::exchange(handle_, nullptr)));
+}
+
+std::u16string_view zlibLibraryName() {
+    return u"zlib1.dll";
+}
+
+void replaceLibraryForTests(std::u16string_view name, std::u16string_view replacement) {
+    auto& table = replacements();
+    if (replacement.empty()) {
+        if (const auto found = table.find(name); found != table.end())
+            table.erase(found);
+        return;
+    }
+    table.insert_or_assign(std::u16string(name), std::u16string(replacement));
+}
+
+} // namespace zv::platform

@@ -1,0 +1,123 @@
+// The event log of Windows, through RegisterEventSourceW, ReportEventW and
+// DeregisterEventSource. ReportEventW returns once the event log service
+// has taken the record, so no read-back is needed.
+
+#include "platform/EventLog.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/win32/EventLogCalls.h"
+#include "platform/win32/WideText.h"
+
+namespace zv::platform {
+
+namespace win32 {
+
+EventLogCalls systemEventLogCalls() {
+    return EventLogCalls{&::RegisterEventSourceW, &::ReportEventW, &::DeregisterEventSource};
+}
+
+EventLogCalls& eventLogCalls() {
+    static EventLogCalls calls = systemEventLogCalls();
+    return calls;
+}
+
+} // namespace win32
+
+namespace {
+
+struct TestSeams {
+    std::uint32_t failAt = 0;
+    std::uint32_t failError = 0;
+};
+
+TestSeams& seams() {
+    static TestSeams s;
+    return s;
+}
+
+// The source's handle lives in the slot that other systems use for the
+// identity of their log endpoint.
+HANDLE logOf(std::uint64_t slot) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(slot));
+}
+
+} // namespace
+
+const std::size_t EventDataBuffer::kReserved = 0;
+
+std::uint32_t EventDataBuffer::allocate(std::size_t capacity) {
+    release();
+    storage_.reset(new (std::nothrow) unsigned char[capacity == 0 ? 1 : capacity]);
+    if (!storage_)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    capacity_ = capacity;
+    return 0;
+}
+
+void EventDataBuffer::release() {
+    storage_.reset();
+    capacity_ = 0;
+}
+
+EventSource::~EventSource() {
+    deregister();
+}
+
+std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16string_view source) {
+    deregister();
+    const std::wstring serverName = win32::toWide(server);
+    const HANDLE log = win32::eventLogCalls().registerEventSource(serverName.empty() ? nullptr : serverName.c_str(),
+                                                                  win32::toWide(source).c_str());
+    if (log == nullptr)
+        return win32::lastError();
+    device_ = reinterpret_cast<std::uintptr_t>(log);
+    registered_ = true;
+    return 0;
+}
+
+std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
+                                  std::span<const std::u16string> strings, EventDataBuffer& data,
+                                  std::size_t length) {
+    if (!registered_ || data.data() == nullptr || length > data.capacity() || length > MAXDWORD ||
+        strings.size() > 0xFFFF)
+        return ERROR_INVALID_PARAMETER;
+    TestSeams& seam = seams();
+    if (seam.failAt != 0 && --seam.failAt == 0)
+        return seam.failError;
+    std::vector<std::wstring> texts;
+    texts.reserve(strings.size());
+    for (const std::u16string& s : strings)
+        texts.push_back(win32::toWide(s));
+    std::vector<LPCWSTR> pointers;
+    pointers.reserve(texts.size());
+    for (const std::wstring& t : texts)
+        pointers.push_back(t.c_str());
+    if (!win32::eventLogCalls().reportEvent(logOf(device_), type, category, eventId, nullptr,
+                                            static_cast<WORD>(pointers.size()), static_cast<DWORD>(length),
+                                            pointers.empty() ? nullptr : pointers.data(), data.data()))
+        return win32::lastError();
+    return 0;
+}
+
+void EventSource::deregister() {
+    if (registered_)
+        win32::eventLogCalls().deregisterEventSource(logOf(device_));
+    registered_ = false;
+    device_ = 0;
+}
+
+// Windows has one event log per server; there is no other endpoint to use.
+void useEventLogEndpointForTests(std::u16string_view) {}
+
+void failEventReportForTests(std::uint32_t record, std::uint32_t error) {
+    seams().failAt = record;
+    seams().failError = error;
+}
+
+} // namespace zv::platform

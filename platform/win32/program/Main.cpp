@@ -1,0 +1,20 @@
+// The system's entry: Windows hands the arguments over as wide text.
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "driver/Entry.h"
+#include "platform/win32/WideText.h"
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::u16string> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(zv::platform::win32::fromWide(argv[i]));
+    std::vector<const char16_t*> pointers;
+    for (const std::u16string& a : arguments)
+        pointers.push_back(a.c_str());
+    pointers.push_back(nullptr);
+    zv::wmain(argc, pointers.data());
+}
