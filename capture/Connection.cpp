@@ -3,6 +3,7 @@
 
 #include "capture/Tarnwick.h"
 #include "log/CCommonLog.h"
+#include "platform/ComCalls.h"
 #include "platform/System.h"
 
 namespace zv {
@@ -24,9 +25,10 @@ Tarnwick::~Tarnwick() {
 
 HRESULT Tarnwick::initialize(const BSTR path) {
     g_Log.SetOrigin(u"Tarnwick::initialize");
-    CoInitialize(nullptr);
+    const platform::ComCalls& com = platform::comCalls();
+    com.initialize(nullptr);
 
-    HRESULT hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+    HRESULT hr = com.initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
                                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::initialize");
@@ -34,8 +36,7 @@ HRESULT Tarnwick::initialize(const BSTR path) {
         return hr;
     }
 
-    hr = CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
-                          reinterpret_cast<void**>(context.out()));
+    hr = com.createInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext, context.outVoid());
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr < 0) {
         g_Log.LogError(u"Error to create a WmiContext, error=0x%08x.", hr);
@@ -43,8 +44,7 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     }
     g_Log.LogVerbose(u"Created a WmiContext.");
 
-    hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                          reinterpret_cast<void**>(locator.out()));
+    hr = com.createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, locator.outVoid());
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr < 0) {
         g_Log.LogError(u"Error to create a WmiLocator, error=0x%08x.", hr);
@@ -147,7 +147,7 @@ HRESULT Tarnwick::setProxySecurity(IUnknown* proxy) {
     if (proxy == nullptr)
         return 0;
     OLECHAR* principal = authenticationService == RPC_C_AUTHN_DEFAULT ? COLE_DEFAULT_PRINCIPAL : serverPrincipal.get();
-    const HRESULT hr = CoSetProxyBlanket(proxy, authenticationService, RPC_C_AUTHZ_NONE, principal,
+    const HRESULT hr = platform::comCalls().setProxyBlanket(proxy, authenticationService, RPC_C_AUTHZ_NONE, principal,
                                          RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::setProxySecurity");

@@ -1,11 +1,8 @@
 # The Windows program: ZvTarnwick.exe with its message table and version
 # resource, Debian's zlib1.dll beside it, and the zip that carries both.
 
-# Until the core speaks the system's own OLE Automation, the portable value
-# functions serve on Windows too.
-target_sources(zvcore PRIVATE ${PROJECT_SOURCE_DIR}/platform/posix/Ole.cpp)
-target_compile_definitions(zvcore PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-target_link_libraries(zvcore PUBLIC ole32 oleaut32 wbemuuid uuid advapi32)
+target_compile_definitions(zvcore PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
+target_link_libraries(zvcore PUBLIC uuid)
 
 set(zv_messages_dir ${CMAKE_CURRENT_BINARY_DIR}/messages)
 set(zv_messages_rc ${zv_messages_dir}/ZvTarnwickMessages.rc)
@@ -17,8 +14,7 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/program/ZvTarnwickMessages.mc
   VERBATIM)
 
-file(GLOB zv_program_sources CONFIGURE_DEPENDS driver/program/*.cpp platform/win32/program/*.cpp)
-add_executable(ZvTarnwick ${zv_program_sources} ${zv_messages_rc}
+add_executable(ZvTarnwick driver/program/GlobalLog.cpp driver/program/WindowsMain.cpp ${zv_messages_rc}
                ${PROJECT_SOURCE_DIR}/platform/win32/program/Version.rc)
 set_source_files_properties(${zv_messages_rc} PROPERTIES GENERATED TRUE)
 target_include_directories(ZvTarnwick PRIVATE ${zv_messages_dir})

@@ -31,6 +31,7 @@ public:
     static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site,
                                ObjectFaults faults = {});
 
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT Get(const OLECHAR* name, LONG flags, VARIANT* value, CIMTYPE* type, LONG* flavor) override;

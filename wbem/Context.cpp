@@ -11,6 +11,18 @@ Context* Context::create() {
     return new (std::nothrow) Context();
 }
 
+HRESULT Context::QueryInterface(REFIID riid, void** ppvObject) {
+    if (ppvObject == nullptr)
+        return E_POINTER;
+    *ppvObject = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IWbemContext)
+        *ppvObject = static_cast<IWbemContext*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
 ULONG Context::AddRef() {
     return ++refs_;
 }

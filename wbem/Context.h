@@ -13,6 +13,7 @@ class Context final : public IWbemContext {
 public:
     static Context* create();
 
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT SetValue(const OLECHAR* name, LONG flags, VARIANT* value) override;

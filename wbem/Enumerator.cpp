@@ -18,6 +18,20 @@ Enumerator::Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, 
     label = std::move(query);
 }
 
+HRESULT Enumerator::QueryInterface(REFIID riid, void** ppvObject) {
+    if (ppvObject == nullptr)
+        return E_POINTER;
+    *ppvObject = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IEnumWbemClassObject)
+        *ppvObject = static_cast<IEnumWbemClassObject*>(this);
+    else if (riid == IID_IClientSecurity)
+        *ppvObject = static_cast<IClientSecurity*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
 ULONG Enumerator::AddRef() {
     return ++refs_;
 }

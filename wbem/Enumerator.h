@@ -23,6 +23,7 @@ public:
     static Enumerator* create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly,
                               std::u16string query, Faults faults = {});
 
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT Reset() override;

@@ -29,6 +29,18 @@ Locator* Locator::create() {
     return new (std::nothrow) Locator();
 }
 
+HRESULT Locator::QueryInterface(REFIID riid, void** ppvObject) {
+    if (ppvObject == nullptr)
+        return E_POINTER;
+    *ppvObject = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IWbemLocator)
+        *ppvObject = static_cast<IWbemLocator*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
 ULONG Locator::AddRef() {
     return ++refs_;
 }

@@ -9,6 +9,7 @@ class Locator final : public IWbemLocator {
 public:
     static Locator* create();
 
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT ConnectServer(const BSTR networkResource, const BSTR user, const BSTR password, const BSTR locale,

@@ -1,9 +1,9 @@
 #include "wbem/Service.h"
 
-#include <atomic>
-
 #include "wbem/Context.h"
 #include "wbem/Locator.h"
+#include "platform/ComCalls.h"
+#include "platform/standin/ComRuntime.h"
 #include "wbem/live/LiveClasses.h"
 #include "wbem/testing/FaultPlan.h"
 #include "wbem/testing/ServiceOverride.h"
@@ -13,9 +13,6 @@ namespace zv::wbem {
 namespace {
 
 Repository* g_override = nullptr;
-// Security is set once per process, as COM does.
-std::atomic<bool> g_securitySet{false};
-thread_local int t_comInitialized = 0;
 
 void registerClasses(Repository& repository) {
     registerLiveClasses(repository, live::LiveSources{});
@@ -37,61 +34,75 @@ Repository& activeRepository() {
     return g_override != nullptr ? *g_override : defaultRepository();
 }
 
-HRESULT initializeCom(void* reserved) {
-    if (reserved != nullptr)
-        return E_INVALIDARG;
-    return t_comInitialized++ == 0 ? S_OK : S_FALSE;
-}
+namespace {
 
-HRESULT initializeSecurity(void* securityDescriptor, LONG authServiceCount, void* authServices, void* reserved1,
-                           std::uint32_t authnLevel, std::uint32_t impLevel, void* authList,
-                           std::uint32_t capabilities, void* reserved3) {
-    static_cast<void>(securityDescriptor);
-    static_cast<void>(authList);
-    static_cast<void>(capabilities);
-    if (t_comInitialized == 0)
-        return CO_E_NOTINITIALIZED;
-    if (testing::FaultPlan* plan = testing::activePlan(); plan != nullptr && plan->initializeSecurity &&
-                                                          *plan->initializeSecurity < 0)
-        return *plan->initializeSecurity;
-    if (reserved1 != nullptr || reserved3 != nullptr || authServiceCount < -1 ||
-        (authServiceCount > 0 && authServices == nullptr) || authnLevel > 6 || impLevel > 4)
-        return E_INVALIDARG;
-    if (g_securitySet.exchange(true))
-        return RPC_E_TOO_LATE;
-    return S_OK;
-}
+// The class object of the context or of the locator: a static object, never
+// freed, as a server's class objects live as long as it is registered.
+class Factory final : public IClassFactory {
+public:
+    using Make = IUnknown* (*)();
+    explicit Factory(Make make, bool isContext) : make_(make), isContext_(isContext) {}
 
-HRESULT createInstance(const CLSID& classId, IUnknown* outer, std::uint32_t context, const IID& interfaceId,
-                       void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    *object = nullptr;
-    if (t_comInitialized == 0)
-        return CO_E_NOTINITIALIZED;
-    const bool isContext = classId == CLSID_WbemContext;
-    const bool isLocator = classId == CLSID_WbemLocator;
-    if ((!isContext && !isLocator) || (context & CLSCTX_INPROC_SERVER) == 0)
-        return REGDB_E_CLASSNOTREG;
-    if (outer != nullptr)
-        return CLASS_E_NOAGGREGATION;
-    if (testing::FaultPlan* plan = testing::activePlan(); plan != nullptr) {
-        const std::optional<HRESULT>& fault = isContext ? plan->createContext : plan->createLocator;
-        if (fault && *fault < 0)
-            return *fault;
-    }
-    if (isContext) {
-        if (!(interfaceId == IID_IWbemContext))
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        if (!(riid == IID_IUnknown || riid == IID_IClassFactory))
             return E_NOINTERFACE;
-        IWbemContext* created = Context::create();
-        *object = created;
-        return created != nullptr ? S_OK : E_OUTOFMEMORY;
+        *ppvObject = static_cast<IClassFactory*>(this);
+        return S_OK;
     }
-    if (!(interfaceId == IID_IWbemLocator))
-        return E_NOINTERFACE;
-    IWbemLocator* created = Locator::create();
-    *object = created;
-    return created != nullptr ? S_OK : E_OUTOFMEMORY;
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        if (pUnkOuter != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        if (testing::FaultPlan* plan = testing::activePlan(); plan != nullptr) {
+            const std::optional<HRESULT>& fault = isContext_ ? plan->createContext : plan->createLocator;
+            if (fault && *fault < 0)
+                return *fault;
+        }
+        IUnknown* created = make_();
+        if (created == nullptr)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = created->QueryInterface(riid, ppvObject);
+        created->Release();
+        return hr;
+    }
+    HRESULT LockServer(WINBOOL) override { return S_OK; }
+
+private:
+    Make make_;
+    bool isContext_;
+};
+
+IUnknown* makeContext() {
+    return static_cast<IWbemContext*>(Context::create());
+}
+
+IUnknown* makeLocator() {
+    return static_cast<IWbemLocator*>(Locator::create());
+}
+
+} // namespace
+
+HRESULT registerService() {
+    static Factory contextFactory(&makeContext, true);
+    static Factory locatorFactory(&makeLocator, false);
+    static const HRESULT registered = [] {
+        DWORD cookie = 0;
+        HRESULT hr = CoRegisterClassObject(CLSID_WbemContext, &contextFactory, CLSCTX_INPROC_SERVER,
+                                           REGCLS_MULTIPLEUSE, &cookie);
+        if (hr >= 0)
+            hr = CoRegisterClassObject(CLSID_WbemLocator, &locatorFactory, CLSCTX_INPROC_SERVER,
+                                       REGCLS_MULTIPLEUSE, &cookie);
+        return hr;
+    }();
+    return registered;
 }
 
 namespace testing {
@@ -101,16 +112,32 @@ void overrideRepository(Repository* repository) {
 }
 
 void resetProcessSecurity() {
-    g_securitySet = false;
+    platform::forgetProcessSecurityForTests();
 }
 
+namespace {
+
+HRESULT plannedInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG count, void* services, void* reserved1,
+                                  DWORD authnLevel, DWORD impLevel, void* list, DWORD capabilities,
+                                  void* reserved3) {
+    if (FaultPlan* plan = activePlan(); plan != nullptr && plan->initializeSecurity && *plan->initializeSecurity < 0)
+        return *plan->initializeSecurity;
+    return CoInitializeSecurity(descriptor, count, services, reserved1, authnLevel, impLevel, list, capabilities,
+                                reserved3);
+}
+
+} // namespace
+
 ScopedService::ScopedService(Repository& repository, FaultPlan* plan) : previousPlan_(activePlan()) {
+    registerService();
+    platform::comCalls().initializeSecurity = &plannedInitializeSecurity;
     overrideRepository(&repository);
     installPlan(plan);
     resetProcessSecurity();
 }
 
 ScopedService::~ScopedService() {
+    platform::comCalls() = platform::ComCalls{};
     overrideRepository(nullptr);
     installPlan(previousPlan_);
     resetProcessSecurity();

@@ -19,6 +19,20 @@ Services::Services(ObjectSite site, std::u16string path) : site_(site) {
     label = std::move(path);
 }
 
+HRESULT Services::QueryInterface(REFIID riid, void** ppvObject) {
+    if (ppvObject == nullptr)
+        return E_POINTER;
+    *ppvObject = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IWbemServices)
+        *ppvObject = static_cast<IWbemServices*>(this);
+    else if (riid == IID_IClientSecurity)
+        *ppvObject = static_cast<IClientSecurity*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
 ULONG Services::AddRef() {
     return ++refs_;
 }

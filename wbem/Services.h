@@ -13,6 +13,7 @@ class Services final : public IWbemServices, public ProxyTarget {
 public:
     static Services* create(ObjectSite site, std::u16string path);
 
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext* context,

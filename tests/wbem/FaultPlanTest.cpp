@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ComCalls.h"
 #include "tests/wbem/ServiceSession.h"
 
 namespace zv::wbem {
@@ -8,7 +9,7 @@ namespace {
 constexpr HRESULT kPlanned = hresult(0x80041099u);
 
 HRESULT initializeSecurity() {
-    return CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
+    return platform::comCalls().initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
                                 nullptr, EOAC_NONE, nullptr);
 }
 

@@ -1,17 +1,20 @@
-// The system's entry: Windows hands the arguments over as wide text.
+// The entry on Linux: the embedded service registers itself with COM, as
+// the system's service is registered on Windows; arguments arrive as UTF-8
+// bytes and go on as wide text.
 
-#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "driver/Entry.h"
-#include "platform/win32/WideText.h"
+#include "text/Utf.h"
+#include "wbem/Service.h"
 
-int wmain(int argc, wchar_t** argv) {
+int main(int argc, char** argv) {
+    zv::wbem::registerService();
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(zv::platform::win32::fromWide(argv[i]));
+        arguments.push_back(zv::fromUtf8(argv[i]));
     std::vector<const char16_t*> pointers;
     for (const std::u16string& a : arguments)
         pointers.push_back(a.c_str());

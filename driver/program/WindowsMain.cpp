@@ -1,16 +1,17 @@
-// The system's entry: arguments arrive as UTF-8 bytes and go on as wide text.
+// The system's entry: Windows hands the arguments over as wide text.
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "driver/Entry.h"
-#include "text/Utf.h"
+#include "platform/Ole.h"
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(zv::fromUtf8(argv[i]));
+        arguments.emplace_back(zv::oleView(argv[i]));
     std::vector<const char16_t*> pointers;
     for (const std::u16string& a : arguments)
         pointers.push_back(a.c_str());
