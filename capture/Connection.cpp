@@ -24,6 +24,7 @@ Tarnwick::~Tarnwick() {
 }
 
 HRESULT Tarnwick::initialize(const BSTR path) {
+    const char16_t* const pathText = wideText(path);
     g_Log.SetOrigin(u"Tarnwick::initialize");
     const platform::ComCalls& com = platform::comCalls();
     com.initialize(nullptr);
@@ -56,8 +57,8 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     {
         Variant value;
         value->vt = VT_BSTR;
-        value->bstrVal = SysAllocString(applicationName.data());
-        hr = context->SetValue(u"ApplicationName", 0, value.get());
+        value->bstrVal = allocBstr(applicationName);
+        hr = context->SetValue(oleText(u"ApplicationName"), 0, value.get());
     }
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr < 0) {
@@ -76,8 +77,8 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     {
         Variant value;
         value->vt = VT_BSTR;
-        value->bstrVal = SysAllocString(computer.c_str());
-        hr = context->SetValue(u"MachineName", 0, value.get());
+        value->bstrVal = allocBstr(computer);
+        hr = context->SetValue(oleText(u"MachineName"), 0, value.get());
     }
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::initialize");
@@ -88,7 +89,7 @@ HRESULT Tarnwick::initialize(const BSTR path) {
         Variant value;
         value->vt = VT_I4;
         value->lVal = 1033;
-        hr = context->SetValue(u"LocaleID", 0, value.get());
+        hr = context->SetValue(oleText(u"LocaleID"), 0, value.get());
     }
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::initialize");
@@ -97,21 +98,21 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     }
 
     g_Log.SetOrigin(u"Tarnwick::initialize");
-    g_Log.LogVerbose(u"Trying to connect using default settings. Path = %s.", path);
+    g_Log.LogVerbose(u"Trying to connect using default settings. Path = %s.", pathText);
     hr = locator->ConnectServer(path, nullptr, nullptr, nullptr, 0, nullptr, context.get(), services.out());
     const std::uint32_t majorVersion = platform::osMajorVersion();
 
     HRESULT result = hr;
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr >= 0) {
-        g_Log.LogInformation(u"Connected the server using default settings. Path = %s.", path);
-    } else if (hr == WBEM_E_LOCAL_CREDENTIALS) {
-        g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, path);
+        g_Log.LogInformation(u"Connected the server using default settings. Path = %s.", pathText);
+    } else if (hr == static_cast<HRESULT>(WBEM_E_LOCAL_CREDENTIALS)) {
+        g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, pathText);
         g_Log.LogError(u"User specified a username/password/authority on a local connection. The user must use a "
                        u"blank username/password and rely on default security.");
         return hr;
     } else {
-        const std::u16string_view text = path == nullptr ? std::u16string_view() : std::u16string_view(path);
+        const std::u16string_view text = oleView(path);
         if (majorVersion >= 5 && text.size() >= 3 && text.substr(0, 2) == u"\\\\" && text[2] != u'.') {
             const std::u16string_view rest = text.substr(2);
             const std::u16string_view server = rest.substr(0, rest.find(u'\\'));
@@ -119,21 +120,21 @@ HRESULT Tarnwick::initialize(const BSTR path) {
             format(authority, u"Kerberos:%.*s", static_cast<int>(server.size()), rest);
             g_Log.LogInformation(u"Failed to conect using default setting hence trying to connect using settings, "
                                  u"error=0x%08x, path = %s, authorization = %s.",
-                                 hr, path, authority.get());
+                                 hr, pathText, wideText(authority.get()));
             hr = locator->ConnectServer(path, nullptr, nullptr, nullptr, 0, authority.get(), context.get(),
                                         services.out());
             g_Log.SetOrigin(u"Tarnwick::initialize");
             if (hr < 0) {
-                g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, path);
+                g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, pathText);
                 return hr;
             }
-            g_Log.LogInformation(u"Connected the server using settings: Path = %ws, Authorization = %ws.", path,
-                                 authority.get());
+            g_Log.LogInformation(u"Connected the server using settings: Path = %ws, Authorization = %ws.", pathText,
+                                 wideText(authority.get()));
             authenticationService = RPC_C_AUTHN_GSS_KERBEROS;
             serverPrincipal = ComString(authority.view().substr(kKerberosPrefix.size()));
             result = 0;
         } else {
-            g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, path);
+            g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, pathText);
             return hr;
         }
     }

@@ -12,7 +12,7 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
         return false;
 
     if ((cimType & CIM_FLAG_ARRAY) != 0) {
-        writeText<u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n">(file, name, WbemConverter::cimTypeName(cimType));
+        writeText<u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n">(file, wideText(name), WbemConverter::cimTypeName(cimType));
         if (present) {
             writeText<u"   <VALUE.ARRAY>\n">(file);
             // A value that is no array, or whose bound cannot be read, gives an
@@ -33,13 +33,13 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
         }
         writeText<u"  </PROPERTY.ARRAY>\n">(file);
     } else if ((cimType & 0xFFF) == CIM_REFERENCE) {
-        writeText<u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n">(file, name);
+        writeText<u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n">(file, wideText(name));
         if (present)
             writeText<u"  <VALUE.REFERENCE><INSTANCEPATH>%ws</INSTANCEPATH></VALUE.REFERENCE></PROPERTY.REFERENCE>\n">(file, converter.convertValue(cimType, value));
         else
             writeText<u"  </PROPERTY.REFERENCE>\n">(file);
     } else {
-        writeText<u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n">(file, name, WbemConverter::cimTypeName(cimType));
+        writeText<u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n">(file, wideText(name), WbemConverter::cimTypeName(cimType));
         if (present)
             writeText<u"  <VALUE>%ws</VALUE></PROPERTY>\n">(file, converter.convertValue(cimType, value));
         else

@@ -133,7 +133,7 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         strings[9] = cut(settings.FailedClasses, kFailedClassesLength);
     const std::size_t stringCount = settings.HadFailures ? 10 : 9;
     const std::uint16_t eventType =
-        settings.HadFailures ? platform::EVENTLOG_WARNING_TYPE : platform::EVENTLOG_INFORMATION_TYPE;
+        settings.HadFailures ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE;
     const std::uint32_t eventId = settings.HadFailures ? kWarningEventId : kInformationEventId;
 
     EventRecordHeader header;

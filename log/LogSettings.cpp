@@ -29,10 +29,10 @@ std::u16string upperAscii(std::u16string_view text) {
 bool readDword(const RegistryKey& key, std::u16string_view name, std::uint32_t& value) {
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    if (key.queryValue(name, type, nullptr, size) != 0 || type != platform::REG_DWORD || size != 4)
+    if (key.queryValue(name, type, nullptr, size) != 0 || type != REG_DWORD || size != 4)
         return false;
     std::array<std::uint8_t, 4> bytes{};
-    if (key.queryValue(name, type, bytes.data(), size) != 0 || type != platform::REG_DWORD || size != 4)
+    if (key.queryValue(name, type, bytes.data(), size) != 0 || type != REG_DWORD || size != 4)
         return false;
     value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
             (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
@@ -54,7 +54,7 @@ bool readText(const RegistryKey& key, std::u16string_view name, std::u16string& 
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     if (key.queryValue(name, type, nullptr, size) != 0 ||
-        (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ))
+        (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     if (size == 0) {
         text.clear();
@@ -64,7 +64,7 @@ bool readText(const RegistryKey& key, std::u16string_view name, std::u16string& 
         return false;
     std::vector<std::uint8_t> bytes(size);
     if (key.queryValue(name, type, bytes.data(), size) != 0 || size != bytes.size() ||
-        (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ))
+        (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     std::u16string units;
     units.reserve(size / 2);

@@ -10,11 +10,17 @@
 #include <string>
 #include <string_view>
 
-namespace zv::platform {
-
+// Record types: the system's macros on Windows, the same names and numbers
+// elsewhere.
+#ifdef _WIN32
+#include <windows.h>
+#else
 inline constexpr std::uint16_t EVENTLOG_ERROR_TYPE = 1;
 inline constexpr std::uint16_t EVENTLOG_WARNING_TYPE = 2;
 inline constexpr std::uint16_t EVENTLOG_INFORMATION_TYPE = 4;
+#endif
+
+namespace zv::platform {
 
 // The binary data of records. The platform may keep room of its own in
 // front of the bytes, so a record goes out without another copy.

@@ -1,24 +1,49 @@
 #!/usr/bin/env bash
-# The core must build for Windows too: compile (without linking) everything
-# outside the POSIX platform folder with the MinGW-w64 compiler, and make
-# sure no system header is included outside platform/.
+# The core must build for Windows against the system's own headers: every
+# neutral header of platform/ beside <windows.h> and <wbemidl.h>, in both
+# orders, and every core file, compiled (not linked) with MinGW-w64; and no
+# system header may be included outside platform/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+compiler=x86_64-w64-mingw32-g++-posix
+flags=(-std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+       -Wold-style-cast -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+       -Werror -I"$root")
 status=0
-mapfile -t sources < <(git ls-files '*.cpp' | grep -v -E '^(platform/posix/|tests/|bench/|fuzz/)')
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+
+mapfile -t headers < <(git ls-files 'platform/*.h' | grep -v '/.*/')
+{
+    echo '#include <windows.h>'
+    echo '#include <wbemidl.h>'
+    printf '#include "%s"\n' "${headers[@]}"
+} >"$out/system-first.cpp"
+{
+    printf '#include "%s"\n' "${headers[@]}"
+    echo '#include <windows.h>'
+    echo '#include <wbemidl.h>'
+} >"$out/neutral-first.cpp"
+for unit in system-first neutral-first; do
+    if ! "$compiler" "${flags[@]}" -c "$out/$unit.cpp" -o "$out/x.o"; then
+        echo "not portable: the neutral headers beside the system's ($unit)" >&2
+        status=1
+    fi
+done
+
+mapfile -t sources < <(git ls-files '*.cpp' |
+    grep -v -E '^(platform/posix/|platform/standin/|platform/win32/|wbem/|tests/|bench/|fuzz/|driver/program/LinuxMain\.cpp)')
 for src in "${sources[@]}"; do
-    if ! x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -I"$root" -c "$src" -o "$out/x.o"; then
+    if ! "$compiler" "${flags[@]}" -c "$src" -o "$out/x.o"; then
         echo "not portable: $src" >&2
         status=1
     fi
 done
 if git grep -n -E '#include <(unistd|fcntl|dlfcn|pthread|windows|sys/[a-z_]+|systemd/[a-z_-]+|zlib)\.h>' -- \
-    ':!platform/' ':!tests/' ':!bench/' ':!fuzz/'; then
+    '*.cpp' '*.h' ':!platform/' ':!tests/' ':!bench/' ':!fuzz/'; then
     echo "system headers belong in platform/" >&2
     status=1
 fi
-[ "$status" -eq 0 ] && echo "portable core: ${#sources[@]} files compile for Windows"
+[ "$status" -eq 0 ] && echo "portable core: ${#headers[@]} neutral headers beside the system's, ${#sources[@]} files compile for Windows"
 exit "$status"

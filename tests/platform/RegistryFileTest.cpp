@@ -202,7 +202,7 @@ TEST_F(RegistryKeyFile, QueryTypeAndSizeThenData) {
     EXPECT_EQ(size, 8u);
     std::uint8_t small[4] = {};
     size = sizeof small;
-    EXPECT_EQ(key.queryValue(u"LogFolder", type, small, size), kRegMoreData);
+    EXPECT_EQ(key.queryValue(u"LogFolder", type, small, size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 8u);
     std::uint8_t data[16] = {};
     size = sizeof data;
