@@ -120,8 +120,9 @@ void putArray(VARIANT& variant, VARTYPE elementType, const std::vector<Value>& v
         const Value& value = values[i];
         HRESULT hr = S_OK;
         if (elementType == VT_BSTR) {
-            hr = SafeArrayPutElement(array, &index,
-                                     value.nullText ? nullptr : const_cast<char16_t*>(value.text.c_str()));
+            // The system copies a COM string by its length prefix, so only a real one will do.
+            ComString text(value.text);
+            hr = SafeArrayPutElement(array, &index, value.nullText ? nullptr : text.get());
         } else if (elementType == VT_UNKNOWN || elementType == VT_DISPATCH) {
             hr = SafeArrayPutElement(array, &index, nullptr);
         } else if (elementType == VT_VARIANT) {

@@ -1,22 +1,32 @@
 #include "support/TempFolder.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
+#include <random>
 
 #include "text/Utf.h"
 
 namespace zv::test {
 
+// Made only when the name is new, and owner-only, as mkdtemp would; this
+// way on every system the tests run on.
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = buffer.data();
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zvtest-%08x%08x", random(), random());
+        const std::filesystem::path candidate = base / name;
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, ec);
+            path_ = candidate.generic_string();
+            return;
+        }
+    }
+    throw std::runtime_error("no new folder could be made in " + base.string());
 }
 
 TempFolder::~TempFolder() {
