@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds into build/<kind>: release (the program and benchmarks) or sanitize
-# (AddressSanitizer and UndefinedBehaviorSanitizer, for the tests).
+# Builds into build/<kind>: release (the program and benchmarks), sanitize
+# (AddressSanitizer and UndefinedBehaviorSanitizer, for the tests) or windows
+# (ZvTarnwick.exe with MinGW-w64, its tests for Wine, and
+# build/windows/ZvTarnwick-win64.zip).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"
@@ -12,8 +14,15 @@ release)
 sanitize)
     cmake -S "$root" -B "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON >/dev/null
     ;;
+windows)
+    cmake -S "$root" -B "$root/build/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON >/dev/null
+    cmake --build "$root/build/windows" -j "$jobs"
+    cmake --build "$root/build/windows" --target windows-package
+    exit 0
+    ;;
 *)
-    echo "usage: build.sh release|sanitize" >&2
+    echo "usage: build.sh release|sanitize|windows" >&2
     exit 2
     ;;
 esac
