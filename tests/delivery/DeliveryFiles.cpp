@@ -13,17 +13,7 @@
 
 namespace zv::test {
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zvdelivery-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr)
-        path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
-}
+ScratchFolder::ScratchFolder() : path_(folder_.path()) {}
 
 std::u16string ScratchFolder::wide(const std::string& name) const {
     return fromUtf8((path_ / name).string());
@@ -31,7 +21,7 @@ std::u16string ScratchFolder::wide(const std::string& name) const {
 
 
 std::string readLogText(const std::filesystem::path& file) {
-    const std::string bytes = readBytes(file);
+    const std::string bytes = readBytes(file.string());
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |

@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/TempFolder.h"
+
 namespace zv::test {
 
 class ScratchFolder {
 public:
     ScratchFolder();
-    ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -19,6 +20,7 @@ public:
     std::u16string wide(const std::string& name) const;
 
 private:
+    TempFolder folder_;
     std::filesystem::path path_;
 };
 
