@@ -1,0 +1,209 @@
+// The log's settings from the real registry (written with reg add, as an
+// administrator would), the real mutex with its access list, and runs of the
+// real program sharing one log.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "delivery/DeliveryFiles.h"
+#include "platform/NamedLock.h"
+#include "support/LogRecords.h"
+#include "support/WindowsRun.h"
+#include "text/Utf.h"
+
+namespace zv::test {
+namespace {
+
+constexpr const char* kKey = "HKLM\\Software\\Zovrent\\WBEM";
+
+void clearSettings() {
+    runProcess({"reg", "delete", kKey, "/f"});
+}
+
+void addSetting(const std::string& name, const std::string& type, const std::string& data) {
+    ASSERT_EQ(runProcess({"reg", "add", kKey, "/v", name, "/t", type, "/d", data, "/f"}).exitCode, 0) << name;
+}
+
+struct Setting {
+    std::string name;
+    std::string type;
+    std::string data;
+};
+
+struct SettingsCase {
+    const char* name;
+    std::vector<Setting> settings;
+    // The first record of the run, without its time stamp; empty when the
+    // start-up record is not written.
+    std::string startup;
+    bool informationWritten;
+};
+
+class LogSettingsInTheRegistry : public ::testing::TestWithParam<SettingsCase> {
+protected:
+    void TearDown() override { clearSettings(); }
+};
+
+TEST_P(LogSettingsInTheRegistry, ChangeTheLogOfARun) {
+    const SettingsCase& c = GetParam();
+    WindowsRun run;
+    clearSettings();
+    addSetting("LogFolder", "REG_SZ", windowsPath(run.folder().path()));
+    for (const Setting& s : c.settings)
+        addSetting(s.name, s.type, s.data);
+    const ProcessResult result = run.run({"/LogMode:event"});
+    ASSERT_EQ(result.exitCode, 1) << result.err;
+    const std::string text = readLogText(run.folder().file("ZvWBEMServer.log"));
+    const std::vector<LogRecord> records = parseLogRecords(fromUtf8(text));
+    ASSERT_FALSE(records.empty()) << "no log in the folder of LogFolder";
+    if (c.startup[0] != '\0')
+        EXPECT_EQ(toUtf8(records.front().withoutStamp()), c.startup);
+    else
+        EXPECT_EQ(text.find("CCommonLog::LogInit"), std::string::npos);
+    EXPECT_EQ(text.find("[Information] ZvTarnwick.exe!DumpConfig::Config|  - argv[1]   /LogMode:event") !=
+                  std::string::npos,
+              c.informationWritten)
+        << text;
+    EXPECT_NE(text.find("[Error] ZvTarnwick.exe!DumpConfig::Config| Error to unsupported command line option, "
+                        "option=/LogMode:event."),
+              std::string::npos);
+}
+
+const std::string kStartup =
+    "[Verbose] ZvTarnwick.exe!CCommonLog::LogInit| A logging interface is initialized (Module=\"ZvTarnwick.exe\", ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LogSettingsInTheRegistry,
+    ::testing::Values(
+        SettingsCase{"FolderOnly", {}, "", true},
+        SettingsCase{"Verbose", {{"LogLevel", "REG_DWORD", "2"}}, kStartup + "Level=Verbose, size=2097152)", true},
+        SettingsCase{"ErrorsOnly", {{"LogLevel", "REG_DWORD", "5"}}, "", false},
+        SettingsCase{"LevelAsTextIsNotALevel", {{"LogLevel", "REG_SZ", "2"}}, "", true},
+        SettingsCase{"PerNameLevelOverrides",
+                     {{"LogLevel", "REG_DWORD", "4"}, {"LogLevel (ZVWBEMSERVER)", "REG_DWORD", "2"}},
+                     kStartup + "Level=Verbose, size=2097152)", true},
+        SettingsCase{"PerModuleLevelOverridesAgain",
+                     {{"LogLevel", "REG_DWORD", "2"},
+                      {"LogLevel (ZVWBEMSERVER)", "REG_DWORD", "2"},
+                      {"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)", "REG_DWORD", "5"}},
+                     "", false},
+        SettingsCase{"PerNameLevelNeedsTheLevel", {{"LogLevel (ZVWBEMSERVER)", "REG_DWORD", "2"}}, "", true},
+        SettingsCase{"SizeAndPerNameSize",
+                     {{"LogLevel", "REG_DWORD", "2"},
+                      {"LogMaxSize", "REG_DWORD", "524288"},
+                      {"LogMaxSize (ZVWBEMSERVER)", "REG_DWORD", "600000"}},
+                     kStartup + "Level=Verbose, size=600000)", true},
+        SettingsCase{"SizeOutOfRange",
+                     {{"LogLevel", "REG_DWORD", "2"}, {"LogMaxSize", "REG_DWORD", "33554433"}},
+                     kStartup + "Level=Verbose, size=2097152)", true}),
+    [](const ::testing::TestParamInfo<SettingsCase>& row) { return std::string(row.param.name); });
+
+// Eight runs at once write one log under the mutex: every record of every
+// run is there, whole.
+TEST(LogShared, EightConcurrentRunsLoseNoRecord) {
+    WindowsRun single;
+    clearSettings();
+    addSetting("LogFolder", "REG_SZ", windowsPath(single.folder().path()));
+    ASSERT_EQ(single.run({"/LogMode:event"}).exitCode, 1);
+    const std::size_t perRun = parseLogRecords(fromUtf8(readLogText(single.folder().file("ZvWBEMServer.log")))).size();
+    ASSERT_GT(perRun, 0u);
+
+    WindowsRun shared;
+    addSetting("LogFolder", "REG_SZ", windowsPath(shared.folder().path()));
+    std::vector<std::thread> runs;
+    std::vector<int> codes(8, -1);
+    for (int i = 0; i < 8; ++i)
+        runs.emplace_back([&, i] { codes[static_cast<std::size_t>(i)] = shared.run({"/LogMode:event"}).exitCode; });
+    for (std::thread& t : runs)
+        t.join();
+    clearSettings();
+    for (int code : codes)
+        EXPECT_EQ(code, 1);
+    const std::string text = readLogText(shared.folder().file("ZvWBEMServer.log"));
+    const std::vector<LogRecord> records = parseLogRecords(fromUtf8(text));
+    EXPECT_EQ(records.size(), 8u * perRun);
+    std::size_t rejected = 0;
+    for (const LogRecord& r : records) {
+        EXPECT_EQ(r.stamp.size(), 23u) << toUtf8(r.withoutStamp());
+        rejected += r.message == u"Error to unsupported command line option, option=/LogMode:event." ? 1u : 0u;
+    }
+    EXPECT_EQ(rejected, 8u);
+}
+
+std::string sidText(PSID sid) {
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text))
+        return "?";
+    const std::string out = toUtf8(std::u16string(text, text + std::wcslen(text)));
+    ::LocalFree(text);
+    return out;
+}
+
+TEST(LogMutex, HoldsTheFourEntriesOfItsAccessList) {
+    const std::u16string name = u"Global\\ZVTESTMUTEXACCESSLIST";
+    platform::NamedLock lock;
+    ASSERT_EQ(lock.open(name), 0u);
+    HANDLE mutex = ::OpenMutexW(READ_CONTROL, FALSE, L"Global\\ZVTESTMUTEXACCESSLIST");
+    ASSERT_NE(mutex, nullptr) << ::GetLastError();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    struct Entry {
+        BYTE type;
+        std::string sid;
+    };
+    const std::vector<Entry> expected = {{ACCESS_DENIED_ACE_TYPE, "S-1-5-32-546"},
+                                         {ACCESS_ALLOWED_ACE_TYPE, "S-1-5-18"},
+                                         {ACCESS_ALLOWED_ACE_TYPE, "S-1-5-32-544"},
+                                         {ACCESS_ALLOWED_ACE_TYPE, "S-1-5-20"}};
+    ASSERT_EQ(dacl->AceCount, expected.size());
+    for (WORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &ace));
+        const auto* header = static_cast<ACE_HEADER*>(ace);
+        EXPECT_EQ(header->AceType, expected[i].type) << i;
+        EXPECT_EQ(header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+                  OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
+            << i;
+        // Both kinds of entry lay out mask and SID alike.
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        // All access, as given or as the system maps it for a mutex.
+        EXPECT_TRUE(allowed->Mask == GENERIC_ALL || allowed->Mask == MUTEX_ALL_ACCESS) << std::hex << allowed->Mask;
+        EXPECT_EQ(sidText(const_cast<DWORD*>(&allowed->SidStart)), expected[i].sid) << i;
+    }
+    ::LocalFree(descriptor);
+    ::CloseHandle(mutex);
+}
+
+TEST(LogMutex, AMutexLeftByAnEndedHolderCountsAsAcquired) {
+    platform::NamedLock lock;
+    ASSERT_EQ(lock.open(u"Global\\ZVTESTMUTEXABANDONED"), 0u);
+    platform::NamedLock other;
+    ASSERT_EQ(other.open(u"Global\\ZVTESTMUTEXABANDONED"), 0u);
+    // The holder ends without releasing it.
+    std::thread holder([&] { other.acquire(); });
+    holder.join();
+    lock.acquire();
+    HANDLE probe = ::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\ZVTESTMUTEXABANDONED");
+    ASSERT_NE(probe, nullptr);
+    DWORD seen = WAIT_FAILED;
+    std::thread waiter([&] { seen = ::WaitForSingleObject(probe, 0); });
+    waiter.join();
+    EXPECT_EQ(seen, static_cast<DWORD>(WAIT_TIMEOUT)) << "held by this thread now";
+    lock.release();
+    ::CloseHandle(probe);
+}
+
+} // namespace
+} // namespace zv::test
