@@ -39,7 +39,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         ::close(fd);
         return error;
     }
-    fd_ = fd;
+    file_ = fd;
     put('\xEF');
     put('\xBB');
     put('\xBF');
@@ -70,7 +70,7 @@ void narrowBlock(const char16_t* p, char* out) {
 } // namespace
 
 void DocumentFile::write(std::u16string_view text) {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return;
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
@@ -117,7 +117,7 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
 }
 
 void DocumentFile::writeEncodedSlowly(std::string_view bytes) {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return;
     if (pendingHigh_ != 0) {
         // A high surrogate left alone by the text before.
@@ -167,7 +167,7 @@ void DocumentFile::putCharacter(char16_t c) {
 void DocumentFile::flush() {
     std::size_t done = 0;
     while (done < used_ && error_ == 0) {
-        const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+        const ssize_t n = ::write(file_, buffer_ + done, used_ - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -181,7 +181,7 @@ void DocumentFile::flush() {
 }
 
 std::uint32_t DocumentFile::close() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return error_;
     if (pendingHigh_ != 0) {
         pendingHigh_ = 0;
@@ -190,9 +190,9 @@ std::uint32_t DocumentFile::close() {
         put('\xBD');
     }
     flush();
-    if (::close(fd_) != 0 && error_ == 0)
+    if (::close(file_) != 0 && error_ == 0)
         error_ = static_cast<std::uint32_t>(errno);
-    fd_ = -1;
+    file_ = kNoFile;
     return error_;
 }
 

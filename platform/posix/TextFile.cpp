@@ -22,7 +22,7 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    fd_ = fd;
+    file_ = fd;
     pos_ = 0;
     end_ = 0;
     eof_ = false;
@@ -30,11 +30,11 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
 }
 
 bool TextFileReader::fill() {
-    if (eof_ || fd_ < 0)
+    if (eof_ || file_ == kNoFile)
         return false;
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_, sizeof buffer_);
+        n = ::read(file_, buffer_, sizeof buffer_);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         // A read error ends the reading as the end of the file would.
@@ -69,8 +69,8 @@ bool TextFileReader::readPiece(std::string& piece) {
 }
 
 void TextFileReader::close() {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    if (file_ != kNoFile)
+        ::close(std::exchange(file_, kNoFile));
     pos_ = 0;
     end_ = 0;
     eof_ = false;
