@@ -45,6 +45,8 @@ private:
     const char16_t* copyAscii(const char16_t* p, const char16_t* end);
     void writeEncodedSlowly(std::string_view bytes);
     void putCharacter(char16_t c);
+    void putCodePoint(std::uint32_t codePoint);
+    void endText();
     void flush();
     void put(char byte) {
         if (used_ == sizeof buffer_)
