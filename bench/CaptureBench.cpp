@@ -20,7 +20,7 @@
 #include "PeakMemory.h"
 #include "support/FixtureClasses.h"
 #include "text/Utf.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void CaptureGeneratedInstances(benchmark::State& state) {
         state.SkipWithError("fixture classes refused");
         return;
     }
-    wbem::testing::ScopedService service(repository);
+    test::ScopedService service(repository);
     const std::string folder = scratchFolder();
     if (folder.empty()) {
         state.SkipWithError("no scratch folder");
@@ -72,7 +72,7 @@ void CaptureGeneratedInstances(benchmark::State& state) {
     double captureSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
-        wbem::testing::resetProcessSecurity();
+        test::resetProcessSecurity();
         DumpConfig settings;
         settings.TempFileName = fromUtf8(document);
         settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";

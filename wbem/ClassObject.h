@@ -8,7 +8,6 @@
 
 #include "platform/Wmi.h"
 #include "wbem/ClassModel.h"
-#include "wbem/testing/FaultPlan.h"
 
 namespace zv::wbem {
 
@@ -19,17 +18,10 @@ struct ObjectSite {
     const Repository* repository = nullptr;
 };
 
-// What a test plan makes this object answer.
-struct ObjectFaults {
-    std::optional<testing::PropertyFault> enumeration;
-    std::vector<testing::ValueFault> values;
-};
-
 class ClassObject final : public IWbemClassObject {
 public:
     // nullptr when memory runs out. Takes the instance's values.
-    static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site,
-                               ObjectFaults faults = {});
+    static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site);
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
@@ -40,7 +32,7 @@ public:
     HRESULT EndEnumeration() override;
 
 private:
-    ClassObject(const ClassModel& model, Instance instance, ObjectSite site, ObjectFaults faults);
+    ClassObject(const ClassModel& model, Instance instance, ObjectSite site);
     ~ClassObject() = default;
 
     // Index over the system properties and then the class's properties.
@@ -56,7 +48,6 @@ private:
     const ClassModel& model_;
     std::vector<CimValue> values_; // by property index of the model
     ObjectSite site_;
-    ObjectFaults faults_;
     bool enumerating_ = false;
     LONG enumFlags_ = 0;
     std::size_t position_ = 0;

@@ -11,7 +11,7 @@ namespace zv::wbem {
 
 class Services final : public IWbemServices, public ProxyTarget {
 public:
-    static Services* create(ObjectSite site, std::u16string path);
+    static Services* create(ObjectSite site);
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
@@ -20,7 +20,7 @@ public:
                       IEnumWbemClassObject** enumerator) override;
 
 private:
-    Services(ObjectSite site, std::u16string path);
+    explicit Services(ObjectSite site);
     ~Services() = default;
 
     ULONG refs_ = 1;
