@@ -18,9 +18,10 @@
 #include "capture/Tarnwick.h"
 #include "driver/DumpConfig.h"
 #include "PeakMemory.h"
+#include "platform/standin/ComRuntime.h"
 #include "support/FixtureClasses.h"
-#include "text/Utf.h"
 #include "support/ScopedService.h"
+#include "text/Utf.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void CaptureGeneratedInstances(benchmark::State& state) {
     double captureSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
-        test::resetProcessSecurity();
+        platform::forgetProcessSecurityForTests();
         DumpConfig settings;
         settings.TempFileName = fromUtf8(document);
         settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";
