@@ -83,17 +83,6 @@ HRESULT ClassObject::QueryInterface(REFIID riid, void** ppvObject) {
     return S_OK;
 }
 
-ULONG ClassObject::AddRef() {
-    return ++refs_;
-}
-
-ULONG ClassObject::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 std::size_t ClassObject::propertyCount() const {
     return kSystemCount + model_.properties.size();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 #include "wbem/ClassModel.h"
 
 namespace zv::wbem {
@@ -18,14 +19,12 @@ struct ObjectSite {
     const Repository* repository = nullptr;
 };
 
-class ClassObject final : public IWbemClassObject {
+class ClassObject final : public ComObject<IWbemClassObject> {
 public:
     // nullptr when memory runs out. Takes the instance's values.
     static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site);
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Get(const OLECHAR* name, LONG flags, VARIANT* value, CIMTYPE* type, LONG* flavor) override;
     HRESULT BeginEnumeration(LONG flags) override;
     HRESULT Next(LONG flags, BSTR* name, VARIANT* value, CIMTYPE* type, LONG* flavor) override;
@@ -33,7 +32,7 @@ public:
 
 private:
     ClassObject(const ClassModel& model, Instance instance, ObjectSite site);
-    ~ClassObject() = default;
+    ~ClassObject() override = default;
 
     // Index over the system properties and then the class's properties.
     std::size_t propertyCount() const;
@@ -44,7 +43,6 @@ private:
     // The object's relative path, nullptr when it has none.
     const std::u16string* relativePathOnce() const;
 
-    ULONG refs_ = 1;
     const ClassModel& model_;
     std::vector<CimValue> values_; // by property index of the model
     ObjectSite site_;

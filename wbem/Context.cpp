@@ -22,17 +22,6 @@ HRESULT Context::QueryInterface(REFIID riid, void** ppvObject) {
     return S_OK;
 }
 
-ULONG Context::AddRef() {
-    return ++refs_;
-}
-
-ULONG Context::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT Context::SetValue(const OLECHAR* name, LONG flags, VARIANT* value) {
     HRESULT result = WBEM_S_NO_ERROR;
     if (name == nullptr || *name == 0 || flags != 0 || value == nullptr)

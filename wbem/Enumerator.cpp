@@ -26,17 +26,6 @@ HRESULT Enumerator::QueryInterface(REFIID riid, void** ppvObject) {
     return S_OK;
 }
 
-ULONG Enumerator::AddRef() {
-    return ++refs_;
-}
-
-ULONG Enumerator::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT Enumerator::Reset() {
     if (delivered_ == 0 && classIndex_ == 0 && cursor_ == nullptr)
         return WBEM_S_NO_ERROR;

@@ -6,29 +6,27 @@
 #include <vector>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 #include "wbem/ClassObject.h"
 #include "wbem/ProxyBlanket.h"
 
 namespace zv::wbem {
 
-class Enumerator final : public IEnumWbemClassObject, public ProxyTarget {
+class Enumerator final : public ComObject<IEnumWbemClassObject, ProxyTarget> {
 public:
     static Enumerator* create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly);
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Reset() override;
     HRESULT Next(LONG timeout, ULONG count, IWbemClassObject** objects, ULONG* returned) override;
 
 private:
     Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly);
-    ~Enumerator() = default;
+    ~Enumerator() override = default;
 
     // WBEM_S_FALSE at the end.
     HRESULT produce(ClassObject*& object);
 
-    ULONG refs_ = 1;
     std::vector<const ClassModel*> classes_;
     ObjectSite site_;
     bool forwardOnly_;

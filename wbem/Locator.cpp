@@ -40,17 +40,6 @@ HRESULT Locator::QueryInterface(REFIID riid, void** ppvObject) {
     return S_OK;
 }
 
-ULONG Locator::AddRef() {
-    return ++refs_;
-}
-
-ULONG Locator::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT Locator::ConnectServer(const BSTR networkResource, const BSTR user, const BSTR password, const BSTR locale,
                                LONG securityFlags, const BSTR authority, IWbemContext*,
                                IWbemServices** services) {

@@ -29,17 +29,6 @@ HRESULT Services::QueryInterface(REFIID riid, void** ppvObject) {
     return S_OK;
 }
 
-ULONG Services::AddRef() {
-    return ++refs_;
-}
-
-ULONG Services::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT Services::ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext*,
                             IEnumWbemClassObject** enumerator) {
     if (enumerator != nullptr)
