@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "text/AsciiCase.h"
+
 namespace zv::wbem::live {
 
 namespace {
 
-char16_t lower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 bool lessIgnoringCase(const std::u16string& a, const std::u16string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) { return lower(x) < lower(y); });
+                                        [](char16_t x, char16_t y) { return lowerAscii(x) < lowerAscii(y); });
 }
 
 } // namespace
