@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/AsciiCase.h"
+#include "wbem/ObjectPath.h"
 
 namespace zv::wbem::live {
 
@@ -21,16 +22,8 @@ std::u16string objectPath(const std::u16string& className,
     std::u16string path = kLiveNamespace + (u":" + className);
     char16_t separator = u'.';
     for (const auto& [name, value] : keys) {
-        path.push_back(separator);
+        appendKeyBinding(path, separator, name, value);
         separator = u',';
-        path += name;
-        path += u"=\"";
-        for (const char16_t c : value) {
-            if (c == u'\\' || c == u'"')
-                path.push_back(u'\\');
-            path.push_back(c);
-        }
-        path.push_back(u'"');
     }
     return path;
 }
