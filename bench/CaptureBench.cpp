@@ -18,9 +18,10 @@
 #include "capture/Tarnwick.h"
 #include "driver/DumpConfig.h"
 #include "PeakMemory.h"
+#include "platform/standin/ComRuntime.h"
 #include "support/FixtureClasses.h"
+#include "support/ScopedService.h"
 #include "text/Utf.h"
-#include "wbem/testing/ServiceOverride.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void CaptureGeneratedInstances(benchmark::State& state) {
         state.SkipWithError("fixture classes refused");
         return;
     }
-    wbem::testing::ScopedService service(repository);
+    test::ScopedService service(repository);
     const std::string folder = scratchFolder();
     if (folder.empty()) {
         state.SkipWithError("no scratch folder");
@@ -72,7 +73,7 @@ void CaptureGeneratedInstances(benchmark::State& state) {
     double captureSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
-        wbem::testing::resetProcessSecurity();
+        platform::forgetProcessSecurityForTests();
         DumpConfig settings;
         settings.TempFileName = fromUtf8(document);
         settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";

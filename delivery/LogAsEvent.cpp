@@ -69,15 +69,10 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         if (file.open(settings.TempFileName) != 0)
             return fail(settings, wformat(u"Failed to open, file=%ws.", settings.TempFileName));
         fileSize = file.size();
-        if (file.createMapping() != 0) {
-            file.close();
+        if (file.createMapping() != 0)
             return fail(settings, wformat(u"Failed to map, file=%ws.", settings.TempFileName));
-        }
-        if (file.mapView() != 0) {
-            file.closeMapping();
-            file.close();
+        if (file.mapView() != 0)
             return fail(settings, wformat(u"Failed to get mapped view, file=%ws.", settings.TempFileName));
-        }
         // The record format carries signed 32-bit sizes; a cut size would
         // describe a document other than the one in the records.
         constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
@@ -90,7 +85,6 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         if (!compressData(file.data(), static_cast<std::size_t>(fileSize), compressed, compressedLength))
             return fail(settings, wformat(u"Failed to compress, file=%ws.", settings.TempFileName));
         if (compressedLength > kLargest) {
-            compressed.reset();
             g_Log.SetOrigin(kLogEventOrigin);
             g_Log.LogError(u"Compressed document too large for the event records, size=%I64u bytes, "
                            u"largest=%I64u bytes.",
@@ -106,19 +100,14 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
                              settings.CompressedSize, percent);
         platform::writeConsole(wformat(u"Compressed size from %d bytes to %d bytes (%d%%).\n",
                                        settings.UncompressedSize, settings.CompressedSize, percent));
-        file.unmapView();
-        file.closeMapping();
-        file.close();
     }
     const auto recordCount = static_cast<std::uint32_t>(eventRecordCount(compressedLength));
 
     platform::EventSource source;
-    if (source.registerSource(settings.ServerName, kEventSourceName) != 0) {
-        compressed.reset();
+    if (source.registerSource(settings.ServerName, kEventSourceName) != 0)
         return fail(settings, u"Failed to get event source. If this is remote operation please specify a user "
                               u"account that has administrator right to both local and remote systems (ex. "
                               u"domain administrators).");
-    }
 
     std::array<std::u16string, 10> strings;
     strings[0] = number(settings.UncompressedSize);
@@ -142,11 +131,8 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
     header.setTime(platform::wideToAnsi(std::u16string_view(settings.Time).substr(0, 8)));
 
     platform::EventDataBuffer record;
-    if (const std::uint32_t error = record.allocate(kEventHeaderLength + kEventPieceLength)) {
-        source.deregister();
-        compressed.reset();
+    if (const std::uint32_t error = record.allocate(kEventHeaderLength + kEventPieceLength))
         return fail(settings, wformat(u"Failed to log event, error=0x%08x.", error));
-    }
 
     for (std::uint32_t n = 1; n <= recordCount; ++n) {
         strings[6] = number(n);
@@ -161,17 +147,10 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         const std::uint32_t error = source.report(eventType, kEventCategory, eventId,
                                                   std::span<const std::u16string>(strings.data(), stringCount),
                                                   record, dataLength);
-        if (error != 0) {
-            source.deregister();
-            compressed.reset();
-            record.release();
+        if (error != 0)
             return fail(settings, wformat(u"Failed to log event, error=0x%08x.", error));
-        }
     }
 
-    source.deregister();
-    compressed.reset();
-    record.release();
     return true;
 }
 
@@ -189,14 +168,12 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
     if (const std::uint32_t error = zlib.find("compressBound", function)) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Failed to get addres of compressBound, error=0x%08x.", error);
-        zlib.free();
         return false;
     }
     const auto compressBound = reinterpret_cast<CompressBoundFunction>(function);
     if (const std::uint32_t error = zlib.find("compress2", function)) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Failed to get addres of compress2, error=0x%08x.", error);
-        zlib.free();
         return false;
     }
     const auto compress2 = reinterpret_cast<Compress2Function>(function);
@@ -205,7 +182,6 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
     if (size > std::numeric_limits<unsigned long>::max()) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", kZStreamError);
-        zlib.free();
         return false;
     }
     const unsigned long bound = compressBound(static_cast<unsigned long>(size));
@@ -215,7 +191,6 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
     if (!out) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", kZMemError);
-        zlib.free();
         return false;
     }
     unsigned long outLength = bound;
@@ -223,13 +198,10 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
     if (result != kZOk) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", result);
-        out.reset();
-        zlib.free();
         return false;
     }
     buffer = std::move(out);
     length = static_cast<std::size_t>(outLength);
-    zlib.free();
     return true;
 }
 

@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static zv::WbemConverter converter;
     zv::Variant value;
-    value->vt = zv::VT_BSTR;
-    value->bstrVal = zv::SysAllocStringLen(text.data(), static_cast<zv::UINT>(units));
+    value->vt = VT_BSTR;
+    value->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(units));
 
     const std::uint32_t errorsBefore = converter.errorCount();
-    const std::u16string_view markup = converter.convertValue(zv::CIM_REFERENCE, *value);
+    const std::u16string_view markup = converter.convertValue(CIM_REFERENCE, *value);
     const bool failed = converter.errorCount() != errorsBefore;
     check(failed == markup.empty());
     check(converter.errorCount() - errorsBefore <= 1);

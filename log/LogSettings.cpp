@@ -5,6 +5,7 @@
 
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "text/AsciiCase.h"
 
 namespace zv {
 
@@ -17,14 +18,6 @@ constexpr std::uint32_t kLowestLevel = 1;
 constexpr std::uint32_t kHighestLevel = 5;
 constexpr std::uint32_t kSmallestMaxSize = 524288;
 constexpr std::uint32_t kLargestMaxSize = 33554432;
-
-std::u16string upperAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - (u'a' - u'A'));
-    return out;
-}
 
 bool readDword(const RegistryKey& key, std::u16string_view name, std::uint32_t& value) {
     std::uint32_t type = 0;
@@ -114,7 +107,7 @@ std::u16string LogLockName(std::u16string_view folder, std::u16string_view logNa
         for (const char16_t c : part) {
             if (c == u'\\' || c == u'/')
                 continue;
-            name.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c);
+            name.push_back(upperAscii(c));
         }
     }
     return name;

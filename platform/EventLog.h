@@ -46,25 +46,24 @@ private:
 
 class EventSource {
 public:
-    EventSource() = default;
+    EventSource();
     ~EventSource();
     EventSource(const EventSource&) = delete;
     EventSource& operator=(const EventSource&) = delete;
 
     // Succeeds only when the event log of `server` accepts records now.
     std::uint32_t registerSource(std::u16string_view server, std::u16string_view source);
-    bool isRegistered() const { return registered_; }
+    bool isRegistered() const { return state_ != nullptr; }
     // 0 only when the event log received the record; `length` bytes of
     // `data` are its binary data.
     std::uint32_t report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                          std::span<const std::u16string> strings, EventDataBuffer& data, std::size_t length);
     void deregister();
 
+    struct State;
+
 private:
-    bool registered_ = false;
-    std::string source_;
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
+    std::unique_ptr<State> state_;
 };
 
 // Test seams. Where the event log is looked for (empty: the system's own).

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class NamedLock {
@@ -20,7 +22,7 @@ public:
     // Creates the lock, or opens it when another process made it already.
     // Not held after opening. 0 or the system error code.
     std::uint32_t open(std::u16string_view name);
-    bool isOpen() const { return handle_ >= 0; }
+    bool isOpen() const { return handle_ != kNoLock; }
 
     // Waits without a time limit. A lock whose holder ended is free again.
     void acquire();
@@ -40,7 +42,7 @@ public:
     };
 
 private:
-    std::intptr_t handle_ = -1;
+    LockHandle handle_ = kNoLock;
 };
 
 } // namespace zv::platform

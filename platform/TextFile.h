@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class TextFileReader {
@@ -29,7 +31,7 @@ public:
 private:
     bool fill();
 
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
     char buffer_[4096];
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

@@ -2,26 +2,15 @@
 
 #include <cstdint>
 
+#include "text/Utf8Encode.h"
+
 namespace zv {
 
 namespace {
 
 void putCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, utf8::encode(cp, bytes));
 }
 
 } // namespace
@@ -31,12 +20,11 @@ void appendUtf8(std::string& out, std::u16string_view text) {
         const std::uint32_t c = text[i];
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] <= 0xDFFF) {
-            putCodePoint(out, 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00));
+        } else if (utf8::isHighSurrogate(c) && i + 1 < text.size() && utf8::isLowSurrogate(text[i + 1])) {
+            putCodePoint(out, utf8::combineSurrogates(c, text[i + 1]));
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            putCodePoint(out, 0xFFFD);
+        } else if (utf8::isHighSurrogate(c) || utf8::isLowSurrogate(c)) {
+            putCodePoint(out, utf8::kReplacement);
         } else {
             putCodePoint(out, c);
         }

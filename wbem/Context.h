@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 
 namespace zv::wbem {
 
-class Context final : public IWbemContext {
+class Context final : public ComObject<IWbemContext> {
 public:
     static Context* create();
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT SetValue(const OLECHAR* name, LONG flags, VARIANT* value) override;
 
     struct Entry {
@@ -26,9 +25,8 @@ public:
 
 private:
     Context() = default;
-    ~Context() = default;
+    ~Context() override = default;
 
-    ULONG refs_ = 1;
     std::vector<Entry> entries_;
 };
 

@@ -22,8 +22,6 @@ struct ProxyBlanket {
     std::uint32_t capabilities = 0;
 };
 
-enum class ProxyKind { Namespace, Enumerator };
-
 // A base of the objects that stand for proxies of the real service: they
 // answer for client security, and keep the blanket set on them.
 struct ProxyTarget : public IClientSecurity {
@@ -31,11 +29,6 @@ struct ProxyTarget : public IClientSecurity {
                        DWORD dwAuthnLevel, DWORD dwImpLevel, void* pAuthInfo, DWORD dwCapabilities) override;
 
 
-    ProxyKind kind = ProxyKind::Namespace;
-    // The connection path of a namespace, the query text of an enumerator.
-    std::u16string label;
-    // Enumerators handed out before this one while a test plan was installed.
-    std::size_t sequence = 0;
     std::optional<ProxyBlanket> blanket;
 
 protected:

@@ -1,12 +1,11 @@
 #include "wbem/Service.h"
 
+#include <vector>
+
+#include "log/CCommonLog.h"
 #include "wbem/Context.h"
 #include "wbem/Locator.h"
-#include "platform/ComCalls.h"
-#include "platform/standin/ComRuntime.h"
 #include "wbem/live/LiveClasses.h"
-#include "wbem/testing/FaultPlan.h"
-#include "wbem/testing/ServiceOverride.h"
 
 namespace zv::wbem {
 
@@ -15,7 +14,15 @@ namespace {
 Repository* g_override = nullptr;
 
 void registerClasses(Repository& repository) {
-    registerLiveClasses(repository, live::LiveSources{});
+    std::vector<Refusal> refused;
+    registerLiveClasses(repository, live::LiveSources{}, &refused);
+    for (const Refusal& r : refused) {
+        g_Log.SetOrigin(u"registerLiveClasses");
+        if (r.kind == Refusal::Kind::Class)
+            g_Log.LogError(u"Class %s refused", r.className);
+        else
+            g_Log.LogError(u"Provider of %s refused", r.className);
+    }
 }
 
 } // namespace
@@ -41,7 +48,7 @@ namespace {
 class Factory final : public IClassFactory {
 public:
     using Make = IUnknown* (*)();
-    explicit Factory(Make make, bool isContext) : make_(make), isContext_(isContext) {}
+    explicit Factory(Make make) : make_(make) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
         if (ppvObject == nullptr)
@@ -61,11 +68,6 @@ public:
         *ppvObject = nullptr;
         if (pUnkOuter != nullptr)
             return CLASS_E_NOAGGREGATION;
-        if (testing::FaultPlan* plan = testing::activePlan(); plan != nullptr) {
-            const std::optional<HRESULT>& fault = isContext_ ? plan->createContext : plan->createLocator;
-            if (fault && *fault < 0)
-                return *fault;
-        }
         IUnknown* created = make_();
         if (created == nullptr)
             return E_OUTOFMEMORY;
@@ -77,7 +79,6 @@ public:
 
 private:
     Make make_;
-    bool isContext_;
 };
 
 IUnknown* makeContext() {
@@ -91,8 +92,8 @@ IUnknown* makeLocator() {
 } // namespace
 
 HRESULT registerService() {
-    static Factory contextFactory(&makeContext, true);
-    static Factory locatorFactory(&makeLocator, false);
+    static Factory contextFactory(&makeContext);
+    static Factory locatorFactory(&makeLocator);
     static const HRESULT registered = [] {
         DWORD cookie = 0;
         HRESULT hr = CoRegisterClassObject(CLSID_WbemContext, &contextFactory, CLSCTX_INPROC_SERVER,
@@ -105,44 +106,8 @@ HRESULT registerService() {
     return registered;
 }
 
-namespace testing {
-
-void overrideRepository(Repository* repository) {
+void serveRepository(Repository* repository) {
     g_override = repository;
 }
-
-void resetProcessSecurity() {
-    platform::forgetProcessSecurityForTests();
-}
-
-namespace {
-
-HRESULT plannedInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG count, void* services, void* reserved1,
-                                  DWORD authnLevel, DWORD impLevel, void* list, DWORD capabilities,
-                                  void* reserved3) {
-    if (FaultPlan* plan = activePlan(); plan != nullptr && plan->initializeSecurity && *plan->initializeSecurity < 0)
-        return *plan->initializeSecurity;
-    return CoInitializeSecurity(descriptor, count, services, reserved1, authnLevel, impLevel, list, capabilities,
-                                reserved3);
-}
-
-} // namespace
-
-ScopedService::ScopedService(Repository& repository, FaultPlan* plan) : previousPlan_(activePlan()) {
-    registerService();
-    platform::comCalls().initializeSecurity = &plannedInitializeSecurity;
-    overrideRepository(&repository);
-    installPlan(plan);
-    resetProcessSecurity();
-}
-
-ScopedService::~ScopedService() {
-    platform::comCalls() = platform::ComCalls{};
-    overrideRepository(nullptr);
-    installPlan(previousPlan_);
-    resetProcessSecurity();
-}
-
-} // namespace testing
 
 } // namespace zv::wbem

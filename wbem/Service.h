@@ -9,9 +9,11 @@ namespace zv::wbem {
 // The classes of this machine, built on first use.
 Repository& defaultRepository();
 
-// The repository that new connections serve: the default one unless a test
-// put another in its place.
+// The repository that new connections serve: the default one unless one
+// was put in its place.
 Repository& activeRepository();
+// nullptr gives the default repository back.
+void serveRepository(Repository* repository);
 
 // Registers the context and the locator with COM, once per process, as a
 // server registers its class objects.

@@ -1,6 +1,7 @@
 #include "platform/DocumentFile.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         ::close(fd);
         return error;
     }
-    fd_ = fd;
+    file_ = fd;
     put('\xEF');
     put('\xBB');
     put('\xBF');
@@ -47,7 +48,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
 void DocumentFile::flush() {
     std::size_t done = 0;
     while (done < used_ && error_ == 0) {
-        const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+        const ssize_t n = ::write(file_, buffer_ + done, used_ - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -61,18 +62,13 @@ void DocumentFile::flush() {
 }
 
 std::uint32_t DocumentFile::close() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return error_;
-    if (pendingHigh_ != 0) {
-        pendingHigh_ = 0;
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
-    }
+    endText();
     flush();
-    if (::close(fd_) != 0 && error_ == 0)
+    if (::close(file_) != 0 && error_ == 0)
         error_ = static_cast<std::uint32_t>(errno);
-    fd_ = -1;
+    file_ = kNoFile;
     return error_;
 }
 

@@ -167,6 +167,15 @@ void EventDataBuffer::release() {
     capacity_ = 0;
 }
 
+// The source's name, and the journal socket it found at registration.
+struct EventSource::State {
+    std::string source;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+EventSource::EventSource() = default;
+
 EventSource::~EventSource() {
     deregister();
 }
@@ -178,17 +187,18 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
     const std::string path = journalPath();
     if (const std::uint32_t error = probeJournal(path))
         return error;
-    if (const std::uint32_t error = socketIdentity(path, device_, inode_))
+    auto state = std::make_unique<State>();
+    if (const std::uint32_t error = socketIdentity(path, state->device, state->inode))
         return error;
-    source_ = toUtf8(source);
-    registered_ = true;
+    state->source = toUtf8(source);
+    state_ = std::move(state);
     return 0;
 }
 
 std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                                   std::span<const std::u16string> strings, EventDataBuffer& data,
                                   std::size_t length) {
-    if (!registered_ || data.data() == nullptr || length > data.capacity())
+    if (!state_ || data.data() == nullptr || length > data.capacity())
         return EINVAL;
     TestSeams& seam = seams();
     if (seam.failAt != 0 && --seam.failAt == 0)
@@ -201,22 +211,22 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     std::uint64_t inode = 0;
     if (const std::uint32_t error = socketIdentity(path, device, inode))
         return error;
-    if (device != device_ || inode != inode_) {
+    if (device != state_->device || inode != state_->inode) {
         if (const std::uint32_t error = probeJournal(path))
             return error;
-        device_ = device;
-        inode_ = inode;
+        state_->device = device;
+        state_->inode = inode;
     }
 
     std::vector<std::string> fields;
     fields.reserve(8 + strings.size());
-    fields.push_back("SYSLOG_IDENTIFIER=" + source_);
+    fields.push_back("SYSLOG_IDENTIFIER=" + state_->source);
     fields.push_back("PRIORITY=" + std::to_string(priorityOf(type)));
     fields.push_back("EVENT_TYPE=" + std::to_string(type));
     fields.push_back("EVENT_ID=" + std::to_string(eventId));
     fields.push_back("EVENT_CODE=" + std::to_string(eventId & 0xFFFFu));
     fields.push_back("EVENT_CATEGORY=" + std::to_string(category));
-    std::string message = "MESSAGE=" + source_ + " " + std::string(toUtf8(typeName(type))) + " " +
+    std::string message = "MESSAGE=" + state_->source + " " + std::string(toUtf8(typeName(type))) + " " +
                           std::to_string(eventId & 0xFFFFu) + ":";
     for (std::size_t i = 0; i < strings.size(); ++i) {
         std::string field = "STRING_" + std::to_string(i + 1) + "=";
@@ -242,16 +252,13 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
         return static_cast<std::uint32_t>(-result);
 
     // Gone or replaced during the write: the entry may have been dropped.
-    if (socketIdentity(path, device, inode) != 0 || device != device_ || inode != inode_)
+    if (socketIdentity(path, device, inode) != 0 || device != state_->device || inode != state_->inode)
         return ENOENT;
     return 0;
 }
 
 void EventSource::deregister() {
-    registered_ = false;
-    source_.clear();
-    device_ = 0;
-    inode_ = 0;
+    state_.reset();
 }
 
 void useEventLogEndpointForTests(std::u16string_view endpoint) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/Codepage.h"
+#include "text/AsciiCase.h"
 #include "text/Utf.h"
 
 namespace zv::platform::posix {
@@ -72,17 +73,8 @@ std::u16string decode(std::string_view bytes, bool& whole) {
     return isUtf8(bytes) ? fromUtf8(bytes) : ansiText(bytes);
 }
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-}
-
 bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
+    return equalsIgnoringAsciiCase(a, b);
 }
 
 bool startsNoCase(std::u16string_view text, std::u16string_view prefix) {

@@ -9,10 +9,6 @@
 
 namespace zv::platform {
 
-TextFileReader::~TextFileReader() {
-    close();
-}
-
 std::uint32_t TextFileReader::open(std::u16string_view path) {
     close();
     const std::string native = toUtf8(path);
@@ -22,7 +18,7 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    fd_ = fd;
+    file_ = fd;
     pos_ = 0;
     end_ = 0;
     eof_ = false;
@@ -30,11 +26,11 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
 }
 
 bool TextFileReader::fill() {
-    if (eof_ || fd_ < 0)
+    if (eof_ || file_ == kNoFile)
         return false;
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_, sizeof buffer_);
+        n = ::read(file_, buffer_, sizeof buffer_);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         // A read error ends the reading as the end of the file would.
@@ -46,31 +42,9 @@ bool TextFileReader::fill() {
     return true;
 }
 
-bool TextFileReader::readPiece(std::string& piece) {
-    piece.clear();
-    while (piece.size() < kMaxPiece) {
-        if (pos_ == end_ && !fill())
-            break;
-        char c = buffer_[pos_++];
-        if (c == '\r') {
-            // The pair may straddle two reads of the buffer.
-            if (pos_ == end_)
-                fill();
-            if (pos_ < end_ && buffer_[pos_] == '\n') {
-                ++pos_;
-                c = '\n';
-            }
-        }
-        piece.push_back(c);
-        if (c == '\n')
-            break;
-    }
-    return !piece.empty();
-}
-
 void TextFileReader::close() {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    if (file_ != kNoFile)
+        ::close(std::exchange(file_, kNoFile));
     pos_ = 0;
     end_ = 0;
     eof_ = false;

@@ -2,13 +2,9 @@
 
 #include <windows.h>
 
-#include "platform/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
-
-using win32::handleSlot;
-using win32::slotHandle;
 
 DocumentFile::~DocumentFile() {
     close();
@@ -24,7 +20,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return win32::lastError();
-    fd_ = handleSlot(file);
+    file_ = file;
     put('\xEF');
     put('\xBB');
     put('\xBF');
@@ -35,7 +31,7 @@ void DocumentFile::flush() {
     std::size_t done = 0;
     while (done < used_ && error_ == 0) {
         DWORD written = 0;
-        if (!::WriteFile(slotHandle(fd_), buffer_ + done, static_cast<DWORD>(used_ - done), &written, nullptr))
+        if (!::WriteFile(file_, buffer_ + done, static_cast<DWORD>(used_ - done), &written, nullptr))
             error_ = win32::lastError();
         else if (written == 0)
             error_ = ERROR_DISK_FULL;
@@ -46,18 +42,13 @@ void DocumentFile::flush() {
 }
 
 std::uint32_t DocumentFile::close() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return error_;
-    if (pendingHigh_ != 0) {
-        pendingHigh_ = 0;
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
-    }
+    endText();
     flush();
-    if (!::CloseHandle(slotHandle(fd_)) && error_ == 0)
+    if (!::CloseHandle(file_) && error_ == 0)
         error_ = win32::lastError();
-    fd_ = -1;
+    file_ = kNoFile;
     return error_;
 }
 

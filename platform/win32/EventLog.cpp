@@ -41,12 +41,6 @@ TestSeams& seams() {
     return s;
 }
 
-// The source's handle lives in the slot that other systems use for the
-// identity of their log endpoint.
-HANDLE logOf(std::uint64_t slot) {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(slot));
-}
-
 } // namespace
 
 const std::size_t EventDataBuffer::kReserved = 0;
@@ -65,6 +59,13 @@ void EventDataBuffer::release() {
     capacity_ = 0;
 }
 
+// The handle of the registered source.
+struct EventSource::State {
+    HANDLE log = nullptr;
+};
+
+EventSource::EventSource() = default;
+
 EventSource::~EventSource() {
     deregister();
 }
@@ -76,15 +77,15 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
                                                                   win32::toWide(source).c_str());
     if (log == nullptr)
         return win32::lastError();
-    device_ = reinterpret_cast<std::uintptr_t>(log);
-    registered_ = true;
+    state_ = std::make_unique<State>();
+    state_->log = log;
     return 0;
 }
 
 std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                                   std::span<const std::u16string> strings, EventDataBuffer& data,
                                   std::size_t length) {
-    if (!registered_ || data.data() == nullptr || length > data.capacity() || length > MAXDWORD ||
+    if (!state_ || data.data() == nullptr || length > data.capacity() || length > MAXDWORD ||
         strings.size() > 0xFFFF)
         return ERROR_INVALID_PARAMETER;
     TestSeams& seam = seams();
@@ -98,7 +99,7 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     pointers.reserve(texts.size());
     for (const std::wstring& t : texts)
         pointers.push_back(t.c_str());
-    if (!win32::eventLogCalls().reportEvent(logOf(device_), type, category, eventId, nullptr,
+    if (!win32::eventLogCalls().reportEvent(state_->log, type, category, eventId, nullptr,
                                             static_cast<WORD>(pointers.size()), static_cast<DWORD>(length),
                                             pointers.empty() ? nullptr : pointers.data(), data.data()))
         return win32::lastError();
@@ -106,10 +107,9 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
 }
 
 void EventSource::deregister() {
-    if (registered_)
-        win32::eventLogCalls().deregisterEventSource(logOf(device_));
-    registered_ = false;
-    device_ = 0;
+    if (state_)
+        win32::eventLogCalls().deregisterEventSource(state_->log);
+    state_.reset();
 }
 
 // Windows has one event log per server; there is no other endpoint to use.

@@ -5,26 +5,23 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
 
-using win32::handleSlot;
 using win32::lastError;
-using win32::slotHandle;
 using win32::toWide;
 
 SharedFile::~SharedFile() {
     close();
 }
 
-SharedFile::SharedFile(SharedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+SharedFile::SharedFile(SharedFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
 
 SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::exchange(other.file_, kNoFile);
     }
     return *this;
 }
@@ -36,13 +33,13 @@ std::uint32_t SharedFile::open(std::u16string_view path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastError();
-    fd_ = handleSlot(file);
+    file_ = file;
     return 0;
 }
 
 std::uint32_t SharedFile::size(std::int64_t& bytes) const {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(slotHandle(fd_), &size))
+    if (!::GetFileSizeEx(file_, &size))
         return lastError();
     bytes = size.QuadPart;
     return 0;
@@ -50,7 +47,7 @@ std::uint32_t SharedFile::size(std::int64_t& bytes) const {
 
 std::uint32_t SharedFile::seekToEnd() {
     LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(slotHandle(fd_), zero, nullptr, FILE_END))
+    if (!::SetFilePointerEx(file_, zero, nullptr, FILE_END))
         return lastError();
     return 0;
 }
@@ -59,7 +56,7 @@ std::uint32_t SharedFile::write(const void* data, std::size_t size) {
     if (size > MAXDWORD)
         return ERROR_INVALID_PARAMETER;
     DWORD written = 0;
-    if (!::WriteFile(slotHandle(fd_), data, static_cast<DWORD>(size), &written, nullptr))
+    if (!::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr))
         return lastError();
     if (written != size)
         return ERROR_DISK_FULL;
@@ -67,8 +64,8 @@ std::uint32_t SharedFile::write(const void* data, std::size_t size) {
 }
 
 void SharedFile::close() {
-    if (fd_ >= 0)
-        ::CloseHandle(slotHandle(std::exchange(fd_, -1)));
+    if (file_ != kNoFile)
+        ::CloseHandle(std::exchange(file_, kNoFile));
 }
 
 std::uint32_t deleteFile(std::u16string_view path) {

@@ -4,14 +4,11 @@
 
 #include <utility>
 
-#include "platform/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
 
-using win32::handleSlot;
 using win32::lastError;
-using win32::slotHandle;
 
 FileMapping::~FileMapping() {
     close();
@@ -31,24 +28,24 @@ std::uint32_t FileMapping::open(std::u16string_view path) {
         ::CloseHandle(file);
         return error;
     }
-    fd_ = handleSlot(file);
+    file_ = file;
     size_ = (static_cast<std::uint64_t>(high) << 32) | low;
-    mappable_ = ::GetFileType(file) == FILE_TYPE_DISK;
     return 0;
 }
 
 std::uint32_t FileMapping::createMapping() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return ERROR_INVALID_HANDLE;
-    if (mapping_ >= 0)
+    if (mapping_ != kNoMapping)
         return 0;
-    if (!mappable_)
+    // Only a file on a disk can be mapped.
+    if (::GetFileType(file_) != FILE_TYPE_DISK)
         return ERROR_INVALID_FUNCTION;
     // Fails for an empty file, as the system does.
-    const HANDLE mapping = ::CreateFileMappingW(slotHandle(fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const HANDLE mapping = ::CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping == nullptr)
         return lastError();
-    mapping_ = handleSlot(mapping);
+    mapping_ = mapping;
     return 0;
 }
 
@@ -56,7 +53,7 @@ std::uint32_t FileMapping::mapView() {
     if (const std::uint32_t error = createMapping())
         return error;
     unmapView();
-    const void* view = ::MapViewOfFile(slotHandle(mapping_), FILE_MAP_READ, 0, 0, 0);
+    const void* view = ::MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
     if (view == nullptr)
         return lastError();
     view_ = static_cast<const unsigned char*>(view);
@@ -70,15 +67,14 @@ void FileMapping::unmapView() {
 
 void FileMapping::closeMapping() {
     unmapView();
-    if (mapping_ >= 0)
-        ::CloseHandle(slotHandle(std::exchange(mapping_, -1)));
+    if (mapping_ != kNoMapping)
+        ::CloseHandle(std::exchange(mapping_, kNoMapping));
 }
 
 void FileMapping::close() {
     closeMapping();
-    if (fd_ >= 0)
-        ::CloseHandle(slotHandle(std::exchange(fd_, -1)));
-    mappable_ = false;
+    if (file_ != kNoFile)
+        ::CloseHandle(std::exchange(file_, kNoFile));
     size_ = 0;
 }
 

@@ -20,22 +20,18 @@ namespace {
 
 constexpr wchar_t kAccessList[] = L"D:(D;OICI;GA;;;BG)(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)(A;OICI;GA;;;NS)";
 
-HANDLE mutexOf(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
-
 } // namespace
 
 NamedLock::~NamedLock() {
     close();
 }
 
-NamedLock::NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+NamedLock::NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, kNoLock)) {}
 
 NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
     if (this != &other) {
         close();
-        handle_ = std::exchange(other.handle_, -1);
+        handle_ = std::exchange(other.handle_, kNoLock);
     }
     return *this;
 }
@@ -55,23 +51,23 @@ std::uint32_t NamedLock::open(std::u16string_view name) {
         ::LocalFree(descriptor);
     if (mutex == nullptr)
         return error;
-    handle_ = reinterpret_cast<std::intptr_t>(mutex);
+    handle_ = mutex;
     return 0;
 }
 
 void NamedLock::acquire() {
-    if (handle_ >= 0)
-        ::WaitForSingleObject(mutexOf(handle_), INFINITE);
+    if (handle_ != kNoLock)
+        ::WaitForSingleObject(handle_, INFINITE);
 }
 
 void NamedLock::release() {
-    if (handle_ >= 0)
-        ::ReleaseMutex(mutexOf(handle_));
+    if (handle_ != kNoLock)
+        ::ReleaseMutex(handle_);
 }
 
 void NamedLock::close() {
-    if (handle_ >= 0)
-        ::CloseHandle(mutexOf(std::exchange(handle_, -1)));
+    if (handle_ != kNoLock)
+        ::CloseHandle(std::exchange(handle_, kNoLock));
 }
 
 NamedLock::Hold::Hold(NamedLock& lock) : lock_(&lock) {

@@ -1,33 +1,20 @@
-// The runtime library's text mode does the reading: a carriage return and
-// line feed arrive as one line feed, and Ctrl+Z ends the text, as it does
-// for every text-mode reader on Windows.
-
 #include "platform/TextFile.h"
 
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
+#include <windows.h>
 
-#include <cerrno>
-#include <string>
 #include <utility>
 
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
 
-TextFileReader::~TextFileReader() {
-    close();
-}
-
 std::uint32_t TextFileReader::open(std::u16string_view path) {
     close();
-    int fd = -1;
-    const errno_t error = ::_wsopen_s(&fd, win32::toWide(path).c_str(), _O_RDONLY | _O_TEXT, _SH_DENYNO, 0);
-    if (error != 0 || fd < 0)
-        return static_cast<std::uint32_t>(error != 0 ? error : ENOENT);
-    fd_ = fd;
+    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return win32::lastError();
+    file_ = file;
     pos_ = 0;
     end_ = 0;
     eof_ = false;
@@ -35,35 +22,22 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
 }
 
 bool TextFileReader::fill() {
-    if (eof_ || fd_ < 0)
+    if (eof_ || file_ == kNoFile)
         return false;
-    const int n = ::_read(fd_, buffer_, sizeof buffer_);
-    if (n <= 0) {
+    DWORD n = 0;
+    if (!::ReadFile(file_, buffer_, sizeof buffer_, &n, nullptr) || n == 0) {
         // A read error ends the reading as the end of the file would.
         eof_ = true;
         return false;
     }
     pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
+    end_ = n;
     return true;
 }
 
-bool TextFileReader::readPiece(std::string& piece) {
-    piece.clear();
-    while (piece.size() < kMaxPiece) {
-        if (pos_ == end_ && !fill())
-            break;
-        const char c = buffer_[pos_++];
-        piece.push_back(c);
-        if (c == '\n')
-            break;
-    }
-    return !piece.empty();
-}
-
 void TextFileReader::close() {
-    if (fd_ >= 0)
-        ::_close(std::exchange(fd_, -1));
+    if (file_ != kNoFile)
+        ::CloseHandle(std::exchange(file_, kNoFile));
     pos_ = 0;
     end_ = 0;
     eof_ = false;

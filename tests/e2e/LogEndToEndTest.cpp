@@ -20,9 +20,9 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::logLines;
-using testing::settingsFile;
-using testing::utf16File;
+using test::logLines;
+using test::settingsFile;
+using test::utf16File;
 
 std::string shellQuote(const std::string& s) {
     std::string q = "'";
@@ -100,10 +100,10 @@ private:
 };
 
 TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
-    testing::writeFile(etc() / "wbem.reg",
+    test::writeFile(etc() / "wbem.reg",
                        utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
     const int code = run();
-    ASSERT_GE(code, 0) << testing::readFile(stderrFile());
+    ASSERT_GE(code, 0) << test::readFile(stderrFile());
     ASSERT_NE(code, 127) << "the program did not start";
 
     const auto lines = logLines(logs() / "ZvWBEMServer.log");
@@ -126,7 +126,7 @@ TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
 
 TEST_F(ProgramLog, ConfiguredFolderLevelAndSize) {
     fs::create_directory(logs() / "custom");
-    testing::writeFile(etc() / "wbem.reg",
+    test::writeFile(etc() / "wbem.reg",
                        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zovrent\\WBEM]\n"
                        "\"LogFolder\"=\"/var/log/wbem/custom\"\n\"LogLevel\"=dword:00000004\n"
                        "\"LogLevel (ZVWBEMSERVER)\"=dword:00000001\n\"LogMaxSize\"=dword:00080000\n");
@@ -149,9 +149,9 @@ TEST_F(ProgramLog, NoRegistryFileGivesTheDefaultsWithoutAStartUpRecord) {
 }
 
 TEST_F(ProgramLog, MalformedRegistryFileIsNamedAndGivesTheDefaults) {
-    testing::writeFile(etc() / "wbem.reg", settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=big\r\n"));
+    test::writeFile(etc() / "wbem.reg", settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=big\r\n"));
     ASSERT_GE(run(), 0);
-    const std::string err = testing::readFile(stderrFile());
+    const std::string err = test::readFile(stderrFile());
     EXPECT_NE(err.find("registry: /etc/zovrent/wbem.reg: line 5 is not in the registry editor's format\n"),
               std::string::npos)
         << err;
@@ -160,7 +160,7 @@ TEST_F(ProgramLog, MalformedRegistryFileIsNamedAndGivesTheDefaults) {
 }
 
 TEST_F(ProgramLog, WaitsForAnotherProcessHoldingTheLock) {
-    testing::writeFile(etc() / "wbem.reg", utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
+    test::writeFile(etc() / "wbem.reg", utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
     const fs::path lockFile = locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock";
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);

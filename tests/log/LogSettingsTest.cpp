@@ -11,8 +11,8 @@
 namespace zv {
 namespace {
 
-using testing::LogPlaces;
-using testing::settingsFile;
+using test::LogPlaces;
+using test::settingsFile;
 
 constexpr const char* kDefault = nullptr;
 

@@ -16,9 +16,9 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LogPlaces;
-using testing::logLines;
-using testing::settingsFile;
+using test::LogPlaces;
+using test::logLines;
+using test::settingsFile;
 
 class LogStartup : public LogPlaces {
 protected:
@@ -124,13 +124,13 @@ TEST_F(LogStartup, LockThatCannotBeOpenedGivesTheFallbackAndLeavesTheLogOff) {
         {"no lock folder", false, [](const fs::path& folder, const fs::path&) { fs::remove_all(folder); }},
         {"lock file of another account", true,
          [](const fs::path&, const fs::path& file) {
-             testing::writeFile(file, "");
+             test::writeFile(file, "");
              ::chmod(file.c_str(), 0600);
              EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
          }},
         {"lock file others can open", false,
          [](const fs::path&, const fs::path& file) {
-             testing::writeFile(file, "");
+             test::writeFile(file, "");
              ::chmod(file.c_str(), 0644);
          }},
     };

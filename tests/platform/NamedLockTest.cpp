@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NamedLockFile : public testing::LogPlaces {
+class NamedLockFile : public test::LogPlaces {
 protected:
     std::vector<std::string> lockFiles() const {
         std::vector<std::string> names;
@@ -97,17 +97,17 @@ TEST_F(NamedLockFile, RefusesLockFilesThatOthersCouldHold) {
         {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
         {"a symbolic link",
          [](const fs::path& f) {
-             testing::writeFile(f.string() + ".target", "");
+             test::writeFile(f.string() + ".target", "");
              fs::create_symlink(f.string() + ".target", f);
          }},
         {"readable by others",
          [](const fs::path& f) {
-             testing::writeFile(f, "");
+             test::writeFile(f, "");
              ::chmod(f.c_str(), 0644);
          }},
         {"writable by the group",
          [](const fs::path& f) {
-             testing::writeFile(f, "");
+             test::writeFile(f, "");
              ::chmod(f.c_str(), 0620);
          }},
     };
@@ -129,7 +129,7 @@ TEST_F(NamedLockFile, RefusesALockFileOfAnotherAccount) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the lock file to another account";
     const fs::path file = lockFolder() / "Global_X.lock";
-    testing::writeFile(file, "");
+    test::writeFile(file, "");
     ::chmod(file.c_str(), 0600);
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     NamedLock lock;

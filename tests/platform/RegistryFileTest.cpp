@@ -60,7 +60,7 @@ TEST(RegistryFile, VersionFiveExportInUtf16) {
         "\"T\u00e9xt\"=\"\u00e9\u20ac\"\r\n"
         "\r\n";
     RegistryKeyContent key;
-    ASSERT_EQ(parseRegistryFile(testing::utf16File(text), kKey, key), 0u);
+    ASSERT_EQ(parseRegistryFile(test::utf16File(text), kKey, key), 0u);
     EXPECT_TRUE(key.exists);
     ASSERT_EQ(key.values.size(), 8u);
     expectValue(key, u"", 1, wide(u"default"));
@@ -184,15 +184,15 @@ TEST(RegistryFile, FirstWrongLineIsNamed) {
         EXPECT_FALSE(key.exists);
     }
     RegistryKeyContent key;
-    std::string torn = testing::utf16File(h + "\"A\"=dword:00000001\r\n");
+    std::string torn = test::utf16File(h + "\"A\"=dword:00000001\r\n");
     torn.push_back('\0');
     EXPECT_NE(parseRegistryFile(torn, kKey, key), 0u);
 }
 
-class RegistryKeyFile : public testing::LogPlaces {};
+class RegistryKeyFile : public test::LogPlaces {};
 
 TEST_F(RegistryKeyFile, QueryTypeAndSizeThenData) {
-    writeRegistry(testing::utf16File(testing::settingsFile("\"LogFolder\"=\"/ab\"\r\n")));
+    writeRegistry(test::utf16File(test::settingsFile("\"LogFolder\"=\"/ab\"\r\n")));
     RegistryKey key;
     ASSERT_EQ(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     std::uint32_t type = 0;
@@ -221,14 +221,14 @@ TEST_F(RegistryKeyFile, MissingOrMalformedFileIsAKeyThatCannotBeOpened) {
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    writeRegistry(testing::settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=1\r\n"));
+    writeRegistry(test::settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=1\r\n"));
     ::testing::internal::CaptureStderr();
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     const std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(key.isOpen());
     EXPECT_EQ(message, "registry: " + registryPath().string() + ": line 5 is not in the registry editor's format\n");
 
-    writeRegistry(testing::settingsFile(""));
+    writeRegistry(test::settingsFile(""));
     EXPECT_EQ(key.openLocalMachine(u"software\\zovrent\\wbem"), 0u);
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\Other"), 0u);
     EXPECT_FALSE(key.isOpen());

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/ComCalls.h"
 #include "platform/System.h"
 #include "tests/wbem/ServiceSession.h"
 #include "text/Utf.h"
@@ -208,7 +209,7 @@ TEST(ServiceCom, ProxyBlanketsLandOnTheNamespaceAndTheEnumeratorsOnly) {
 TEST(ServiceContext, ValuesTravelWithTheConnectionAndEveryQuery) {
     ServiceSession session;
     ComPtr<IWbemContext> context;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
+    ASSERT_EQ(platform::comCalls().createInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
                                reinterpret_cast<void**>(context.out())),
               S_OK);
     Variant name;
@@ -224,7 +225,7 @@ TEST(ServiceContext, ValuesTravelWithTheConnectionAndEveryQuery) {
     EXPECT_EQ(context->SetValue(u"X", 0, nullptr), WBEM_E_INVALID_PARAMETER);
 
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+    ASSERT_EQ(platform::comCalls().createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                reinterpret_cast<void**>(locator.out())),
               S_OK);
     ComString path(u"\\\\localhost\\root\\ZVX");

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComCalls.h"
 #include "platform/Wmi.h"
 #include "support/FixtureClasses.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
 namespace zv::wbem {
 
@@ -23,7 +24,7 @@ public:
     // Connects to \\localhost\root\ZVX; false if that failed.
     bool connect() {
         if (!locator) {
-            const HRESULT hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+            const HRESULT hr = platform::comCalls().createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                                 reinterpret_cast<void**>(locator.out()));
             if (hr != S_OK)
                 return false;
@@ -58,11 +59,11 @@ public:
     }
 
     Repository repository_;
-    testing::FaultPlan plan_;
+    test::FaultPlan plan_;
     std::size_t produced = 0;
 
 private:
-    testing::ScopedService scope_;
+    test::ScopedService scope_;
 
 public:
     ComPtr<IWbemLocator> locator;

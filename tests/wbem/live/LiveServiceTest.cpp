@@ -13,7 +13,7 @@
 #include "wbem/Repository.h"
 #include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveClasses.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
 namespace zv::wbem::live::testing {
 namespace {
@@ -96,7 +96,7 @@ public:
     ComPtr<IWbemServices> services;
 
 private:
-    wbem::testing::ScopedService scope_;
+    test::ScopedService scope_;
 };
 
 std::u16string text(IWbemClassObject* object, const char16_t* name) {

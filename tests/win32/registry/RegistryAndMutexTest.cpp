@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "platform/NamedLock.h"
 #include "support/LogRecords.h"
 #include "support/WindowsRun.h"

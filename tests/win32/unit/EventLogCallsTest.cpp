@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "delivery/LogAsEvent.h"
 #include "driver/DumpConfig.h"
 #include "platform/EventLog.h"

@@ -21,16 +21,16 @@ TEST(ServiceFaults, SetUpStepsAnswerThePlannedStatus) {
     session.plan_.setValue = {{u"MachineName", kPlanned}};
     EXPECT_EQ(initializeSecurity(), kPlanned);
     void* object = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext, &object), kPlanned);
+    EXPECT_EQ(platform::comCalls().createInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext, &object), kPlanned);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, &object),
+    EXPECT_EQ(platform::comCalls().createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, &object),
               E_OUTOFMEMORY);
 
     session.plan_.initializeSecurity.reset();
     session.plan_.createContext.reset();
     EXPECT_EQ(initializeSecurity(), S_OK) << "a planned failure leaves the security unset";
     ComPtr<IWbemContext> context;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
+    ASSERT_EQ(platform::comCalls().createInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
                                reinterpret_cast<void**>(context.out())),
               S_OK);
     Variant text;
@@ -47,7 +47,7 @@ TEST(ServiceFaults, AFailedFirstConnectionLeavesTheSecondToTheService) {
     ServiceSession session;
     session.plan_.connect[0] = WBEM_E_ACCESS_DENIED;
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+    ASSERT_EQ(platform::comCalls().createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                reinterpret_cast<void**>(locator.out())),
               S_OK);
     ComString path(u"\\\\localhost\\root\\ZVX");
@@ -160,15 +160,15 @@ TEST(ServiceFaults, AValueCanBeOfAnyVariantType) {
     ASSERT_NE(array.parray, nullptr);
     // A bare interface in a string property.
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+    ASSERT_EQ(platform::comCalls().createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                reinterpret_cast<void**>(locator.out())),
               S_OK);
     VARIANT unknown;
     VariantInit(&unknown);
     unknown.vt = VT_UNKNOWN;
     unknown.punkVal = locator.detach();
-    session.plan_.values = {{u"Fixture_AllTypes", u"ArrStr", testing::rawValue(array), std::nullopt},
-                            {u"Fixture_AllTypes", u"Str", testing::rawValue(unknown), CIM_OBJECT}};
+    session.plan_.values = {{u"Fixture_AllTypes", u"ArrStr", test::rawValue(array), std::nullopt},
+                            {u"Fixture_AllTypes", u"Str", test::rawValue(unknown), CIM_OBJECT}};
     auto objects = session.all(u"select * from Fixture_AllTypes");
     ASSERT_EQ(objects.size(), 2u);
     for (auto& object : objects) {

@@ -1,4 +1,4 @@
-#include "delivery/TestJournal.h"
+#include "support/TestJournal.h"
 
 #include <chrono>
 #include <cstdint>

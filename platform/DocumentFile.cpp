@@ -1,10 +1,13 @@
-// The encoding half of the document stream, the same on every system: UTF-16
-// in, UTF-8 out, line feeds as CR LF, an unpaired surrogate as U+FFFD.
+// The document stream's encoding, the same on every system: only opening,
+// writing out the buffer and closing are the system's.
+
+#include "platform/DocumentFile.h"
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
-#include "platform/DocumentFile.h"
+#include "text/Utf8Encode.h"
 
 namespace zv::platform {
 
@@ -32,7 +35,7 @@ void narrowBlock(const char16_t* p, char* out) {
 } // namespace
 
 void DocumentFile::write(std::u16string_view text) {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return;
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
@@ -79,51 +82,47 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
 }
 
 void DocumentFile::writeEncodedSlowly(std::string_view bytes) {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return;
-    if (pendingHigh_ != 0) {
-        // A high surrogate left alone by the text before.
-        pendingHigh_ = 0;
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
-    }
+    endText();
     for (const char byte : bytes)
         put(byte);
 }
 
 void DocumentFile::putCharacter(char16_t c) {
+    std::uint32_t codePoint = c;
     if (pendingHigh_ != 0) {
-        const char16_t high = pendingHigh_;
-        pendingHigh_ = 0;
-        if (c >= 0xDC00 && c <= 0xDFFF) {
-            const std::uint32_t cp = 0x10000u + ((static_cast<std::uint32_t>(high) - 0xD800u) << 10) +
-                                     (static_cast<std::uint32_t>(c) - 0xDC00u);
-            put(static_cast<char>(0xF0 | (cp >> 18)));
-            put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            put(static_cast<char>(0x80 | (cp & 0x3F)));
+        const char16_t high = std::exchange(pendingHigh_, char16_t{0});
+        if (utf8::isLowSurrogate(c)) {
+            putCodePoint(utf8::combineSurrogates(high, c));
             return;
         }
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
+        putCodePoint(utf8::kReplacement);
     }
-    if (c < 0x80) {
-        if (c == u'\n')
-            put('\r');
-        put(static_cast<char>(c));
-    } else if (c < 0x800) {
-        put(static_cast<char>(0xC0 | (c >> 6)));
-        put(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c >= 0xD800 && c <= 0xDBFF) {
+    if (c == u'\n') {
+        put('\r');
+    } else if (utf8::isHighSurrogate(c)) {
         pendingHigh_ = c;
-    } else {
-        const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
-        put(static_cast<char>(0xE0 | (cp >> 12)));
-        put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        put(static_cast<char>(0x80 | (cp & 0x3F)));
+        return;
+    } else if (utf8::isLowSurrogate(c)) {
+        codePoint = utf8::kReplacement;
     }
+    putCodePoint(codePoint);
+}
+
+void DocumentFile::endText() {
+    // A high surrogate that no low one followed.
+    if (pendingHigh_ != 0) {
+        pendingHigh_ = 0;
+        putCodePoint(utf8::kReplacement);
+    }
+}
+
+void DocumentFile::putCodePoint(std::uint32_t codePoint) {
+    char bytes[4];
+    const std::size_t count = utf8::encode(codePoint, bytes);
+    for (std::size_t i = 0; i < count; ++i)
+        put(bytes[i]);
 }
 
 } // namespace zv::platform
