@@ -1,0 +1,92 @@
+// Files, mapping and the document stream on Windows' own calls.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/DocumentFile.h"
+#include "platform/File.h"
+#include "platform/FileMapping.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
+
+namespace zv::platform {
+namespace {
+
+TEST(WindowsFiles, SharedFileAppendsAndIsSharedWithAnotherOpen) {
+    test::TempFolder folder;
+    SharedFile first;
+    SharedFile second;
+    ASSERT_EQ(first.open(folder.wide("log")), 0u);
+    ASSERT_EQ(second.open(folder.wide("log")), 0u) << "shared for reading and writing";
+    ASSERT_EQ(first.write("abc", 3), 0u);
+    ASSERT_EQ(second.seekToEnd(), 0u);
+    ASSERT_EQ(second.write("de", 2), 0u);
+    std::int64_t size = 0;
+    ASSERT_EQ(first.size(size), 0u);
+    EXPECT_EQ(size, 5);
+    first.close();
+    second.close();
+    EXPECT_EQ(test::readBytes(folder.file("log")), "abcde");
+}
+
+TEST(WindowsFiles, MovesAndDeletesWithTheSystemsErrors) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("a"), "A");
+    test::writeBytes(folder.file("b"), "B");
+    EXPECT_EQ(moveFileNoReplace(folder.wide("a"), folder.wide("b")), static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
+    ASSERT_EQ(moveFileReplace(folder.wide("a"), folder.wide("b")), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("b")), "A");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("a")));
+    ASSERT_EQ(moveFileNoReplace(folder.wide("b"), folder.wide("c")), 0u);
+    EXPECT_EQ(deleteFile(folder.wide("c")), 0u);
+    EXPECT_EQ(deleteFile(folder.wide("c")), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(WindowsFileMapping, MapsTheWholeFileAndRefusesAnEmptyOne) {
+    test::TempFolder folder;
+    const std::string bytes("\xEF\xBB\xBF<CIM>\r\n\0tail", 16);
+    test::writeBytes(folder.file("doc"), bytes);
+    FileMapping file;
+    ASSERT_EQ(file.open(folder.wide("doc")), 0u);
+    EXPECT_EQ(file.size(), bytes.size());
+    // Opened without sharing: nobody else may write it meanwhile.
+    const HANDLE other = ::CreateFileW(std::filesystem::path(folder.file("doc")).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    if (other != INVALID_HANDLE_VALUE)
+        ::CloseHandle(other);
+    ASSERT_EQ(file.createMapping(), 0u);
+    ASSERT_EQ(file.mapView(), 0u);
+    EXPECT_EQ(std::memcmp(file.data(), bytes.data(), bytes.size()), 0);
+    file.close();
+    EXPECT_EQ(file.data(), nullptr);
+
+    EXPECT_EQ(file.open(folder.wide("missing")), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+    test::writeBytes(folder.file("empty"), "");
+    ASSERT_EQ(file.open(folder.wide("empty")), 0u);
+    EXPECT_NE(file.createMapping(), 0u);
+    EXPECT_NE(file.mapView(), 0u);
+}
+
+TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndEmptiesAnOldFile) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("doc.xml"), std::string(100, 'x'));
+    DocumentFile doc;
+    ASSERT_EQ(doc.open(folder.wide("doc.xml")), 0u);
+    doc.write(u"<a>\n");
+    doc.write(u"\u00e9\u4e2d\U0001F600\n");
+    std::u16string lone(1, char16_t(0xD800));
+    doc.write(lone);
+    EXPECT_EQ(doc.close(), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("doc.xml")),
+              "\xEF\xBB\xBF<a>\r\n\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n\xEF\xBF\xBD");
+    EXPECT_EQ(doc.open(folder.wide("no-such-folder/doc.xml")), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+}
+
+} // namespace
+} // namespace zv::platform
