@@ -3,19 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
-#include <map>
 #include <utility>
 
+#include "platform/LibraryReplacements.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
 
 namespace {
-
-std::map<std::u16string, std::u16string, std::less<>>& replacements() {
-    static std::map<std::u16string, std::u16string, std::less<>> table;
-    return table;
-}
 
 // dlopen and dlsym leave no error code of their own; errno is usually set
 // by the failed file step, and ENOENT stands for "not there" otherwise.
@@ -31,10 +26,7 @@ DynamicLibrary::~DynamicLibrary() {
 
 std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     free();
-    std::u16string_view actual = name;
-    const auto& table = replacements();
-    if (const auto found = table.find(name); found != table.end())
-        actual = found->second;
+    const std::u16string_view actual = libraryToLoad(name);
     errno = 0;
     void* handle = ::dlopen(toUtf8(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
@@ -64,16 +56,6 @@ void DynamicLibrary::free() {
 
 std::u16string_view zlibLibraryName() {
     return u"libz.so.1";
-}
-
-void replaceLibraryForTests(std::u16string_view name, std::u16string_view replacement) {
-    auto& table = replacements();
-    if (replacement.empty()) {
-        if (const auto found = table.find(name); found != table.end())
-            table.erase(found);
-        return;
-    }
-    table.insert_or_assign(std::u16string(name), std::u16string(replacement));
 }
 
 } // namespace zv::platform

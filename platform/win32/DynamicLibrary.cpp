@@ -7,21 +7,12 @@
 #include <windows.h>
 
 #include <cstring>
-#include <map>
 #include <utility>
 
+#include "platform/LibraryReplacements.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
-
-namespace {
-
-std::map<std::u16string, std::u16string, std::less<>>& replacements() {
-    static std::map<std::u16string, std::u16string, std::less<>> table;
-    return table;
-}
-
-} // namespace
 
 DynamicLibrary::~DynamicLibrary() {
     free();
@@ -29,10 +20,7 @@ DynamicLibrary::~DynamicLibrary() {
 
 std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     free();
-    std::u16string_view actual = name;
-    const auto& table = replacements();
-    if (const auto found = table.find(name); found != table.end())
-        actual = found->second;
+    const std::u16string_view actual = libraryToLoad(name);
     const HMODULE module = ::LoadLibraryExW(win32::toWide(actual).c_str(), nullptr,
                                             LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr)
@@ -60,16 +48,6 @@ void DynamicLibrary::free() {
 
 std::u16string_view zlibLibraryName() {
     return u"zlib1.dll";
-}
-
-void replaceLibraryForTests(std::u16string_view name, std::u16string_view replacement) {
-    auto& table = replacements();
-    if (replacement.empty()) {
-        if (const auto found = table.find(name); found != table.end())
-            table.erase(found);
-        return;
-    }
-    table.insert_or_assign(std::u16string(name), std::u16string(replacement));
 }
 
 } // namespace zv::platform

@@ -1,6 +1,6 @@
 #pragma once
-// Windows' wide characters are UTF-16 code units, the core's char16_t:
-// text crosses to and from the system calls by copy, never by cast.
+// Text to and from the system's calls, as owned wide strings; the views
+// between wchar_t and char16_t are those of platform/Ole.h.
 
 #include <cstddef>
 #include <cstdint>

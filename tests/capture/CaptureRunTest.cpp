@@ -10,6 +10,7 @@
 
 #include "capture/CaptureSession.h"
 #include "capture/DocumentText.h"
+#include "support/CaseName.h"
 #include "support/CimDtd.h"
 #include "support/RunProcess.h"
 
@@ -166,13 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // class; a class listed twice is queried twice.
         ExpectedDocument{"hierarchy-twice", {u"Fixture_Base", u"Fixture_Generated", u"fixture_base"}, true, true, 3,
                          9, ""}),
-    [](const ::testing::TestParamInfo<ExpectedDocument>& row) {
-        std::string name;
-        for (const char ch : std::string(row.param.name))
-            if (ch != '-')
-                name.push_back(ch);
-        return name;
-    });
+    test::FileCaseName());
 
 TEST(CaptureRun, NoInstanceAtAllStillGivesACompleteDocumentOfElevenLines) {
     CaptureSession session;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/DocumentText.h"
+#include "support/CaseName.h"
 #include "support/Files.h"
 #include "support/WindowsRun.h"
 
@@ -67,13 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                          true},
         ExpectedDocument{"all-types-nulls-kept", {"Fixture_AllTypes"}, false},
         ExpectedDocument{"hierarchy-twice", {"Fixture_Base", "Fixture_Generated", "fixture_base"}, true}),
-    [](const ::testing::TestParamInfo<ExpectedDocument>& row) {
-        std::string name;
-        for (const char ch : std::string(row.param.name))
-            if (ch != '-')
-                name.push_back(ch);
-        return name;
-    });
+    FileCaseName());
 
 TEST(FixtureRun, EventLogModeWritesThroughTheSystemsEventLogAndRemovesTheDocument) {
     WindowsRun run;
