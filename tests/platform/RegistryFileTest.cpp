@@ -92,14 +92,17 @@ TEST(RegistryFile, Regedit4InTheAnsiCodePage) {
     expectValue(key, u"Raw", 3, bytes({0xe9}));
 }
 
-TEST(RegistryFile, HandWrittenUtf8WithoutByteOrderMark) {
-    const std::string text = "\xef\xbb\xbfWindows Registry Editor Version 5.00\n"
+TEST(RegistryFile, HandWrittenUtf8WithAndWithoutByteOrderMark) {
+    const std::string text = "Windows Registry Editor Version 5.00\n"
                              "; written by hand\n"
                              "[HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM]\n"
                              "  \"LogFolder\" = \"/srv/l\xc3\xb6gs\"  \n";
-    RegistryKeyContent key;
-    ASSERT_EQ(parseRegistryFile(text, kKey, key), 0u);
-    expectValue(key, u"LogFolder", 1, wide(u"/srv/l\u00f6gs"));
+    for (const std::string& mark : {std::string(), std::string("\xef\xbb\xbf")}) {
+        SCOPED_TRACE(mark.empty() ? "without" : "with");
+        RegistryKeyContent key;
+        ASSERT_EQ(parseRegistryFile(mark + text, kKey, key), 0u);
+        expectValue(key, u"LogFolder", 1, wide(u"/srv/l\u00f6gs"));
+    }
 }
 
 TEST(RegistryFile, SectionsMergeOverrideAndDelete) {
