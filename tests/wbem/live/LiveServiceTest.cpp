@@ -16,7 +16,9 @@
 #include "wbem/live/LiveClasses.h"
 #include "support/ScopedService.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 const char16_t* const kLiveClasses[] = {u"ZVX_ComputerSystem", u"ZVX_OperatingSystem", u"ZVX_Processor",
@@ -188,4 +190,4 @@ TEST(LiveService, RunningOsReferencesHoldForNamesThatNeedEscaping) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test
