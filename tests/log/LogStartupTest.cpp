@@ -40,12 +40,13 @@ protected:
         return files;
     }
 
+    // The lock of the settings' name (its form is stated with LogLockName's
+    // own cases), as the file "Global_<name>.lock" in the lock folder.
     fs::path lockFileFor(const fs::path& folder) const {
-        std::string name = "Global_";
-        for (const char c : folder.string() + "/ZvWBEMServer")
-            if (c != '/')
-                name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        return lockFolder() / (name + ".lock");
+        const std::string name = toUtf8(LogLockName(fromUtf8(folder.string() + "/"), u"ZvWBEMServer"));
+        const std::string prefix = "Global\\";
+        EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+        return lockFolder() / ("Global_" + name.substr(prefix.size()) + ".lock");
     }
 
     // Open descriptors of this process on the file.
