@@ -36,7 +36,7 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
 
 std::uint32_t SharedFile::open(std::u16string_view path) {
     close();
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     int fd;
     do {
         fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -79,14 +79,14 @@ void SharedFile::close() {
 }
 
 std::uint32_t deleteFile(std::u16string_view path) {
-    if (::unlink(toUtf8(path).c_str()) != 0)
+    if (::unlink(toSystemBytes(path).c_str()) != 0)
         return lastError();
     return 0;
 }
 
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {
-    const std::string source = toUtf8(from);
-    const std::string target = toUtf8(to);
+    const std::string source = toSystemBytes(from);
+    const std::string target = toSystemBytes(to);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -103,7 +103,7 @@ std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to
 }
 
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) {
-    if (::rename(toUtf8(from).c_str(), toUtf8(to).c_str()) != 0)
+    if (::rename(toSystemBytes(from).c_str(), toSystemBytes(to).c_str()) != 0)
         return lastError();
     return 0;
 }
