@@ -32,6 +32,10 @@ private:
 };
 
 std::uint32_t deleteFile(std::u16string_view path);
+// Whether the path does not depend on the current folder.
+bool isAbsolutePath(std::u16string_view path);
+// Whether the path names an existing folder, also through a link.
+bool isExistingFolder(std::u16string_view path);
 // Fails when the target exists.
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to);
 // Replaces an existing target; never copies across file systems.

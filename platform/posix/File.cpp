@@ -84,6 +84,15 @@ std::uint32_t deleteFile(std::u16string_view path) {
     return 0;
 }
 
+bool isAbsolutePath(std::u16string_view path) {
+    return !path.empty() && path.front() == u'/';
+}
+
+bool isExistingFolder(std::u16string_view path) {
+    struct stat st {};
+    return ::stat(toSystemBytes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {
     const std::string source = toSystemBytes(from);
     const std::string target = toSystemBytes(to);
