@@ -1,9 +1,16 @@
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/ConvertFixture.h"
 #include "support/CaseName.h"
 #include "support/CimDtd.h"
+#include "support/CimXmlRead.h"
+#include "text/Utf.h"
+#include "wbem/ObjectPath.h"
+#include "wbem/live/ObjectPath.h"
 
 namespace zv {
 namespace {
@@ -153,6 +160,59 @@ TEST_F(ConvertTest, ReferenceMarkupIsValidInAnInstancePath) {
     if (dtd.empty())
         GTEST_SKIP() << "CIM_DTD_V22.dtd not found beside the checkout; DTD validation skipped";
     EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>", dtd));
+}
+
+// What a parser reads back for a text: characters XML forbids become U+FFFD,
+// as the converter writes them.
+std::u16string asXmlReadsIt(std::u16string_view text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out.append(text.substr(i++, 2));
+            continue;
+        }
+        const bool forbidden = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) ||
+                               c == 0xFFFE || c == 0xFFFF;
+        out.push_back(forbidden ? u'\uFFFD' : c);
+    }
+    return out;
+}
+
+// A path the service builds from any key values comes back, through the
+// markup and a real XML parser, with exactly those values.
+TEST_F(ConvertTest, KeyValuesSurviveTheRoundTripThroughTheService) {
+    const std::u16string pool[] = {u"a", u"Z", u"0", u" ", u"\"", u"\\", u",", u"=", u".", u":", u"@", u"<", u">", u"&",
+                                   u"'", u"\r", u"\n", u"\t", u"\r\n", u"]]>", u"\u00e9", u"\u4e2d", u"\U0001F600",
+                                   u"\\\"", u"&amp;", u"&#13;", u"\u0001", u"\uFFFE", std::u16string(1, 0xD800),
+                                   std::u16string(1, 0xDC80)};
+    std::mt19937 random(12);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::pair<std::u16string, std::u16string>> keys;
+        const std::size_t count = 1 + pick(4);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::u16string value;
+            for (std::size_t n = pick(12); n > 0; --n)
+                value += pool[pick(std::size(pool))];
+            keys.emplace_back(u"Key" + std::u16string(1, static_cast<char16_t>(u'A' + k)), value);
+        }
+        const std::u16string path = wbem::absoluteReference(u"HOST", wbem::live::objectPath(u"Zv_Class", keys));
+        Variant value;
+        test::put(*value.get(), test::bstr(path));
+        const std::string markup = toUtf8(converter_.convertValue(CIM_REFERENCE, *value));
+        ASSERT_FALSE(markup.empty()) << toUtf8(path);
+        bool ok = false;
+        const auto bindings = test::readKeyBindings(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><INSTANCEPATH>" + markup + "</INSTANCEPATH>", ok);
+        ASSERT_TRUE(ok) << markup;
+        ASSERT_EQ(bindings.size(), keys.size()) << markup;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            EXPECT_EQ(bindings[k].first, toUtf8(keys[k].first));
+            EXPECT_EQ(bindings[k].second, toUtf8(asXmlReadsIt(keys[k].second))) << toUtf8(path);
+        }
+    }
+    EXPECT_EQ(converter_.errorCount(), 0u);
 }
 
 } // namespace
