@@ -134,13 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(markup.size() >= kEnd.size() && markup.substr(markup.size() - kEnd.size()) == kEnd);
         check(markup.data()[markup.size()] == u'\0');
         // Names never carry markup and values are escaped, so the only
-        // brackets and quotation marks are those of the tags: 9 and 4 for
-        // the frame, 4 and 4 for each key binding.
+        // brackets are those of the tags, and the only quotation marks
+        // inside tags those of their attributes: 9 and 4 for the frame, 4
+        // and 4 for each key binding.
         std::size_t opens = 0, closes = 0, quotes = 0;
+        bool inTag = false;
         for (const char16_t c : markup) {
             opens += c == u'<';
             closes += c == u'>';
-            quotes += c == u'"';
+            inTag = (inTag || c == u'<') && c != u'>';
+            quotes += inTag && c == u'"';
         }
         check(opens == closes && opens >= 9 && (opens - 9) % 4 == 0);
         check(quotes == 4 + (opens - 9));
