@@ -19,6 +19,7 @@
 #include "support/RunProcess.h"
 #include "support/ScopedTestLog.h"
 #include "support/StderrCapture.h"
+#include "support/XmlText.h"
 #include "text/Utf.h"
 #include "wbem/Repository.h"
 #include "wbem/live/LiveClasses.h"
@@ -40,20 +41,8 @@ bool hostileHost(std::string& out) {
     return true;
 }
 
-// What a parser reads back for a text: characters XML forbids become U+FFFD.
 std::string asXmlReadsIt(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            out.append(text.substr(i++, 2));
-            continue;
-        }
-        const bool forbidden = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) ||
-                               c == 0xFFFE || c == 0xFFFF;
-        out.push_back(forbidden ? u'\uFFFD' : c);
-    }
-    return toUtf8(out);
+    return toUtf8(test::asXmlReadsIt(text));
 }
 
 const wbem::CimValue* valueOf(const wbem::Instance& instance, std::u16string_view name) {

@@ -8,6 +8,7 @@
 #include "support/CaseName.h"
 #include "support/CimDtd.h"
 #include "support/CimXmlRead.h"
+#include "support/XmlText.h"
 #include "text/Utf.h"
 #include "wbem/ObjectPath.h"
 #include "wbem/live/ObjectPath.h"
@@ -162,22 +163,6 @@ TEST_F(ConvertTest, ReferenceMarkupIsValidInAnInstancePath) {
     EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>", dtd));
 }
 
-// What a parser reads back for a text: characters XML forbids become U+FFFD,
-// as the converter writes them.
-std::u16string asXmlReadsIt(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            out.append(text.substr(i++, 2));
-            continue;
-        }
-        const bool forbidden = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) ||
-                               c == 0xFFFE || c == 0xFFFF;
-        out.push_back(forbidden ? u'\uFFFD' : c);
-    }
-    return out;
-}
 
 // A path the service builds from any key values comes back, through the
 // markup and a real XML parser, with exactly those values.
@@ -209,7 +194,7 @@ TEST_F(ConvertTest, KeyValuesSurviveTheRoundTripThroughTheService) {
         ASSERT_EQ(bindings.size(), keys.size()) << markup;
         for (std::size_t k = 0; k < keys.size(); ++k) {
             EXPECT_EQ(bindings[k].first, toUtf8(keys[k].first));
-            EXPECT_EQ(bindings[k].second, toUtf8(asXmlReadsIt(keys[k].second))) << toUtf8(path);
+            EXPECT_EQ(bindings[k].second, toUtf8(test::asXmlReadsIt(keys[k].second))) << toUtf8(path);
         }
     }
     EXPECT_EQ(converter_.errorCount(), 0u);

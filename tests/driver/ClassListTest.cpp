@@ -66,14 +66,6 @@ std::string repeated(const std::string& unit, std::size_t count) {
     return s;
 }
 
-std::string utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ClassListTest,
@@ -108,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClassListCase{"Utf8LongLineCutAtCharacters", "\xEF\xBB\xBF" + repeated("\xC3\xA9", 300) + "\n",
                       {std::u16string(255, u'\u00E9'), std::u16string(45, u'\u00E9')}},
         ClassListCase{"Utf16LeByteOrderMarkReadAsUtf16",
-                      utf16Le(u"# list\r\n\tWin32_BIOS \r\nCaf\u00E9\r\n\r\n\u20AC"),
+                      test::utf16LeWithMark(u"# list\r\n\tWin32_BIOS \r\nCaf\u00E9\r\n\r\n\u20AC"),
                       {u"Win32_BIOS", u"Caf\u00E9", u"\u20AC"}},
         ClassListCase{"Utf16LeCommentZeroAndLongLine",
-                      utf16Le(u"#" + std::u16string(300, u'c') + u"\nA" + std::u16string(1, u'\0') + u"B\n" +
+                      test::utf16LeWithMark(u"#" + std::u16string(300, u'c') + u"\nA" + std::u16string(1, u'\0') + u"B\n" +
                               std::u16string(300, u'x')),
                       {u"A", std::u16string(255, u'x'), std::u16string(45, u'x')}},
         ClassListCase{"MarkNotAtTheStartIsAnsi", "A\n\xEF\xBB\xBF" "B\n", {u"A", u"\u00EF\u00BB\u00BF" u"B"}},

@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 using test::ProcessResult;
 using test::ProgramSandbox;
 
-std::string utf16LeWithMark(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
 
 std::string logText(const ProgramSandbox& sandbox) {
     return toUtf8(test::readUtf16Le(sandbox.logPath()));
@@ -87,7 +79,7 @@ const std::vector<HostileCase>& cases() {
         {"ClassListWithUtf8Mark", [](ProgramSandbox& s) { return toFile(s, "\xEF\xBB\xBF" + kClass + "\r\n"); }, 0,
          "Saved to file, file=", capturedTheClass},
         {"ClassListWithUtf16LeMark",
-         [](ProgramSandbox& s) { return toFile(s, utf16LeWithMark(u"# list\r\n" + fromUtf8(kClass) + u"\r\n")); }, 0,
+         [](ProgramSandbox& s) { return toFile(s, test::utf16LeWithMark(u"# list\r\n" + fromUtf8(kClass) + u"\r\n")); }, 0,
          "Saved to file, file=", capturedTheClass},
         {"LongCommentLine",
          [](ProgramSandbox& s) { return toFile(s, "#" + std::string(400, 'c') + "ZVX_Process\n" + kClass + "\n"); },

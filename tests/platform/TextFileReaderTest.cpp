@@ -61,14 +61,6 @@ std::vector<std::string> straddlingPieces() {
     return p;
 }
 
-std::string utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
 
 std::string repeated(const std::string& unit, std::size_t count) {
     std::string s;
@@ -100,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"a\uFFFD\uFFFD(\uFFFD\uFFFD\n"}},
                       PieceCase{"Utf8OutsideTheBasicPlane", "\xEF\xBB\xBF\xF0\x9F\x98\x80\n", {"\U0001F600\n"}},
                       PieceCase{"Utf8MarkAloneIsEmpty", "\xEF\xBB\xBF", {}},
-                      PieceCase{"Utf16LeMarkSkipped", utf16Le(u"caf\u00E9\r\n\u20ACx"), {"caf\u00E9\n", "\u20ACx"}},
-                      PieceCase{"Utf16LeLoneLastByte", utf16Le(u"ab") + "c", {"ab\uFFFD"}},
-                      PieceCase{"Utf16LePiecesCountCharacters", utf16Le(std::u16string(300, u'\u00E9')),
+                      PieceCase{"Utf16LeMarkSkipped", test::utf16LeWithMark(u"caf\u00E9\r\n\u20ACx"), {"caf\u00E9\n", "\u20ACx"}},
+                      PieceCase{"Utf16LeLoneLastByte", test::utf16LeWithMark(u"ab") + "c", {"ab\uFFFD"}},
+                      PieceCase{"Utf16LePiecesCountCharacters", test::utf16LeWithMark(std::u16string(300, u'\u00E9')),
                                 {repeated("\xC3\xA9", 255), repeated("\xC3\xA9", 45)}},
                       PieceCase{"MarkInsideTheFileIsAnsi", "a\n\xEF\xBB\xBF" "b\n", {"a\n", "\u00EF\u00BB\u00BF" "b\n"}}),
     test::CaseName());
