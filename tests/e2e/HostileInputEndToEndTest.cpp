@@ -103,6 +103,20 @@ const std::vector<HostileCase>& cases() {
                                              "/Output:" + s.folder().file("out.xml")};
          },
          0, "Saved to file, file=", capturedTheClass},
+        {"TemporaryFolderNameThatIsNotUtf8",
+         [](ProgramSandbox& s) {
+             fs::create_directory(s.folder().file("tmp\xFF"));
+             useTemporaryFolder(s, s.folder().file("tmp\xFF"));
+             return toFile(s, kClass + "\n");
+         },
+         0, "Saved to file, file=",
+         [](const ProgramSandbox& s, const ProcessResult&) {
+             // The document was made in that very folder, then moved.
+             EXPECT_TRUE(holds(logText(s), ", TempFileName=" + s.folder().file("tmp\xEF\xBF\xBD") + "/ZvTarnwick-"))
+                 << logText(s);
+             EXPECT_TRUE(fs::is_empty(s.folder().file("tmp\xFF")));
+             capturedTheClass(s, {});
+         }},
         {"EmptyLogFolderSetting",
          [](ProgramSandbox& s) {
              test::writeBytes(s.folder().file("etc-zovrent/wbem.reg"),
@@ -166,7 +180,7 @@ TEST_P(HostileInput, EndsAsItShouldAndLeavesTheRightTraces) {
     runCase(cases()[GetParam()]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::Range<std::size_t>(0, 11),
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::Range<std::size_t>(0, 12),
                          [](const ::testing::TestParamInfo<std::size_t>& row) {
                              return std::string(cases()[row.param].name);
                          });
