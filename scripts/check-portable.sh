@@ -14,7 +14,7 @@ status=0
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-mapfile -t headers < <(git ls-files --cached --others --exclude-standard 'platform/*.h' | grep -v '/.*/')
+mapfile -t headers < <(git ls-files --cached --others --exclude-standard 'platform/*.h' | grep -v '/.*/' | sort -u)
 {
     echo '#include <windows.h>'
     echo '#include <wbemidl.h>'
@@ -33,7 +33,7 @@ for unit in system-first neutral-first; do
 done
 
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' |
-    grep -v -E '^(platform/posix/|platform/standin/|platform/win32/|wbem/|tests/|bench/|fuzz/|driver/program/LinuxMain\.cpp)')
+    grep -v -E '^(platform/posix/|platform/standin/|platform/win32/|wbem/|tests/|bench/|fuzz/|driver/program/LinuxMain\.cpp)' | sort -u)
 for src in "${sources[@]}"; do
     if ! "$compiler" "${flags[@]}" -c "$src" -o "$out/x.o"; then
         echo "not portable: $src" >&2

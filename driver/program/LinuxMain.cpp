@@ -1,6 +1,7 @@
 // The entry on Linux: the embedded service registers itself with COM, as
-// the system's service is registered on Windows; arguments arrive as UTF-8
-// bytes and go on as wide text.
+// the system's service is registered on Windows; arguments arrive as bytes
+// and go on as wide text, and bytes that are not UTF-8 survive, so a name
+// given names exactly that file.
 
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(zv::fromUtf8(argv[i]));
+        arguments.push_back(zv::fromSystemBytes(argv[i]));
     std::vector<const char16_t*> pointers;
     for (const std::u16string& a : arguments)
         pointers.push_back(a.c_str());

@@ -1,7 +1,9 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -11,43 +13,53 @@ namespace zv::platform {
 
 std::uint32_t TextFileReader::open(std::u16string_view path) {
     close();
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
+    // Non-blocking so that a pipe without a writer cannot stall the open.
     int fd;
     do {
-        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::uint32_t error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return error;
+    }
     file_ = fd;
-    pos_ = 0;
-    end_ = 0;
-    eof_ = false;
+    readByteOrderMark();
     return 0;
 }
 
-bool TextFileReader::fill() {
-    if (eof_ || file_ == kNoFile)
-        return false;
-    ssize_t n;
-    do {
-        n = ::read(file_, buffer_, sizeof buffer_);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
+std::size_t TextFileReader::ensure(std::size_t count) {
+    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
+        if (pos_ > 0) {
+            std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        ssize_t n;
+        do {
+            n = ::read(file_, buffer_ + end_, sizeof buffer_ - end_);
+        } while (n < 0 && errno == EINTR);
         // A read error ends the reading as the end of the file would.
-        eof_ = true;
-        return false;
+        if (n <= 0)
+            eof_ = true;
+        else
+            end_ += static_cast<std::size_t>(n);
     }
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    return true;
+    return end_ - pos_;
 }
 
 void TextFileReader::close() {
     if (file_ != kNoFile)
         ::close(std::exchange(file_, kNoFile));
+    encoding_ = Encoding::Ansi;
     pos_ = 0;
     end_ = 0;
     eof_ = false;
+    queued_ = 0;
 }
 
 } // namespace zv::platform

@@ -18,6 +18,14 @@ std::u16string ansiToWide(std::string_view bytes) {
     return win32::fromWide(wide.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+char16_t ansiCharacter(unsigned char byte) {
+    const char one = static_cast<char>(byte);
+    wchar_t wide = L'\0';
+    if (::MultiByteToWideChar(CP_THREAD_ACP, 0, &one, 1, &wide, 1) != 1)
+        return byte;
+    return static_cast<char16_t>(wide);
+}
+
 std::string wideToAnsi(std::u16string_view text) {
     if (text.empty())
         return {};

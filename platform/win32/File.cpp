@@ -26,13 +26,37 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// What stands at an opened name, as the refusals of platform/File.h say it.
+std::uint32_t refusalOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info))
+        return kFileIsNotRegular;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return kFileIsLink;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return kFileIsNotRegular;
+    if (info.nNumberOfLinks > 1)
+        return kFileHasLinks;
+    return 0;
+}
+
+} // namespace
+
+// The link itself is opened, never what it points to, so that it can be
+// refused. Who may open the file is its access list's business.
 std::uint32_t SharedFile::open(std::u16string_view path) {
     close();
     const HANDLE file = ::CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastError();
+    if (const std::uint32_t refused = refusalOf(file)) {
+        ::CloseHandle(file);
+        return refused;
+    }
     file_ = file;
     return 0;
 }
@@ -72,6 +96,34 @@ std::uint32_t deleteFile(std::u16string_view path) {
     if (!::DeleteFileW(toWide(path).c_str()))
         return lastError();
     return 0;
+}
+
+std::uint32_t inspectSharedFile(std::u16string_view path) {
+    const std::wstring name = toWide(path);
+    if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    const HANDLE file = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lastError();
+    const std::uint32_t refused = refusalOf(file);
+    ::CloseHandle(file);
+    return refused;
+}
+
+// A drive and a separator, or a path of the form \\server\share or \\?\.
+bool isAbsolutePath(std::u16string_view path) {
+    const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (path.size() >= 2 && separator(path[0]) && separator(path[1]))
+        return true;
+    return path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+           path[1] == u':' && separator(path[2]);
+}
+
+bool isExistingFolder(std::u16string_view path) {
+    const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {

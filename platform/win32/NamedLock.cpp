@@ -36,7 +36,8 @@ NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
     return *this;
 }
 
-std::uint32_t NamedLock::open(std::u16string_view name) {
+// The system's named mutexes need no file beside the log.
+std::uint32_t NamedLock::open(std::u16string_view name, std::u16string_view) {
     close();
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     // Without a descriptor the mutex gets the system's default security.

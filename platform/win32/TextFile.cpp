@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <utility>
 
 #include "platform/win32/WideText.h"
@@ -14,33 +15,41 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return win32::lastError();
+    // A device or a pipe would block or never end.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        return ERROR_INVALID_FUNCTION;
+    }
     file_ = file;
-    pos_ = 0;
-    end_ = 0;
-    eof_ = false;
+    readByteOrderMark();
     return 0;
 }
 
-bool TextFileReader::fill() {
-    if (eof_ || file_ == kNoFile)
-        return false;
-    DWORD n = 0;
-    if (!::ReadFile(file_, buffer_, sizeof buffer_, &n, nullptr) || n == 0) {
+std::size_t TextFileReader::ensure(std::size_t count) {
+    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
+        if (pos_ > 0) {
+            std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        DWORD n = 0;
         // A read error ends the reading as the end of the file would.
-        eof_ = true;
-        return false;
+        if (!::ReadFile(file_, buffer_ + end_, static_cast<DWORD>(sizeof buffer_ - end_), &n, nullptr) || n == 0)
+            eof_ = true;
+        else
+            end_ += n;
     }
-    pos_ = 0;
-    end_ = n;
-    return true;
+    return end_ - pos_;
 }
 
 void TextFileReader::close() {
     if (file_ != kNoFile)
         ::CloseHandle(std::exchange(file_, kNoFile));
+    encoding_ = Encoding::Ansi;
     pos_ = 0;
     end_ = 0;
     eof_ = false;
+    queued_ = 0;
 }
 
 } // namespace zv::platform

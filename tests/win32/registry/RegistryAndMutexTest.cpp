@@ -150,7 +150,7 @@ std::string sidText(PSID sid) {
 TEST(LogMutex, HoldsTheFourEntriesOfItsAccessList) {
     const std::u16string name = u"Global\\ZVTESTMUTEXACCESSLIST";
     platform::NamedLock lock;
-    ASSERT_EQ(lock.open(name), 0u);
+    ASSERT_EQ(lock.open(name, u""), 0u);
     HANDLE mutex = ::OpenMutexW(READ_CONTROL, FALSE, L"Global\\ZVTESTMUTEXACCESSLIST");
     ASSERT_NE(mutex, nullptr) << ::GetLastError();
     PACL dacl = nullptr;
@@ -188,9 +188,9 @@ TEST(LogMutex, HoldsTheFourEntriesOfItsAccessList) {
 
 TEST(LogMutex, AMutexLeftByAnEndedHolderCountsAsAcquired) {
     platform::NamedLock lock;
-    ASSERT_EQ(lock.open(u"Global\\ZVTESTMUTEXABANDONED"), 0u);
+    ASSERT_EQ(lock.open(u"Global\\ZVTESTMUTEXABANDONED", u""), 0u);
     platform::NamedLock other;
-    ASSERT_EQ(other.open(u"Global\\ZVTESTMUTEXABANDONED"), 0u);
+    ASSERT_EQ(other.open(u"Global\\ZVTESTMUTEXABANDONED", u""), 0u);
     // The holder ends without releasing it.
     std::thread holder([&] { other.acquire(); });
     holder.join();
