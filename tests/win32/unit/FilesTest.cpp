@@ -11,6 +11,7 @@
 #include "platform/DocumentFile.h"
 #include "platform/File.h"
 #include "platform/FileMapping.h"
+#include "platform/TextFile.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
@@ -86,6 +87,35 @@ TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndEmptiesAnOldFile) {
     EXPECT_EQ(test::readBytes(folder.file("doc.xml")),
               "\xEF\xBB\xBF<a>\r\n\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n\xEF\xBF\xBD");
     EXPECT_EQ(doc.open(folder.wide("no-such-folder/doc.xml")), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+}
+
+// A device would never end, a folder is no text.
+TEST(WindowsTextFile, OnlyFilesOnADiskAreRead) {
+    test::TempFolder folder;
+    for (const std::u16string& path : {std::u16string(u"NUL"), std::u16string(u"CONIN$"), folder.wide("")}) {
+        TextFileReader reader;
+        EXPECT_NE(reader.open(path), 0u);
+        std::u16string piece;
+        EXPECT_FALSE(reader.readPiece(piece));
+    }
+}
+
+TEST(WindowsSharedFile, RefusesAFolderAndASecondNameOfTheFile) {
+    test::TempFolder folder;
+    SharedFile file;
+    EXPECT_NE(file.open(folder.wide("")), 0u);
+    test::writeBytes(folder.file("log"), "x");
+    ASSERT_TRUE(::CreateHardLinkW(std::filesystem::path(folder.file("second")).c_str(),
+                                  std::filesystem::path(folder.file("log")).c_str(), nullptr));
+    EXPECT_EQ(file.open(folder.wide("log")), kFileHasLinks);
+    EXPECT_EQ(inspectSharedFile(folder.wide("second")), kFileHasLinks);
+    EXPECT_EQ(inspectSharedFile(folder.wide("none")), 0u);
+    EXPECT_TRUE(isAbsolutePath(u"C:\\logs"));
+    EXPECT_TRUE(isAbsolutePath(u"\\\\server\\share"));
+    EXPECT_FALSE(isAbsolutePath(u"logs\\x"));
+    EXPECT_FALSE(isAbsolutePath(u"C:logs"));
+    EXPECT_TRUE(isExistingFolder(folder.wide("")));
+    EXPECT_FALSE(isExistingFolder(folder.wide("log")));
 }
 
 } // namespace
