@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/ConsoleStop.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
@@ -15,12 +16,14 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     error_ = 0;
     pendingHigh_ = 0;
     used_ = 0;
-    // Nobody else writes or deletes it while the capture runs.
-    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Nobody else writes it while the capture runs; a stop from the console
+    // may delete it.
+    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return win32::lastError();
     file_ = file;
+    win32::removeOnConsoleStop(path);
     put('\xEF');
     put('\xBB');
     put('\xBF');

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32/ConsoleStop.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
@@ -95,6 +96,7 @@ void SharedFile::close() {
 std::uint32_t deleteFile(std::u16string_view path) {
     if (!::DeleteFileW(toWide(path).c_str()))
         return lastError();
+    win32::keepOnConsoleStop(path);
     return 0;
 }
 
@@ -129,12 +131,14 @@ bool isExistingFolder(std::u16string_view path) {
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {
     if (!::MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), 0))
         return lastError();
+    win32::keepOnConsoleStop(from);
     return 0;
 }
 
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) {
     if (!::MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return lastError();
+    win32::keepOnConsoleStop(from);
     return 0;
 }
 

@@ -16,9 +16,10 @@ FileMapping::~FileMapping() {
 
 std::uint32_t FileMapping::open(std::u16string_view path) {
     close();
-    // No sharing: nobody writes the file while it is read.
-    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), FILE_READ_DATA, 0, nullptr, OPEN_EXISTING, 0,
-                                      nullptr);
+    // Nobody writes the file while it is read; a stop from the console may
+    // still delete it.
+    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), FILE_READ_DATA, FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastError();
     DWORD high = 0;

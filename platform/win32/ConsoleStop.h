@@ -1,0 +1,16 @@
+#pragma once
+// Ctrl+C, Ctrl+Break and closing the console end the program as they end
+// every console program (exit code 0xC000013A), but first remove the
+// document the run is writing, which would otherwise stay behind half made.
+
+#include <string_view>
+
+namespace zv::platform::win32 {
+
+// From now on a stop from the console removes the file at `path`.
+void removeOnConsoleStop(std::u16string_view path);
+// The file at `path` was moved or deleted: if it was the one to remove, a
+// stop removes nothing any more.
+void keepOnConsoleStop(std::u16string_view path);
+
+} // namespace zv::platform::win32
