@@ -187,6 +187,5 @@ HRESULT CoSetProxyBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD dwAuthzSvc, 
                           DWORD dwCapabilities);
 HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContext, DWORD flags,
                               DWORD* lpdwRegister);
-HRESULT CoRevokeClassObject(DWORD dwRegister);
 
 #endif

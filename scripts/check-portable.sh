@@ -34,12 +34,16 @@ done
 
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' |
     grep -v -E '^(platform/posix/|platform/standin/|platform/win32/|wbem/|tests/|bench/|fuzz/|driver/program/LinuxMain\.cpp)' | sort -u)
-for src in "${sources[@]}"; do
-    if ! "$compiler" "${flags[@]}" -c "$src" -o "$out/x.o"; then
-        echo "not portable: $src" >&2
-        status=1
-    fi
-done
+compile_one() {
+    local src="$1"
+    shift
+    "$compiler" "$@" -c "$src" -o "$out/$(echo "$src" | tr / _).o" || { echo "not portable: $src" >&2; return 1; }
+}
+export -f compile_one
+export compiler out
+if ! printf '%s\0' "${sources[@]}" | xargs -0 -P "$(nproc)" -I{} bash -c 'compile_one "$@"' _ {} "${flags[@]}"; then
+    status=1
+fi
 if git grep -n -E '#include <(unistd|fcntl|dlfcn|pthread|windows|sys/[a-z_]+|systemd/[a-z_-]+|zlib)\.h>' -- \
     '*.cpp' '*.h' ':!platform/' ':!tests/' ':!bench/' ':!fuzz/'; then
     echo "system headers belong in platform/" >&2

@@ -71,18 +71,6 @@ ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite 
     }
 }
 
-HRESULT ClassObject::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWbemClassObject)
-        *ppvObject = static_cast<IWbemClassObject*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
 std::size_t ClassObject::propertyCount() const {
     return kSystemCount + model_.properties.size();
 }

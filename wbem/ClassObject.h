@@ -24,7 +24,6 @@ public:
     // nullptr when memory runs out. Takes the instance's values.
     static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site);
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     HRESULT Get(const OLECHAR* name, LONG flags, VARIANT* value, CIMTYPE* type, LONG* flavor) override;
     HRESULT BeginEnumeration(LONG flags) override;
     HRESULT Next(LONG flags, BSTR* name, VARIANT* value, CIMTYPE* type, LONG* flavor) override;

@@ -10,18 +10,6 @@ Context* Context::create() {
     return new (std::nothrow) Context();
 }
 
-HRESULT Context::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWbemContext)
-        *ppvObject = static_cast<IWbemContext*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
 HRESULT Context::SetValue(const OLECHAR* name, LONG flags, VARIANT* value) {
     HRESULT result = WBEM_S_NO_ERROR;
     if (name == nullptr || *name == 0 || flags != 0 || value == nullptr)

@@ -14,7 +14,6 @@ class Context final : public ComObject<IWbemContext> {
 public:
     static Context* create();
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     HRESULT SetValue(const OLECHAR* name, LONG flags, VARIANT* value) override;
 
     struct Entry {

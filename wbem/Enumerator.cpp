@@ -12,20 +12,6 @@ Enumerator* Enumerator::create(std::vector<const ClassModel*> classes, ObjectSit
 Enumerator::Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly)
     : classes_(std::move(classes)), site_(site), forwardOnly_(forwardOnly) {}
 
-HRESULT Enumerator::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IEnumWbemClassObject)
-        *ppvObject = static_cast<IEnumWbemClassObject*>(this);
-    else if (riid == IID_IClientSecurity)
-        *ppvObject = static_cast<IClientSecurity*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
 HRESULT Enumerator::Reset() {
     if (delivered_ == 0 && classIndex_ == 0 && cursor_ == nullptr)
         return WBEM_S_NO_ERROR;

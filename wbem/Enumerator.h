@@ -16,7 +16,6 @@ class Enumerator final : public ComObject<IEnumWbemClassObject, ProxyTarget> {
 public:
     static Enumerator* create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly);
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     HRESULT Reset() override;
     HRESULT Next(LONG timeout, ULONG count, IWbemClassObject** objects, ULONG* returned) override;
 

@@ -28,18 +28,6 @@ Locator* Locator::create() {
     return new (std::nothrow) Locator();
 }
 
-HRESULT Locator::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWbemLocator)
-        *ppvObject = static_cast<IWbemLocator*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
 HRESULT Locator::ConnectServer(const BSTR networkResource, const BSTR user, const BSTR password, const BSTR locale,
                                LONG securityFlags, const BSTR authority, IWbemContext*,
                                IWbemServices** services) {

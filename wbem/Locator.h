@@ -10,7 +10,6 @@ class Locator final : public ComObject<IWbemLocator> {
 public:
     static Locator* create();
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     HRESULT ConnectServer(const BSTR networkResource, const BSTR user, const BSTR password, const BSTR locale,
                           LONG securityFlags, const BSTR authority, IWbemContext* context,
                           IWbemServices** services) override;

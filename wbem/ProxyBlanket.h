@@ -22,6 +22,10 @@ struct ProxyBlanket {
     std::uint32_t capabilities = 0;
 };
 
+// The blanket that CoSetProxyBlanket's arguments describe.
+ProxyBlanket blanketOf(DWORD authnService, DWORD authzService, const OLECHAR* serverPrincipal, DWORD authnLevel,
+                       DWORD impLevel, const void* identity, DWORD capabilities);
+
 // A base of the objects that stand for proxies of the real service: they
 // answer for client security, and keep the blanket set on them.
 struct ProxyTarget : public IClientSecurity {

@@ -15,20 +15,6 @@ Services* Services::create(ObjectSite site) {
 
 Services::Services(ObjectSite site) : site_(site) {}
 
-HRESULT Services::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWbemServices)
-        *ppvObject = static_cast<IWbemServices*>(this);
-    else if (riid == IID_IClientSecurity)
-        *ppvObject = static_cast<IClientSecurity*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
 HRESULT Services::ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext*,
                             IEnumWbemClassObject** enumerator) {
     if (enumerator != nullptr)

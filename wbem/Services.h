@@ -14,7 +14,6 @@ class Services final : public ComObject<IWbemServices, ProxyTarget> {
 public:
     static Services* create(ObjectSite site);
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     HRESULT ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext* context,
                       IEnumWbemClassObject** enumerator) override;
 

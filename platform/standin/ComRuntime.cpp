@@ -12,11 +12,11 @@
 
 namespace {
 
+// Registrations last as long as the process, as the embedded service does.
 struct Registration {
     CLSID classId;
     DWORD context;
     IClassFactory* factory;
-    DWORD cookie;
 };
 
 std::mutex g_registrationLock;
@@ -97,24 +97,7 @@ HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContex
         return hr;
     const std::lock_guard<std::mutex> hold(g_registrationLock);
     *lpdwRegister = ++g_lastCookie;
-    g_registrations.push_back(Registration{rclsid, dwClsContext, static_cast<IClassFactory*>(found), *lpdwRegister});
-    return S_OK;
-}
-
-HRESULT CoRevokeClassObject(DWORD dwRegister) {
-    IClassFactory* factory = nullptr;
-    {
-        const std::lock_guard<std::mutex> hold(g_registrationLock);
-        for (auto it = g_registrations.begin(); it != g_registrations.end(); ++it)
-            if (it->cookie == dwRegister) {
-                factory = it->factory;
-                g_registrations.erase(it);
-                break;
-            }
-    }
-    if (factory == nullptr)
-        return E_INVALIDARG;
-    factory->Release();
+    g_registrations.push_back(Registration{rclsid, dwClsContext, static_cast<IClassFactory*>(found)});
     return S_OK;
 }
 

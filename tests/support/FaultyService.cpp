@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "wbem/ComObject.h"
 #include "wbem/Names.h"
 #include "wbem/QueryParser.h"
 
@@ -17,7 +18,7 @@ FaultPlan* g_plan = nullptr;
 // decorator; client security is answered by the decorator too when the
 // object behind it answers it, so that blankets can be refused and recorded.
 template <class Interface>
-class Decorator : public Interface, public IClientSecurity {
+class Decorator : public wbem::ComObject<Interface, IClientSecurity> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
         if (ppvObject == nullptr)
@@ -30,82 +31,40 @@ public:
                 return hr;
             if (security != nullptr)
                 static_cast<IClientSecurity*>(security)->Release();
-            *ppvObject = static_cast<IClientSecurity*>(this);
-        } else if (riid == IID_IUnknown || riid == ownId()) {
-            *ppvObject = static_cast<Interface*>(this);
-        } else {
+        } else if (!(riid == IID_IUnknown || riid == wbem::interfaceId<Interface>())) {
             return inner_ != nullptr ? inner_->QueryInterface(riid, ppvObject) : E_NOINTERFACE;
         }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+        return wbem::ComObject<Interface, IClientSecurity>::QueryInterface(riid, ppvObject);
     }
 
     HRESULT SetBlanket(IUnknown*, DWORD dwAuthnSvc, DWORD dwAuthzSvc, OLECHAR* pServerPrincName, DWORD dwAuthnLevel,
                        DWORD dwImpLevel, void* pAuthInfo, DWORD dwCapabilities) override {
         if (plan_.proxyBlanket && *plan_.proxyBlanket < 0)
             return *plan_.proxyBlanket;
-        const HRESULT hr = inner_ == nullptr ? S_OK : CoSetProxyBlanket(inner_, dwAuthnSvc, dwAuthzSvc, pServerPrincName, dwAuthnLevel,
-                                             dwImpLevel, pAuthInfo, dwCapabilities);
-        if (hr < 0)
-            return hr;
-        wbem::ProxyBlanket blanket;
-        blanket.authnService = dwAuthnSvc;
-        blanket.authzService = dwAuthzSvc;
-        blanket.defaultPrincipal = pServerPrincName == COLE_DEFAULT_PRINCIPAL;
-        blanket.nullPrincipal = pServerPrincName == nullptr;
-        if (!blanket.defaultPrincipal && !blanket.nullPrincipal)
-            blanket.principal = oleView(pServerPrincName);
-        blanket.authnLevel = dwAuthnLevel;
-        blanket.impLevel = dwImpLevel;
-        blanket.identity = pAuthInfo != nullptr;
-        blanket.capabilities = dwCapabilities;
-        plan_.blankets.push_back(BlanketRecord{kind_, label_, sequence_, blanket});
+        const HRESULT hr = inner_ == nullptr ? S_OK
+                                             : CoSetProxyBlanket(inner_, dwAuthnSvc, dwAuthzSvc, pServerPrincName,
+                                                                 dwAuthnLevel, dwImpLevel, pAuthInfo, dwCapabilities);
+        if (hr >= 0)
+            plan_.blankets.push_back(BlanketRecord{kind_, label_, sequence_,
+                                                   wbem::blanketOf(dwAuthnSvc, dwAuthzSvc, pServerPrincName,
+                                                                   dwAuthnLevel, dwImpLevel, pAuthInfo,
+                                                                   dwCapabilities)});
         return hr;
     }
 
 protected:
     Decorator(Interface* inner, FaultPlan& plan) : inner_(inner), plan_(plan) {}
-    virtual ~Decorator() {
+    ~Decorator() override {
         if (inner_ != nullptr)
             inner_->Release();
     }
-    static const IID& ownId();
 
     Interface* inner_; // one reference, given by the creator; null for a stand-alone one
     FaultPlan& plan_;
-    ULONG refs_ = 1;
     ProxyKind kind_ = ProxyKind::Namespace;
     std::u16string label_;
     std::size_t sequence_ = 0;
 };
-
-template <>
-const IID& Decorator<IWbemContext>::ownId() {
-    return IID_IWbemContext;
-}
-template <>
-const IID& Decorator<IWbemLocator>::ownId() {
-    return IID_IWbemLocator;
-}
-template <>
-const IID& Decorator<IWbemServices>::ownId() {
-    return IID_IWbemServices;
-}
-template <>
-const IID& Decorator<IEnumWbemClassObject>::ownId() {
-    return IID_IEnumWbemClassObject;
-}
-template <>
-const IID& Decorator<IWbemClassObject>::ownId() {
-    return IID_IWbemClassObject;
-}
 
 bool sameClass(const std::u16string& wanted, std::u16string_view actual) {
     return wanted.empty() || wbem::sameName(wanted, actual);

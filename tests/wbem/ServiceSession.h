@@ -14,6 +14,12 @@
 
 namespace zv::wbem {
 
+// CoCreateInstance of an in-process server, through the table the capture
+// calls through, so that a session's fault plan stands in between.
+inline HRESULT createInProcess(const CLSID& classId, const IID& interfaceId, void** object) {
+    return platform::comCalls().createInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
+}
+
 class ServiceSession {
 public:
     explicit ServiceSession(std::size_t generated = 3) : scope_(repository_, &plan_) {
@@ -24,8 +30,7 @@ public:
     // Connects to \\localhost\root\ZVX; false if that failed.
     bool connect() {
         if (!locator) {
-            const HRESULT hr = platform::comCalls().createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                                reinterpret_cast<void**>(locator.out()));
+            const HRESULT hr = createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid());
             if (hr != S_OK)
                 return false;
         }
