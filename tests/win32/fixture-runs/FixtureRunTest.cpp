@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct ExpectedDocument {
     std::vector<std::string> classes;
     bool ignoreNull;
 };
+
+void PrintTo(const ExpectedDocument& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FixtureDocument : public ::testing::TestWithParam<ExpectedDocument> {};
 

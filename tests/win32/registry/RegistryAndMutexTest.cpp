@@ -9,6 +9,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,10 @@ struct SettingsCase {
     std::string startup;
     bool informationWritten;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LogSettingsInTheRegistry : public ::testing::TestWithParam<SettingsCase> {
 protected:
