@@ -8,7 +8,8 @@ rem   register-event-source.cmd /remove
 setlocal
 set "KEY=HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Zv Tarnwick"
 if /i "%~1"=="/remove" (
-    reg delete "%KEY%" /f >nul || exit /b 1
+    reg delete "%KEY%" /f >nul
+    if errorlevel 1 exit /b 1
     echo Removed the event source "Zv Tarnwick".
     exit /b 0
 )
@@ -18,9 +19,13 @@ if not exist "%PROGRAM%" (
     echo No program at "%PROGRAM%". 1>&2
     exit /b 2
 )
-reg add "%KEY%" /v EventMessageFile /t REG_EXPAND_SZ /d "%PROGRAM%" /f >nul || exit /b 1
-reg add "%KEY%" /v CategoryMessageFile /t REG_EXPAND_SZ /d "%PROGRAM%" /f >nul || exit /b 1
-reg add "%KEY%" /v CategoryCount /t REG_DWORD /d 1 /f >nul || exit /b 1
-reg add "%KEY%" /v TypesSupported /t REG_DWORD /d 7 /f >nul || exit /b 1
+reg add "%KEY%" /v EventMessageFile /t REG_EXPAND_SZ /d "%PROGRAM%" /f >nul
+if errorlevel 1 exit /b 1
+reg add "%KEY%" /v CategoryMessageFile /t REG_EXPAND_SZ /d "%PROGRAM%" /f >nul
+if errorlevel 1 exit /b 1
+reg add "%KEY%" /v CategoryCount /t REG_DWORD /d 1 /f >nul
+if errorlevel 1 exit /b 1
+reg add "%KEY%" /v TypesSupported /t REG_DWORD /d 7 /f >nul
+if errorlevel 1 exit /b 1
 echo Registered the event source "Zv Tarnwick" with "%PROGRAM%".
 exit /b 0

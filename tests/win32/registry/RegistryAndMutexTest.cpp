@@ -210,5 +210,44 @@ TEST(LogMutex, AMutexLeftByAnEndedHolderCountsAsAcquired) {
     ::CloseHandle(probe);
 }
 
+std::wstring textValue(HKEY key, const wchar_t* name, DWORD& type) {
+    wchar_t buffer[512] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+        return L"(missing)";
+    return buffer;
+}
+
+// The script of the package registers the program as the message file of
+// the source "Zv Tarnwick" under the Application log, and takes it away.
+TEST(EventSourceRegistration, ScriptRegistersTheProgramAndRemovesIt) {
+    const std::string script = windowsPath(std::string(ZV_SOURCE_DIR) + "/scripts/windows/register-event-source.cmd");
+    const ProcessResult added = runProcess({"cmd", "/c", script, windowsProgram()});
+    ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+    EXPECT_NE(added.out.find("Registered the event source \"Zv Tarnwick\""), std::string::npos) << added.out;
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Zv Tarnwick";
+    HKEY source = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &source), ERROR_SUCCESS);
+    DWORD type = 0;
+    const std::string program = windowsProgram();
+    EXPECT_EQ(textValue(source, L"EventMessageFile", type), std::wstring(program.begin(), program.end()));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(textValue(source, L"CategoryMessageFile", type), std::wstring(program.begin(), program.end()));
+    DWORD number = 0;
+    DWORD size = sizeof number;
+    ASSERT_EQ(::RegQueryValueExW(source, L"TypesSupported", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(number, 7u);
+    size = sizeof number;
+    ASSERT_EQ(::RegQueryValueExW(source, L"CategoryCount", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(number, 1u);
+    ::RegCloseKey(source);
+
+    EXPECT_EQ(runProcess({"cmd", "/c", script, "/remove"}).exitCode, 0);
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &source), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(runProcess({"cmd", "/c", script, windowsProgram() + ".missing"}).exitCode, 2);
+}
+
 } // namespace
 } // namespace zv::test
