@@ -44,7 +44,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* os) {
 
 std::u16string programFolder() {
     const std::u16string path = platform::programPath();
-    return path.substr(0, path.find_last_of(u'/') + 1);
+    return path.substr(0, path.find_last_of(u"/\\") + 1);
 }
 
 class DumpConfigTest : public ::testing::TestWithParam<CommandLineCase> {};
