@@ -57,7 +57,7 @@ TEST(TarnwickErrorReport, OneWarningWithTheMeaningOrTheCode) {
 
 TEST(TarnwickErrorReport, NothingBelowTheThreshold) {
     test::ScopedTestLog log(LOG_LEVEL_ERROR);
-    Tarnwick::errorReport(WBEM_E_INVALID_CLASS);
+    Tarnwick::errorReport(static_cast<HRESULT>(WBEM_E_INVALID_CLASS));
     Tarnwick::errorReport(hresult(0x80041004u));
     EXPECT_TRUE(recordsOf(log).empty());
 }
