@@ -1,8 +1,10 @@
 // Decoding a text file, the same on every system: the byte-order mark, the
 // characters of its encoding and the text-mode rule (CR LF reads as LF) over
-// the bytes that the system's ensure() brings.
+// the bytes that the system's readSome() brings.
 
 #include "platform/TextFile.h"
+
+#include <cstring>
 
 #include "platform/Codepage.h"
 #include "text/Utf.h"
@@ -11,6 +13,23 @@ namespace zv::platform {
 
 TextFileReader::~TextFileReader() {
     close();
+}
+
+std::size_t TextFileReader::ensure(std::size_t count) {
+    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
+        if (pos_ > 0) {
+            std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        // A read error ends the reading as the end of the file would.
+        const std::size_t n = readSome(buffer_ + end_, sizeof buffer_ - end_);
+        if (n == 0)
+            eof_ = true;
+        else
+            end_ += n;
+    }
+    return end_ - pos_;
 }
 
 void TextFileReader::readByteOrderMark() {

@@ -38,6 +38,9 @@ private:
 
     // At least `count` bytes in the buffer unless the file ends first.
     std::size_t ensure(std::size_t count);
+    // Reads what comes next into `room` bytes at `into`: how many, 0 at the
+    // end of the file or on a read error.
+    std::size_t readSome(char* into, std::size_t room);
     // Takes the encoding from the mark at the start of the file, if any.
     void readByteOrderMark();
     // Decodes the next character into the queue of units.

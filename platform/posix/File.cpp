@@ -21,20 +21,6 @@ std::uint32_t lastError() {
 
 } // namespace
 
-SharedFile::~SharedFile() {
-    close();
-}
-
-SharedFile::SharedFile(SharedFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
-
-SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        file_ = std::exchange(other.file_, kNoFile);
-    }
-    return *this;
-}
-
 std::uint32_t SharedFile::open(std::u16string_view path) {
     close();
     // Non-blocking so that a device or pipe at the name cannot stall the

@@ -24,20 +24,6 @@
 
 namespace zv::platform {
 
-NamedLock::~NamedLock() {
-    close();
-}
-
-NamedLock::NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, kNoLock)) {}
-
-NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoLock);
-    }
-    return *this;
-}
-
 std::uint32_t NamedLock::open(std::u16string_view, std::u16string_view fileBase) {
     close();
     const std::string path = toSystemBytes(fileBase) + ".lock";
@@ -71,14 +57,6 @@ void NamedLock::release() {
 void NamedLock::close() {
     if (handle_ != kNoLock)
         ::close(std::exchange(handle_, kNoLock));
-}
-
-NamedLock::Hold::Hold(NamedLock& lock) : lock_(&lock) {
-    lock_->acquire();
-}
-
-NamedLock::Hold::~Hold() {
-    lock_->release();
 }
 
 } // namespace zv::platform

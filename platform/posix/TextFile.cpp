@@ -1,7 +1,6 @@
 #include "platform/TextFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,24 +31,12 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
     return 0;
 }
 
-std::size_t TextFileReader::ensure(std::size_t count) {
-    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
-        if (pos_ > 0) {
-            std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
-            end_ -= pos_;
-            pos_ = 0;
-        }
-        ssize_t n;
-        do {
-            n = ::read(file_, buffer_ + end_, sizeof buffer_ - end_);
-        } while (n < 0 && errno == EINTR);
-        // A read error ends the reading as the end of the file would.
-        if (n <= 0)
-            eof_ = true;
-        else
-            end_ += static_cast<std::size_t>(n);
-    }
-    return end_ - pos_;
+std::size_t TextFileReader::readSome(char* into, std::size_t room) {
+    ssize_t n;
+    do {
+        n = ::read(file_, into, room);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void TextFileReader::close() {

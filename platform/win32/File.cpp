@@ -13,20 +13,6 @@ namespace zv::platform {
 using win32::lastError;
 using win32::toWide;
 
-SharedFile::~SharedFile() {
-    close();
-}
-
-SharedFile::SharedFile(SharedFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
-
-SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        file_ = std::exchange(other.file_, kNoFile);
-    }
-    return *this;
-}
-
 namespace {
 
 // What stands at an opened name, as the refusals of platform/File.h say it.

@@ -22,20 +22,6 @@ constexpr wchar_t kAccessList[] = L"D:(D;OICI;GA;;;BG)(A;OICI;GA;;;SY)(A;OICI;GA
 
 } // namespace
 
-NamedLock::~NamedLock() {
-    close();
-}
-
-NamedLock::NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, kNoLock)) {}
-
-NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoLock);
-    }
-    return *this;
-}
-
 // The system's named mutexes need no file beside the log.
 std::uint32_t NamedLock::open(std::u16string_view name, std::u16string_view) {
     close();
@@ -69,14 +55,6 @@ void NamedLock::release() {
 void NamedLock::close() {
     if (handle_ != kNoLock)
         ::CloseHandle(std::exchange(handle_, kNoLock));
-}
-
-NamedLock::Hold::Hold(NamedLock& lock) : lock_(&lock) {
-    lock_->acquire();
-}
-
-NamedLock::Hold::~Hold() {
-    lock_->release();
 }
 
 } // namespace zv::platform

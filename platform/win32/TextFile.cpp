@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <utility>
 
 #include "platform/win32/WideText.h"
@@ -25,21 +24,11 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
     return 0;
 }
 
-std::size_t TextFileReader::ensure(std::size_t count) {
-    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
-        if (pos_ > 0) {
-            std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
-            end_ -= pos_;
-            pos_ = 0;
-        }
-        DWORD n = 0;
-        // A read error ends the reading as the end of the file would.
-        if (!::ReadFile(file_, buffer_ + end_, static_cast<DWORD>(sizeof buffer_ - end_), &n, nullptr) || n == 0)
-            eof_ = true;
-        else
-            end_ += n;
-    }
-    return end_ - pos_;
+std::size_t TextFileReader::readSome(char* into, std::size_t room) {
+    DWORD n = 0;
+    if (!::ReadFile(file_, into, static_cast<DWORD>(room), &n, nullptr))
+        return 0;
+    return n;
 }
 
 void TextFileReader::close() {
