@@ -16,6 +16,7 @@
 
 #include "support/DeliveryFiles.h"
 #include "platform/NamedLock.h"
+#include "support/Files.h"
 #include "support/LogRecords.h"
 #include "support/WindowsRun.h"
 #include "text/Utf.h"
@@ -110,6 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"LogLevel", "REG_DWORD", "2"}, {"LogMaxSize", "REG_DWORD", "33554433"}},
                      kStartup + "Level=Verbose, size=2097152)", true}),
     [](const ::testing::TestParamInfo<SettingsCase>& row) { return std::string(row.param.name); });
+
+// A log at its size limit from the registry becomes the previous
+// generation before the next record.
+TEST(LogSizeFromTheRegistry, FullLogIsRotatedToThePreviousGeneration) {
+    WindowsRun run;
+    clearSettings();
+    addSetting("LogFolder", "REG_SZ", windowsPath(run.folder().path()));
+    addSetting("LogMaxSize", "REG_DWORD", "524288");
+    const std::string full(524288, 'x');
+    writeBytes(run.folder().file("ZvWBEMServer.log"), full);
+    const ProcessResult result = run.run({"/LogMode:event"});
+    clearSettings();
+    ASSERT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(readBytes(run.folder().file("ZvWBEMServer.lo_")), full);
+    const std::string text = readLogText(run.folder().file("ZvWBEMServer.log"));
+    EXPECT_LT(text.size(), 4096u);
+    EXPECT_NE(text.find("Error to unsupported command line option"), std::string::npos) << text;
+}
 
 // Eight runs at once write one log under the mutex: every record of every
 // run is there, whole.
