@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Ctrl+C in the middle of a capture, typed on the console of the real
-ZvTarnwick.exe under Wine: the half-made document is removed and the program
-ends as console programs do on Ctrl+C (0xC000013A, of which a Unix exit
-status keeps the low byte, 58). Wine turns the byte 0x03 on its terminal into
-the console's Ctrl+C; it has no console to send an event to without one.
+"""The real ZvTarnwick.exe under Wine on a console, which Wine makes of the
+terminal it runs on:
+- text outside any code page reaches the console intact (wide output);
+- Ctrl+C in the middle of a capture removes the half-made document, and the
+  program ends as console programs do on Ctrl+C (0xC000013A, of which a Unix
+  exit status keeps the low byte, 58). Wine turns the byte 0x03 on its
+  terminal into the console's Ctrl+C; without a terminal it has no console
+  to send the event to.
 
-Usage: console_stop_test.py <wine-run.sh> <wine folder> <fixture dll> <program>
+Usage: console_test.py <wine-run.sh> <wine folder> <fixture dll> <program>
 """
 import glob
 import os
@@ -27,8 +30,33 @@ with open(os.path.join(work, "classes.cfg"), "w") as f:
 target = os.path.join(work, "out.xml")
 before = set(glob.glob(os.path.join(temp, "ZvTarnwick-*.xml")))
 
-env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-           ZV_FIXTURE_PAUSE_MS="8000")
+failures = []
+env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8")
+
+# Wide text on the console: a class list whose name no code page holds.
+missing = "Z:" + work.replace("/", "\\") + "\\Gr\u00fc\u00dfe-\u4e2d.cfg"
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvpe("wine", ["wine", program, "/Config:" + missing], env)
+seen = b""
+while True:
+    ready, _, _ = select.select([fd], [], [], 20)
+    if not ready:
+        break
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+_, status = os.waitpid(pid, 0)
+if os.waitstatus_to_exitcode(status) != 2:
+    failures.append("a missing class list ended with %d, not 2" % os.waitstatus_to_exitcode(status))
+if ("File open error, file=" + missing + ".").encode() not in seen:
+    failures.append("the console did not show the name intact: %r" % seen[-200:])
+
+env["ZV_FIXTURE_PAUSE_MS"] = "8000"
 pid, fd = pty.fork()
 if pid == 0:
     os.execvpe("wine", ["wine", program, "/LogMode:file", "/Config:Z:" + work.replace("/", "\\") + "\\classes.cfg",
@@ -50,7 +78,6 @@ document = set()
 while time.time() - started < 30 and not document:
     drain(0.1)
     document = set(glob.glob(os.path.join(temp, "ZvTarnwick-*.xml"))) - before
-failures = []
 if not document:
     failures.append("the document never appeared in " + temp)
 else:
