@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/win32/WideText.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -17,7 +18,7 @@ void writeConsole(std::u16string_view text) {
         return;
     DWORD mode = 0;
     if (::GetConsoleMode(error, &mode)) {
-        std::wstring wide(text.begin(), text.end());
+        const std::wstring wide = win32::toWide(text);
         std::size_t done = 0;
         while (done < wide.size()) {
             DWORD written = 0;

@@ -23,8 +23,6 @@ std::filesystem::path moduleOf(HMODULE module) {
 TEST(WindowsDynamicLibrary, IgnoresACopyInTheCurrentFolderAndOnPath) {
     test::TempFolder folder;
     const std::filesystem::path planted = std::filesystem::path(folder.path()) / "zlib1.dll";
-    wchar_t program[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     // Debian's zlib1.dll, which the build puts beside the program only.
     std::filesystem::copy_file(std::filesystem::path(ZV_PROGRAM_PATH).parent_path() / "zlib1.dll", planted);
 
