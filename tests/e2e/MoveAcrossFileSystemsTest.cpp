@@ -5,11 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,7 +56,7 @@ bool hasPartFile(const std::string& folder) {
 
 class MoveAcrossFileSystems : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directories(targets_); }
+    MoveAcrossFileSystems() { fs::create_directories(targets_); }
 
     // A tmpfs of its own for the temporary folder, seen by the program only;
     // the target folder stays on the sandbox's file system.
@@ -150,111 +153,184 @@ TEST_F(MoveAcrossFileSystems, UnwritableTargetFolderEndsWithCodeFiveAndKeepsTheD
               log.end());
 }
 
-// A reader that keeps opening the target during a large copy sees the old
-// file or the whole new one, never a part; the copy is seen under way.
-TEST_F(MoveAcrossFileSystems, ReadersNeverSeeAPartialTarget) {
-    giveTempFolderItsOwnFileSystem();
-    useGeneratedPackages(20000);
-    const std::string target = targets_ + "/out.xml";
-    const std::string old = "the previous document\n";
-    test::writeBytes(target, old);
-
-    std::atomic<bool> done{false};
-    ProcessResult r;
-    std::thread run([&] {
-        r = sandbox_.run({"/Config:" + list_, "/LogMode:file", "/Output:" + target});
-        done = true;
-    });
-    int partSeen = 0;
-    int torn = 0;
-    std::string seen;
-    while (!done) {
-        partSeen += hasPartFile(targets_) ? 1 : 0;
-        std::ifstream in(target, std::ios::binary | std::ios::ate);
-        const auto size = static_cast<std::streamoff>(in.tellg());
-        if (size == static_cast<std::streamoff>(old.size()))
-            continue;
-        // Another file than the old one: it must end where a document ends.
-        std::string tail(kDocumentEnd.size(), '\0');
-        in.seekg(size - static_cast<std::streamoff>(tail.size()));
-        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-        if (!in || tail != kDocumentEnd) {
-            ++torn;
-            seen = tail;
-        }
-    }
-    run.join();
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(torn, 0) << "a reader saw a target ending in " << seen;
-    EXPECT_GT(partSeen, 0) << "the copy was never seen under way";
-    EXPECT_GT(fs::file_size(target), std::uintmax_t{20} << 20);
-    EXPECT_TRUE(test::readBytes(target).ends_with(kDocumentEnd));
-    EXPECT_FALSE(hasPartFile(targets_));
-}
-
 // The program's process in this sandbox: its working directory is the
-// sandbox folder, which no other test shares.
-pid_t programIn(const ProgramSandbox& sandbox) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code ec;
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (fs::read_symlink(entry.path() / "cwd", ec) == sandbox.folder().path() && !ec &&
-            fs::read_symlink(entry.path() / "exe", ec) == fs::path(test::programPath()) && !ec)
-            return static_cast<pid_t>(std::stol(name));
+// sandbox folder, which no other test shares. 0 once `done`.
+pid_t programIn(const ProgramSandbox& sandbox, const std::atomic<bool>& done) {
+    while (!done) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code ec;
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            if (fs::read_symlink(entry.path() / "cwd", ec) == sandbox.folder().path() && !ec &&
+                fs::read_symlink(entry.path() / "exe", ec) == fs::path(test::programPath()) && !ec)
+                return static_cast<pid_t>(std::stol(name));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return 0;
 }
 
-// True when the process has the termination signals blocked: it is renaming
-// the finished copy into place.
-bool blocksTerm(pid_t pid) {
+// One field of /proc/<pid>/status, empty when gone.
+std::string statusField(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("SigBlk:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1u) != 0;
+        if (line.rfind(field + ":", 0) == 0)
+            return line.substr(field.size() + 1);
+    }
+    return "";
+}
+
+// Stops the process and waits until it is stopped.
+bool freeze(pid_t pid) {
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    for (int i = 0; i < 2000; ++i) {
+        if (statusField(pid, "State").find('T') != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }
 
-// SIGTERM while the part file is being written: the process ends by the
-// signal, the part file is gone and the old target is untouched.
-TEST_F(MoveAcrossFileSystems, TerminationDuringTheCopyRemovesThePartFile) {
-    giveTempFolderItsOwnFileSystem();
-    useGeneratedPackages(20000);
-    const std::string target = targets_ + "/out.xml";
-    const std::string old = "the previous document\n";
-    test::writeBytes(target, old);
+// True while the process holds the termination signals back: it is
+// renaming the finished copy into place.
+bool blocksTerm(pid_t pid) {
+    return (std::stoull(statusField(pid, "SigBlk"), nullptr, 16) >> (SIGTERM - 1) & 1u) != 0;
+}
 
-    std::atomic<bool> done{false};
-    ProcessResult r;
-    std::thread run([&] {
-        r = sandbox_.run({"/Config:" + list_, "/LogMode:file", "/Output:" + target});
-        done = true;
-    });
-    // Stopped with its part file there and outside the rename, the copy is
-    // certainly under way when the signal comes.
-    bool signalled = false;
-    while (!done && !signalled) {
-        if (!hasPartFile(targets_))
-            continue;
-        const pid_t pid = programIn(sandbox_);
-        if (pid == 0 || ::kill(pid, SIGSTOP) != 0)
-            continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (hasPartFile(targets_) && !blocksTerm(pid)) {
-            ::kill(pid, SIGTERM);
-            signalled = true;
+// Tells the moment a part file is created in a folder (watched from the
+// construction on), so that the copy can be caught under way however fast
+// the file systems are.
+class PartFileCreation {
+public:
+    explicit PartFileCreation(const std::string& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
+    }
+    ~PartFileCreation() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PartFileCreation(const PartFileCreation&) = delete;
+    PartFileCreation& operator=(const PartFileCreation&) = delete;
+
+    // False when `done` came first.
+    bool wait(const std::atomic<bool>& done) const {
+        pollfd ready{fd_, POLLIN, 0};
+        while (!done) {
+            if (::poll(&ready, 1, 20) <= 0)
+                continue;
+            char events[4096];
+            const ssize_t n = ::read(fd_, events, sizeof events);
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+                inotify_event event;
+                std::memcpy(&event, events + at, sizeof event);
+                const std::string name(events + at + sizeof event, ::strnlen(events + at + sizeof event, event.len));
+                if (name.ends_with(".part"))
+                    return true;
+                at += static_cast<ssize_t>(sizeof event + event.len);
+            }
         }
+        return false;
+    }
+
+private:
+    int fd_;
+};
+
+class CopyUnderWay : public MoveAcrossFileSystems {
+protected:
+    void SetUp() override {
+        giveTempFolderItsOwnFileSystem();
+        useGeneratedPackages(20000);
+        test::writeBytes(target_, old_);
+    }
+
+    void start() {
+        run_ = std::thread([this] {
+            result_ = sandbox_.run({"/Config:" + list_, "/LogMode:file", "/Output:" + target_});
+            done_ = true;
+        });
+    }
+
+    // Stops the program right after its part file appears and leaves it
+    // stopped; 0 when that moment was missed.
+    pid_t stopInTheCopy() {
+        const pid_t pid = programIn(sandbox_, done_);
+        if (pid == 0 || !creation_.wait(done_) || !freeze(pid))
+            return 0;
+        if (hasPartFile(targets_) && !blocksTerm(pid))
+            return pid;
+        ::kill(pid, SIGCONT);
+        return 0;
+    }
+
+    const std::string target_ = targets_ + "/out.xml";
+    const std::string old_ = "the previous document\n";
+    PartFileCreation creation_{targets_};
+    std::atomic<bool> done_{false};
+    ProcessResult result_;
+    std::thread run_;
+};
+
+// A reader that keeps opening the target during a large copy sees the old
+// file or the whole new one, never a part.
+TEST_F(CopyUnderWay, ReadersNeverSeeAPartialTarget) {
+    std::atomic<bool> reading{true};
+    int torn = 0;
+    std::string seen;
+    std::thread reader([&] {
+        while (reading) {
+            std::ifstream in(target_, std::ios::binary | std::ios::ate);
+            const auto size = static_cast<std::streamoff>(in.tellg());
+            if (size == static_cast<std::streamoff>(old_.size()))
+                continue;
+            // Another file than the old one: it must end where a document ends.
+            std::string tail(kDocumentEnd.size(), '\0');
+            in.seekg(size - static_cast<std::streamoff>(tail.size()));
+            in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+            if (!in || tail != kDocumentEnd) {
+                ++torn;
+                seen = tail;
+            }
+        }
+    });
+    start();
+    const pid_t pid = stopInTheCopy();
+    std::string duringTheCopy;
+    if (pid != 0) {
+        duringTheCopy = test::readBytes(target_);
         ::kill(pid, SIGCONT);
     }
-    run.join();
-    ASSERT_TRUE(signalled) << "the copy ended before it could be interrupted: " << r.err;
-    EXPECT_TRUE(r.signal == SIGTERM || r.exitCode == 128 + SIGTERM) << r.exitCode << " " << r.signal;
+    run_.join();
+    reading = false;
+    reader.join();
+    ASSERT_NE(pid, 0) << "the copy was never caught under way";
+    EXPECT_EQ(duringTheCopy, old_);
+    ASSERT_EQ(result_.exitCode, 0) << result_.err;
+    EXPECT_EQ(torn, 0) << "a reader saw a target ending in " << seen;
+    EXPECT_GT(fs::file_size(target_), std::uintmax_t{20} << 20);
+    EXPECT_TRUE(test::readBytes(target_).ends_with(kDocumentEnd));
+    EXPECT_EQ(namesIn(targets_), std::vector<std::string>{"out.xml"});
+}
+
+// SIGTERM while the part file is being written: the process ends by the
+// signal, the part file is gone and the old target is untouched.
+TEST_F(CopyUnderWay, TerminationDuringTheCopyRemovesThePartFile) {
+    start();
+    const pid_t pid = stopInTheCopy();
+    if (pid != 0) {
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);
+    }
+    run_.join();
+    ASSERT_NE(pid, 0) << "the copy was never caught under way: " << result_.err;
+    EXPECT_TRUE(result_.signal == SIGTERM || result_.exitCode == 128 + SIGTERM)
+        << result_.exitCode << " " << result_.signal;
     EXPECT_EQ(namesIn(targets_), std::vector<std::string>{"out.xml"}) << "no part file is left";
-    EXPECT_EQ(test::readBytes(target), old);
+    EXPECT_EQ(test::readBytes(target_), old_);
 }
 
 } // namespace
