@@ -124,7 +124,7 @@ if [ "${1:-}" = "--inside" ]; then
         if ! timeout -k 30 40m chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb ZV_IN_FRESH_MACHINE=1 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             /bin/bash -c "cd /root/work/ZvTarnwick && $command" >>"$log" 2>&1; then
-            tail -n 150 "$log" >&2
+            tail -n 40 "$log" >&2
             fail "command $n failed after $((SECONDS - started)) s: $command (log: $log)"
         fi
         echo "command $n: passed in $((SECONDS - started)) s"

@@ -153,24 +153,6 @@ TEST_F(MoveAcrossFileSystems, UnwritableTargetFolderEndsWithCodeFiveAndKeepsTheD
               log.end());
 }
 
-// The program's process in this sandbox: its working directory is the
-// sandbox folder, which no other test shares. 0 once `done`.
-pid_t programIn(const ProgramSandbox& sandbox, const std::atomic<bool>& done) {
-    while (!done) {
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::error_code ec;
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            if (fs::read_symlink(entry.path() / "cwd", ec) == sandbox.folder().path() && !ec &&
-                fs::read_symlink(entry.path() / "exe", ec) == fs::path(test::programPath()) && !ec)
-                return static_cast<pid_t>(std::stol(name));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 0;
-}
-
 // One field of /proc/<pid>/status, empty when gone.
 std::string statusField(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -249,6 +231,7 @@ protected:
     }
 
     void start() {
+        sandbox_.options.started = [this](int pid) { pid_ = pid; };
         run_ = std::thread([this] {
             result_ = sandbox_.run({"/Config:" + list_, "/LogMode:file", "/Output:" + target_});
             done_ = true;
@@ -258,8 +241,10 @@ protected:
     // Stops the program right after its part file appears and leaves it
     // stopped; 0 when that moment was missed.
     pid_t stopInTheCopy() {
-        const pid_t pid = programIn(sandbox_, done_);
-        if (pid == 0 || !creation_.wait(done_) || !freeze(pid))
+        if (!creation_.wait(done_))
+            return 0;
+        const pid_t pid = pid_;
+        if (pid == 0 || !freeze(pid))
             return 0;
         if (hasPartFile(targets_) && !blocksTerm(pid))
             return pid;
@@ -271,6 +256,7 @@ protected:
     const std::string old_ = "the previous document\n";
     PartFileCreation creation_{targets_};
     std::atomic<bool> done_{false};
+    std::atomic<pid_t> pid_{0};
     ProcessResult result_;
     std::thread run_;
 };
