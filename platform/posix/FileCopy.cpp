@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/posix/OpenedFile.h"
 #include "platform/posix/PartFile.h"
 #include "text/Utf.h"
 
@@ -41,23 +42,15 @@ std::uint32_t copyContent(int from, int to) {
     }
 }
 
-class ReadOnlyFile {
+class ClosedAtEnd {
 public:
-    explicit ReadOnlyFile(const std::string& path) {
-        do {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        } while (fd_ < 0 && errno == EINTR);
-    }
-    ~ReadOnlyFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int fd() const { return fd_; }
+    explicit ClosedAtEnd(int fd) : fd_(fd) {}
+    ~ClosedAtEnd() { ::close(fd_); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
 
 private:
-    int fd_ = -1;
+    int fd_;
 };
 
 } // namespace
@@ -68,18 +61,17 @@ bool isOtherFileSystem(std::uint32_t status) {
 
 std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
     const std::string source = toUtf8(from);
-    const ReadOnlyFile in(source);
-    if (in.fd() < 0)
-        return lastError();
+    int in = -1;
     struct stat st {};
-    if (::fstat(in.fd(), &st) != 0)
-        return lastError();
+    if (const std::uint32_t error = posix::openAndInspect(source, O_RDONLY, in, st))
+        return error;
+    const ClosedAtEnd closeIn(in);
     if (!S_ISREG(st.st_mode))
         return EINVAL;
     posix::PartFile part;
     if (const std::uint32_t error = part.create(toUtf8(to)))
         return error;
-    if (const std::uint32_t error = copyContent(in.fd(), part.descriptor()))
+    if (const std::uint32_t error = copyContent(in, part.descriptor()))
         return error;
     if (const std::uint32_t error = part.commit())
         return error;

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 
 #include "platform/File.h"
+#include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -40,19 +41,12 @@ bool isUnder(const std::string& path, const std::string& mountPoint) {
            (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 std::u16string fileSystemOf(std::u16string_view path) {
     char resolved[PATH_MAX];
     struct stat st {};
-    if (::realpath(folderOf(toUtf8(path)).c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0)
+    if (::realpath(posix::folderOf(toUtf8(path)).c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0)
         return u"unknown";
     const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
 

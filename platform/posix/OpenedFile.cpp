@@ -21,4 +21,11 @@ std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct
     return 0;
 }
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace zv::platform::posix

@@ -13,4 +13,7 @@ namespace zv::platform::posix {
 // descriptor left open.
 std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status);
 
+// The folder a path names its file in: "." for a bare name, "/" at the top.
+std::string folderOf(const std::string& path);
+
 } // namespace zv::platform::posix
