@@ -5,14 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <poll.h>
-#include <sys/inotify.h>
+#include <fcntl.h>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,73 +154,55 @@ TEST_F(MoveAcrossFileSystems, UnwritableTargetFolderEndsWithCodeFiveAndKeepsTheD
               log.end());
 }
 
-// One field of /proc/<pid>/status, empty when gone.
-std::string statusField(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return line.substr(field.size() + 1);
-    }
-    return "";
-}
-
-// Stops the process and waits until it is stopped.
-bool freeze(pid_t pid) {
-    if (::kill(pid, SIGSTOP) != 0)
-        return false;
-    for (int i = 0; i < 2000; ++i) {
-        if (statusField(pid, "State").find('T') != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-// True while the process holds the termination signals back: it is
-// renaming the finished copy into place.
-bool blocksTerm(pid_t pid) {
-    return (std::stoull(statusField(pid, "SigBlk"), nullptr, 16) >> (SIGTERM - 1) & 1u) != 0;
-}
-
-// Tells the moment a part file is created in a folder (watched from the
-// construction on), so that the copy can be caught under way however fast
-// the file systems are.
-class PartFileCreation {
+// Holds the first read of a file on one file system until let go, through
+// fanotify's permission events: the program then waits inside the copy for
+// as long as the test needs, however fast the file systems are.
+class ReadGate {
 public:
-    explicit PartFileCreation(const std::string& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-        if (fd_ >= 0)
-            ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
-    }
-    ~PartFileCreation() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    PartFileCreation(const PartFileCreation&) = delete;
-    PartFileCreation& operator=(const PartFileCreation&) = delete;
+    ReadGate() = default;
+    ~ReadGate() { release(); }
+    ReadGate(const ReadGate&) = delete;
+    ReadGate& operator=(const ReadGate&) = delete;
 
-    // False when `done` came first.
-    bool wait(const std::atomic<bool>& done) const {
+    // Every read on the file system that holds `folder`.
+    bool watch(const std::string& folder) {
+        fd_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+        return fd_ >= 0 &&
+               ::fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_MOUNT, FAN_ACCESS_PERM, AT_FDCWD, folder.c_str()) == 0;
+    }
+
+    // True once a read is held; false when `done` came first.
+    bool waitForRead(const std::atomic<bool>& done) {
         pollfd ready{fd_, POLLIN, 0};
         while (!done) {
             if (::poll(&ready, 1, 20) <= 0)
                 continue;
-            char events[4096];
-            const ssize_t n = ::read(fd_, events, sizeof events);
-            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-                inotify_event event;
-                std::memcpy(&event, events + at, sizeof event);
-                const std::string name(events + at + sizeof event, ::strnlen(events + at + sizeof event, event.len));
-                if (name.ends_with(".part"))
-                    return true;
-                at += static_cast<ssize_t>(sizeof event + event.len);
-            }
+            fanotify_event_metadata event{};
+            if (::read(fd_, &event, sizeof event) < static_cast<ssize_t>(sizeof event))
+                continue;
+            held_ = event.fd;
+            return true;
         }
         return false;
     }
 
+    // Lets the held read and every later one go.
+    void release() {
+        if (held_ >= 0) {
+            const fanotify_response allow{held_, FAN_ALLOW};
+            [[maybe_unused]] const ssize_t n = ::write(fd_, &allow, sizeof allow);
+            ::close(held_);
+            held_ = -1;
+        }
+        // Closing answers whatever else waits with "allow".
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
 private:
-    int fd_;
+    int fd_ = -1;
+    int held_ = -1;
 };
 
 class CopyUnderWay : public MoveAcrossFileSystems {
@@ -238,23 +221,29 @@ protected:
         });
     }
 
-    // Stops the program right after its part file appears and leaves it
-    // stopped; 0 when that moment was missed.
-    pid_t stopInTheCopy() {
-        if (!creation_.wait(done_))
-            return 0;
-        const pid_t pid = pid_;
-        if (pid == 0 || !freeze(pid))
-            return 0;
-        if (hasPartFile(targets_) && !blocksTerm(pid))
-            return pid;
-        ::kill(pid, SIGCONT);
-        return 0;
+    // Holds the program in the copy's first read of its temporary document,
+    // the part file already made: the only reads on its private temporary
+    // file system are the copy's. False when that did not come about.
+    bool holdInTheCopy() {
+        struct stat outside {};
+        if (::stat(sandbox_.tempPath().c_str(), &outside) != 0)
+            return false;
+        // The program's view of its temporary folder, once its tmpfs is there.
+        std::string inside;
+        while (!done_ && inside.empty()) {
+            struct stat st {};
+            const std::string view = "/proc/" + std::to_string(pid_) + "/root" + sandbox_.tempPath();
+            if (pid_ != 0 && ::stat(view.c_str(), &st) == 0 && st.st_dev != outside.st_dev)
+                inside = view;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !inside.empty() && gate_.watch(inside) && gate_.waitForRead(done_) && hasPartFile(targets_);
     }
 
     const std::string target_ = targets_ + "/out.xml";
     const std::string old_ = "the previous document\n";
-    PartFileCreation creation_{targets_};
+    ReadGate gate_;
     std::atomic<bool> done_{false};
     std::atomic<pid_t> pid_{0};
     ProcessResult result_;
@@ -284,16 +273,13 @@ TEST_F(CopyUnderWay, ReadersNeverSeeAPartialTarget) {
         }
     });
     start();
-    const pid_t pid = stopInTheCopy();
-    std::string duringTheCopy;
-    if (pid != 0) {
-        duringTheCopy = test::readBytes(target_);
-        ::kill(pid, SIGCONT);
-    }
+    const bool held = holdInTheCopy();
+    const std::string duringTheCopy = test::readBytes(target_);
+    gate_.release();
     run_.join();
     reading = false;
     reader.join();
-    ASSERT_NE(pid, 0) << "the copy was never caught under way";
+    ASSERT_TRUE(held) << "the copy was never caught under way: " << result_.err;
     EXPECT_EQ(duringTheCopy, old_);
     ASSERT_EQ(result_.exitCode, 0) << result_.err;
     EXPECT_EQ(torn, 0) << "a reader saw a target ending in " << seen;
@@ -306,13 +292,12 @@ TEST_F(CopyUnderWay, ReadersNeverSeeAPartialTarget) {
 // signal, the part file is gone and the old target is untouched.
 TEST_F(CopyUnderWay, TerminationDuringTheCopyRemovesThePartFile) {
     start();
-    const pid_t pid = stopInTheCopy();
-    if (pid != 0) {
-        ::kill(pid, SIGTERM);
-        ::kill(pid, SIGCONT);
-    }
+    const bool held = holdInTheCopy();
+    if (held)
+        ::kill(pid_, SIGTERM);
+    gate_.release();
     run_.join();
-    ASSERT_NE(pid, 0) << "the copy was never caught under way: " << result_.err;
+    ASSERT_TRUE(held) << "the copy was never caught under way: " << result_.err;
     EXPECT_TRUE(result_.signal == SIGTERM || result_.exitCode == 128 + SIGTERM)
         << result_.exitCode << " " << result_.signal;
     EXPECT_EQ(namesIn(targets_), std::vector<std::string>{"out.xml"}) << "no part file is left";
