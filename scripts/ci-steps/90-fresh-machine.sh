@@ -123,7 +123,7 @@ if [ "${1:-}" = "--inside" ]; then
         # A command that hangs fails the check well inside the CI limit.
         if ! timeout -k 30 40m chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb ZV_IN_FRESH_MACHINE=1 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            /bin/bash -c "cd /root/work/ZvTarnwick && $command" >>"$log" 2>&1; then
+            /bin/bash -c "cd /root/work/ZvTarnwick && $command" </dev/null >>"$log" 2>&1; then
             tail -n 40 "$log" >&2
             fail "command $n failed after $((SECONDS - started)) s: $command (log: $log)"
         fi
@@ -147,7 +147,7 @@ cleanup() {
     if [ -n "$(mounts_below)" ]; then
         echo "fresh-machine check: mounts left below $fresh, not removing it:" >&2
         mounts_below >&2
-        return
+        exit 1
     fi
     rm -rf --one-file-system "$work"
 }
