@@ -72,6 +72,7 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     auto capture = std::make_unique<Tarnwick>();
 
     platform::writeConsole(kBanner);
+    g_Log.ReportOffReason();
 
     if (!settings->Config(argc, argv)) {
         platform::writeConsole(wformat(u"%ws\n\n", settings->ErrorText));
@@ -105,7 +106,8 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     if (toFile) {
         g_Log.SetOrigin(u"wmain");
         if (!moveToTarget(*settings)) {
-            const std::u16string message = wformat(u"Move file error of output file, file=%s.", settings->TargetFileName);
+            const std::u16string message =
+                wformat(u"Move file error of output file, file=%s.", settings->TargetFileName);
             g_Log.LogError(u"%s", message);
             platform::writeConsole(message);
             writeKeptDocument(*settings);

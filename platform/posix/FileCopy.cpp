@@ -60,7 +60,7 @@ bool isOtherFileSystem(std::uint32_t status) {
 }
 
 std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
-    const std::string source = toUtf8(from);
+    const std::string source = toSystemBytes(from);
     int in = -1;
     struct stat st {};
     if (const std::uint32_t error = posix::openAndInspect(source, O_RDONLY, in, st))
@@ -69,7 +69,7 @@ std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) 
     if (!S_ISREG(st.st_mode))
         return EINVAL;
     posix::PartFile part;
-    if (const std::uint32_t error = part.create(toUtf8(to)))
+    if (const std::uint32_t error = part.create(toSystemBytes(to)))
         return error;
     if (const std::uint32_t error = copyContent(in, part.descriptor()))
         return error;
@@ -83,7 +83,7 @@ std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) 
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes) {
     struct stat st {};
-    if (::stat(toUtf8(path).c_str(), &st) != 0)
+    if (::stat(toSystemBytes(path).c_str(), &st) != 0)
         return lastError();
     bytes = static_cast<std::uint64_t>(st.st_size);
     return 0;

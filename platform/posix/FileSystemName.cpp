@@ -46,7 +46,7 @@ bool isUnder(const std::string& path, const std::string& mountPoint) {
 std::u16string fileSystemOf(std::u16string_view path) {
     char resolved[PATH_MAX];
     struct stat st {};
-    if (::realpath(posix::folderOf(toUtf8(path)).c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0)
+    if (::realpath(posix::folderOf(toSystemBytes(path)).c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0)
         return u"unknown";
     const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
 
@@ -80,7 +80,7 @@ std::u16string fileSystemOf(std::u16string_view path) {
     }
     if (best.empty())
         return u"unknown";
-    return fromUtf8(best + " (" + bestType + ")");
+    return fromSystemBytes(best + " (" + bestType + ")");
 }
 
 } // namespace zv::platform

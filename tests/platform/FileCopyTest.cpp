@@ -36,7 +36,8 @@ TEST(FileCopy, ReplacesTheTargetAndRemovesTheSource) {
 TEST(FileCopy, FailureLeavesSourceAndTargetFolderAsTheyWere) {
     test::TempFolder folder;
     test::writeBytes(folder.file("doc"), "the document");
-    EXPECT_EQ(copyFileReplace(folder.wide("doc"), folder.wide("missing/target.xml")), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(copyFileReplace(folder.wide("doc"), folder.wide("missing/target.xml")),
+              static_cast<std::uint32_t>(ENOENT));
     EXPECT_EQ(copyFileReplace(folder.wide("gone"), folder.wide("target.xml")), static_cast<std::uint32_t>(ENOENT));
     EXPECT_EQ(test::readBytes(folder.file("doc")), "the document");
     EXPECT_EQ(entriesIn(folder.path()), 1u);
