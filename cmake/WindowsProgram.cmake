@@ -2,7 +2,7 @@
 # resource, Debian's zlib1.dll beside it, and the zip that carries both.
 
 target_compile_definitions(zvcore PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
-target_link_libraries(zvcore PUBLIC uuid)
+target_link_libraries(zvcore PUBLIC uuid bcrypt)
 
 set(zv_messages_dir ${CMAKE_CURRENT_BINARY_DIR}/messages)
 set(zv_messages_rc ${zv_messages_dir}/ZvTarnwickMessages.rc)

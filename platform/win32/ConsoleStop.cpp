@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/WideText.h"
 
@@ -18,19 +20,19 @@ std::mutex& stopLock() {
     return lock;
 }
 
-std::wstring& armedPath() {
-    static std::wstring path;
-    return path;
+std::vector<std::wstring>& armedPaths() {
+    static std::vector<std::wstring> paths;
+    return paths;
 }
 
 BOOL WINAPI onConsoleStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     stopLock().lock();
-    // The document is open for writing but shared for deletion: it goes
+    // The files are open for writing but shared for deletion: they go
     // when the process's handles close.
-    if (!armedPath().empty())
-        ::DeleteFileW(armedPath().c_str());
+    for (const std::wstring& path : armedPaths())
+        ::DeleteFileW(path.c_str());
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
@@ -40,13 +42,13 @@ void removeOnConsoleStop(std::u16string_view path) {
     static const bool installed = ::SetConsoleCtrlHandler(&onConsoleStop, TRUE) != FALSE;
     (void)installed;
     const std::lock_guard<std::mutex> held(stopLock());
-    armedPath() = toWide(path);
+    armedPaths().push_back(toWide(path));
 }
 
 void keepOnConsoleStop(std::u16string_view path) {
     const std::lock_guard<std::mutex> held(stopLock());
-    if (!armedPath().empty() && armedPath() == toWide(path))
-        armedPath().clear();
+    std::vector<std::wstring>& paths = armedPaths();
+    paths.erase(std::remove(paths.begin(), paths.end(), toWide(path)), paths.end());
 }
 
 } // namespace zv::platform::win32

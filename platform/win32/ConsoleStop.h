@@ -1,16 +1,15 @@
 #pragma once
 // Ctrl+C, Ctrl+Break and closing the console end the program as they end
-// every console program (exit code 0xC000013A), but first remove the
-// document the run is writing, which would otherwise stay behind half made.
+// every console program (exit code 0xC000013A), but first remove the files
+// the run is writing, which would otherwise stay behind half made.
 
 #include <string_view>
 
 namespace zv::platform::win32 {
 
-// From now on a stop from the console removes the file at `path`.
+// From now on a stop from the console removes the file at `path` (too).
 void removeOnConsoleStop(std::u16string_view path);
-// The file at `path` was moved or deleted: if it was the one to remove, a
-// stop removes nothing any more.
+// The file at `path` was moved or deleted: a stop leaves that name alone.
 void keepOnConsoleStop(std::u16string_view path);
 
 } // namespace zv::platform::win32

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
+
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/ConsoleStop.h"
 #include "platform/win32/WideText.h"
@@ -126,6 +129,98 @@ std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) 
         return lastError();
     win32::keepOnConsoleStop(from);
     return 0;
+}
+
+bool isOtherFileSystem(std::uint32_t status) {
+    return status == ERROR_NOT_SAME_DEVICE;
+}
+
+namespace {
+
+// "<name>.<6 random characters>.part", made where nothing is.
+HANDLE createPartFile(const std::wstring& finalName, std::wstring& partName) {
+    constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+            return INVALID_HANDLE_VALUE;
+        partName = finalName + L".";
+        for (const unsigned char r : random)
+            partName.push_back(kLetters[r % 36]);
+        partName += L".part";
+        const HANDLE part = ::CreateFileW(partName.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (part != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
+            return part;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+std::uint32_t copyInto(HANDLE source, HANDLE target) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr))
+            return lastError();
+        if (n == 0)
+            return ::FlushFileBuffers(target) ? 0 : lastError();
+        DWORD written = 0;
+        if (!::WriteFile(target, buffer.data(), n, &written, nullptr))
+            return lastError();
+        if (written != n)
+            return ERROR_DISK_FULL;
+    }
+}
+
+} // namespace
+
+// The copy is written beside the target and renamed over it, so that the
+// target is only ever the old file or the whole new one.
+std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+    const HANDLE source = ::CreateFileW(toWide(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE)
+        return lastError();
+    std::wstring partName;
+    const HANDLE part = createPartFile(toWide(to), partName);
+    if (part == INVALID_HANDLE_VALUE) {
+        const std::uint32_t error = lastError();
+        ::CloseHandle(source);
+        return error != 0 ? error : ERROR_FILE_EXISTS;
+    }
+    const std::u16string partText = win32::fromWide(partName.data(), partName.size());
+    win32::removeOnConsoleStop(partText);
+    std::uint32_t status = copyInto(source, part);
+    ::CloseHandle(part);
+    ::CloseHandle(source);
+    if (status == 0 &&
+        !::MoveFileExW(partName.c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        status = lastError();
+    if (status != 0)
+        ::DeleteFileW(partName.c_str());
+    win32::keepOnConsoleStop(partText);
+    if (status == 0)
+        deleteFile(from);
+    return status;
+}
+
+std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data))
+        return lastError();
+    bytes = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return 0;
+}
+
+// The volume's root and its file system, as C:\ (NTFS).
+std::u16string fileSystemOf(std::u16string_view path) {
+    wchar_t root[MAX_PATH] = {};
+    if (!::GetVolumePathNameW(toWide(path).c_str(), root, MAX_PATH))
+        return u"unknown";
+    wchar_t type[MAX_PATH] = {};
+    if (!::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH))
+        return win32::fromWide(root) + u" (unknown)";
+    return win32::fromWide(root) + u" (" + win32::fromWide(type) + u")";
 }
 
 } // namespace zv::platform

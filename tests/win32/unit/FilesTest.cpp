@@ -48,6 +48,31 @@ TEST(WindowsFiles, MovesAndDeletesWithTheSystemsErrors) {
     EXPECT_EQ(deleteFile(folder.wide("c")), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
+// The move between volumes: a whole copy renamed over the target, the
+// source gone; on failure the target and the source as they were.
+TEST(WindowsFiles, CopyReplaceIsWholeOrNothing) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("doc"), std::string(200000, 'd'));
+    test::writeBytes(folder.file("target"), "old");
+    ASSERT_EQ(copyFileReplace(folder.wide("doc"), folder.wide("target")), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("target")), std::string(200000, 'd'));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("doc")));
+    std::uint64_t bytes = 0;
+    ASSERT_EQ(fileSize(folder.wide("target"), bytes), 0u);
+    EXPECT_EQ(bytes, 200000u);
+
+    test::writeBytes(folder.file("doc"), "new");
+    EXPECT_NE(copyFileReplace(folder.wide("doc"), folder.wide("missing/target")), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("doc")), "new");
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        ++names;
+    EXPECT_EQ(names, 2u) << "no part file left";
+    EXPECT_TRUE(isOtherFileSystem(ERROR_NOT_SAME_DEVICE));
+    EXPECT_FALSE(isOtherFileSystem(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(fileSystemOf(folder.wide("doc")).substr(1, 3), u":\\ ");
+}
+
 TEST(WindowsFileMapping, MapsTheWholeFileAndRefusesAnEmptyOne) {
     test::TempFolder folder;
     const std::string bytes("\xEF\xBB\xBF<CIM>\r\n\0tail", 16);
