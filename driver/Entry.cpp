@@ -13,6 +13,7 @@
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/File.h"
+#include "platform/StopSignals.h"
 #include "text/WideFormat.h"
 
 namespace zv {
@@ -57,6 +58,11 @@ int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick>
     return code;
 }
 
+// A delivery that failed leaves the document where the user can find it.
+void reportKeptDocument(const DumpConfig& settings) {
+    platform::writeConsole(wformat(u"\nThe document was kept as %s.", settings.TempFileName));
+}
+
 } // namespace
 
 int RunTarnwick(int argc, const char16_t* const* argv) {
@@ -87,24 +93,32 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     if (toEventLog) {
         if (!LogAsEvent::LogEvent(*settings)) {
             platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
+            reportKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
         }
         g_Log.SetOrigin(u"wmain");
         g_Log.LogInformation(u"Saved to %ws event log.", kEventSourceName);
         platform::writeConsole(wformat(u"Saved to '%ws' event log.", kEventSourceName));
+        if (!settings->UnconfirmedReason.empty())
+            platform::writeConsole(wformat(u"\nEvent records were sent but could not be confirmed: %s.",
+                                           settings->UnconfirmedReason));
     }
 
     if (toFile) {
         if (platform::moveFileReplace(settings->TempFileName, settings->TargetFileName) != 0) {
             g_Log.SetOrigin(u"wmain");
             g_Log.LogError(u"Move file error of output file, file=%s.", settings->TargetFileName);
+            platform::writeConsole(wformat(u"Move file error of output file, file=%s.", settings->TargetFileName));
+            reportKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitMove);
         }
+        platform::keepOnStopSignal();
         g_Log.SetOrigin(u"wmain");
         g_Log.LogInformation(u"Saved to file, file=%ws.", settings->TargetFileName);
         platform::writeConsole(wformat(u"Saved to file, file=%ws.", settings->TargetFileName));
     } else {
         platform::deleteFile(settings->TempFileName);
+        platform::keepOnStopSignal();
     }
 
     settings.reset();

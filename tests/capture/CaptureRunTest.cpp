@@ -460,8 +460,8 @@ TEST(CaptureRun, DocumentFileNameWithPercentSignsIsNotAFormat) {
                                        session.documentPath() + "."});
 }
 
-// A document cut short must not pass for a complete one: the capture fails
-// and nothing is counted or reported as generated.
+// A document cut short must not pass for a complete one: the capture fails,
+// nothing is counted or reported as generated, and the part is removed.
 TEST(CaptureRun, FailedWriteFailsTheCapture) {
     test::TempFolder report;
     const std::string reportPath = report.file("report");
@@ -474,7 +474,8 @@ TEST(CaptureRun, FailedWriteFailsTheCapture) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         session.run({u"Fixture_Generated"});
         std::string out = std::to_string(session.result) + "\n" + toUtf8(session.settings.ErrorText) + "\n" +
-                          std::to_string(session.settings.QueryCount) + "\n" + session.console + "|";
+                          std::to_string(session.settings.QueryCount) + "\n" + session.console +
+                          (std::filesystem::exists(session.documentPath()) ? "document left\n" : "") + "|";
         for (const std::string& r : session.recordsOf("Tarnwick::dumpList"))
             out += r + "\n";
         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
