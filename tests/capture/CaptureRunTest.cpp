@@ -420,8 +420,9 @@ struct OpenFailure {
 
 TEST(CaptureRun, DocumentThatCannotBeOpenedEndsTheCaptureBeforeAnyQuery) {
     const OpenFailure cases[] = {
-        {"planted symbolic link", "Failed to capture, error=0x00000028."},
+        {"planted symbolic link", "Failed to capture, error=0x00000011."},
         {"planted hard link", "Failed to capture, error=0x00000011."},
+        {"planted file", "Failed to capture, error=0x00000011."},
         {"missing folder", "Failed to capture, error=0x00000002."},
     };
     for (const OpenFailure& c : cases) {
@@ -433,6 +434,8 @@ TEST(CaptureRun, DocumentThatCannotBeOpenedEndsTheCaptureBeforeAnyQuery) {
         } else if (name == "planted hard link") {
             test::writeBytes(session.log.folder().file("victim"), "keep");
             fs::create_hard_link(session.log.folder().file("victim"), session.documentPath());
+        } else if (name == "planted file") {
+            test::writeBytes(session.documentPath(), "planted");
         } else {
             session.settings.TempFileName = session.log.folder().wide("missing/doc.xml");
         }

@@ -100,15 +100,8 @@ TEST_F(DocumentFileTest, EncodedBytesFollowTextInOrder) {
     EXPECT_EQ(bytes(), expected);
 }
 
-TEST_F(DocumentFileTest, EmptiesAFileOfOursWithTheSameName) {
-    std::ofstream(path_) << "an older and much longer document";
-    platform::DocumentFile file;
-    ASSERT_EQ(file.open(wide()), 0u);
-    file.write(u"x");
-    ASSERT_EQ(file.close(), 0u);
-    EXPECT_EQ(bytes(), "\xEF\xBB\xBFx");
-}
-
+// Nothing found at the name is opened, followed or emptied, not even a
+// file of our own: the name is unguessable, so it is someone else's.
 TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
     const fs::path victim = dir_ / "victim";
     std::ofstream(victim) << "keep";

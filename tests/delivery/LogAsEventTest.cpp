@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -88,6 +91,7 @@ protected:
         platform::replaceLibraryForTests(platform::zlibLibraryName(), u"");
         platform::useEventLogEndpointForTests(u"");
         platform::failEventReportForTests(0, 0);
+        platform::useEventLogFilesForTests(u"");
     }
 
     void useLog(std::int32_t threshold) {
@@ -112,6 +116,7 @@ protected:
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", pid % 24, pid / 24 % 60, deliveries % 60);
         settings.Time = fromUtf8(time);
+        settings.RunId = DumpConfig::NewRunId();
         return settings;
     }
 
@@ -139,6 +144,7 @@ protected:
             EXPECT_EQ(e.at("STRING_6"), std::to_string(count));
             EXPECT_EQ(e.at("STRING_7"), std::to_string(n));
             EXPECT_EQ(e.at("EVENT_CATEGORY"), "1");
+            EXPECT_EQ(e.at("RUN_ID"), toUtf8(settings.RunId));
             EXPECT_EQ(e.count("MESSAGE"), 1u);
             EXPECT_EQ(e.at("MESSAGE").find('\n'), std::string::npos);
 
@@ -282,6 +288,46 @@ TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
     EXPECT_EQ(entries[0].at("STRING_7"), "1");
     EXPECT_EQ(entries[1].at("STRING_7"), "2");
     EXPECT_EQ(entries[0].at("STRING_6"), "5");
+}
+
+// Records that never reach the journal's files: sent to a socket that
+// takes them and keeps them, while the real journal is read back.
+TEST_F(LogAsEventTest, RecordsMissingFromTheJournalFailTheDelivery) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    const std::string path = (folder_.path() / "swallow.socket").string();
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    platform::useEventLogEndpointForTests(folder_.wide("swallow.socket"));
+
+    const std::string document = documentForRecords(2);
+    DumpConfig settings = settingsFor(document);
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    ::close(fd);
+    EXPECT_EQ(toUtf8(settings.ErrorText), "Failed to confirm event records, found=0 of 2.");
+    EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to confirm event records, found=0 of 2."),
+              std::string::npos);
+    EXPECT_EQ(settings.UnconfirmedReason, u"");
+    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+}
+
+// Where no journal file can be read, the delivery stands as sent and says
+// why it could not be confirmed.
+TEST_F(LogAsEventTest, UnreadableJournalLeavesTheDeliveryUnconfirmed) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    std::filesystem::create_directories(folder_.path() / "no-files");
+    platform::useEventLogFilesForTests(folder_.wide("no-files"));
+    DumpConfig settings = settingsFor(test::makeDocument(100, 2));
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+    EXPECT_EQ(settings.UnconfirmedReason, u"no journal file of this machine can be read");
+    EXPECT_NE(findRecord(logText(), "Warning", "LogAsEvent::LogEvent",
+                         "Event records were sent but could not be confirmed: no journal file of this machine can be "
+                         "read."),
+              std::string::npos);
+    EXPECT_EQ(entriesOf(settings, 1).size(), 1u) << "the records were sent all the same";
 }
 
 TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {

@@ -268,9 +268,10 @@ TEST(EntryEndToEnd, TargetOnAnotherFileSystemEndsWithCodeFiveAndKeepsTheDocument
     const std::string target = other + "/out.xml";
     const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:" + target});
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.err, kBanner + summary(list, "file", target) + kNoData) << "nothing on the console for the move";
     const std::vector<std::string> left = tempFiles(sandbox);
     ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(r.err, kBanner + summary(list, "file", target) + kNoData + "Move file error of output file, file=" +
+                         target + ".\nThe document was kept as " + sandbox.tempPath() + "/" + left[0] + ".");
     EXPECT_TRUE(isEmptyDocument(test::readBytes(sandbox.tempPath() + "/" + left[0])));
     EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
                                                 target + "."));
@@ -300,7 +301,8 @@ TEST(EntryEndToEnd, EventLogModesWithoutAJournalEndWithCodeFour) {
         ASSERT_EQ(left.size(), 1u) << "the document stays for a later delivery";
         const std::string document = test::readBytes(sandbox.tempPath() + "/" + left[0]);
         EXPECT_EQ(r.err, kBanner + summary(list, mode, mode == "both" ? "out.xml" : "") + kNoData +
-                             compressedLine(r.err, document.size()) + kNoEventSource);
+                             compressedLine(r.err, document.size()) + kNoEventSource +
+                             "\nThe document was kept as " + sandbox.tempPath() + "/" + left[0] + ".");
         EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
         EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!LogAsEvent::LogEvent| " +
                                                     kNoEventSource.substr(0, kNoEventSource.size() - 1)));

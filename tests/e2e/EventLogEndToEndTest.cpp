@@ -28,7 +28,7 @@ using test::ProgramSandbox;
 // the file names it logged.
 bool runStamp(const ProgramSandbox& sandbox, std::string& date, std::string& time) {
     const std::string log = test::readLogText(sandbox.logPath());
-    static const std::regex stamp("ZvTarnwick-20([0-9]{2})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})\\.xml");
+    static const std::regex stamp("ZvTarnwick-20([0-9]{2})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})(-[0-9a-z]+)?\\.xml");
     std::smatch m;
     if (!std::regex_search(log, m, stamp))
         return false;
@@ -130,7 +130,6 @@ TEST_F(EventLogEndToEnd, BothModeWithAFailedMoveKeepsTheRecordsAndTheDocument) {
     const std::string target = other + "/both.xml";
     const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
     ASSERT_EQ(r.exitCode, 5) << r.err;
-    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.")) << r.err;
     EXPECT_EQ(entryRecords(sandbox_),
               (std::vector<std::string>{"[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
                                         "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
@@ -140,6 +139,9 @@ TEST_F(EventLogEndToEnd, BothModeWithAFailedMoveKeepsTheRecordsAndTheDocument) {
     for (const auto& entry : std::filesystem::directory_iterator(sandbox_.tempPath()))
         left.push_back(entry.path().string());
     ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.Move file error of output file, file=" + target +
+                                ".\nThe document was kept as " + left[0] + "."))
+        << r.err;
     const std::string document = test::readBytes(left[0]);
     std::string date, time;
     ASSERT_TRUE(runStamp(sandbox_, date, time));
