@@ -1,10 +1,14 @@
 #include "delivery/TestJournal.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -105,11 +109,11 @@ std::string testJournalUnavailable() {
     return {};
 }
 
-std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
-                                       int pid) {
-    const std::string command = "journalctl --no-pager -q -o export _PID=" + std::to_string(pid != 0 ? pid : ::getpid()) +
-                                " " + quoted("SYSLOG_IDENTIFIER=Zv Tarnwick") + " " + quoted("STRING_8=" + date) +
-                                " " + quoted("STRING_9=" + time) + " 2>/dev/null";
+namespace {
+
+std::vector<JournalEntry> readMatching(const std::string& matches, std::size_t expected) {
+    const std::string command = "journalctl --no-pager -q -o export " + quoted("SYSLOG_IDENTIFIER=Zv Tarnwick") +
+                                " " + matches + " 2>/dev/null";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<JournalEntry> entries;
     for (;;) {
@@ -120,6 +124,107 @@ std::vector<JournalEntry> readDelivery(const std::string& date, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return entries;
+}
+
+std::string linkOf(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    return ec ? std::string() : target.string();
+}
+
+// The private journald's number, only when it is certainly that one.
+int privateJournald() {
+    const char* pidFile = std::getenv("ZV_TEST_JOURNALD_PIDFILE");
+    const char* binary = std::getenv("ZV_TEST_JOURNALD");
+    const char* space = std::getenv("ZV_TEST_JOURNAL_NAMESPACE");
+    if (!testJournalUnavailable().empty() || pidFile == nullptr || binary == nullptr || space == nullptr)
+        return 0;
+    // The machine's journald lives in the first mount namespace, never in
+    // the private one of with-test-journal.sh.
+    const std::string ours = linkOf("/proc/self/ns/mnt");
+    if (ours.empty() || ours != space || ours == linkOf("/proc/1/ns/mnt"))
+        return 0;
+    int pid = 0;
+    std::ifstream(pidFile) >> pid;
+    if (pid <= 1)
+        return 0;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (linkOf(proc + "/ns/mnt") != ours || linkOf(proc + "/exe") != std::filesystem::canonical(binary).string())
+        return 0;
+    return pid;
+}
+
+bool signalJournald(int signal) {
+    const int pid = privateJournald();
+    return pid != 0 && ::kill(pid, signal) == 0;
+}
+
+bool gone(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+} // namespace
+
+std::vector<JournalEntry> readEntries(const std::vector<std::string>& matches, std::size_t expected) {
+    std::string joined;
+    for (const std::string& m : matches)
+        joined += " " + quoted(m);
+    return readMatching(joined, expected);
+}
+
+bool pauseTestJournal() {
+    return signalJournald(SIGSTOP);
+}
+
+bool resumeTestJournal() {
+    return signalJournald(SIGCONT);
+}
+
+bool restartTestJournalEmpty() {
+    const int pid = privateJournald();
+    if (pid == 0 || ::kill(pid, SIGKILL) != 0)
+        return false;
+    for (int i = 0; i < 200 && !gone(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!gone(pid))
+        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/log/journal", ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    const std::string binary = std::getenv("ZV_TEST_JOURNALD");
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::ofstream(std::getenv("ZV_TEST_JOURNALD_PIDFILE"), std::ios::trunc) << child << "\n";
+    // Listening again once its socket takes a connection.
+    for (int i = 0; i < 500; ++i) {
+        if (linkOf("/proc/" + std::to_string(child) + "/exe") == std::filesystem::canonical(binary).string() &&
+            journalListens())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
+                                       int pid) {
+    return readMatching("_PID=" + std::to_string(pid != 0 ? pid : ::getpid()) + " " + quoted("STRING_8=" + date) +
+                            " " + quoted("STRING_9=" + time),
+                        expected);
 }
 
 } // namespace zv::test
