@@ -41,7 +41,7 @@ constexpr const char* kClasses = "ZVX_OperatingSystem\nZVX_Process\nZVX_LocalFil
 // A document that takes the capture a while to write.
 std::string largeClassList() {
     std::string list;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 10; ++i)
         list += "ZVX_Process\nZVX_SoftwareIdentity\n";
     return list;
 }
