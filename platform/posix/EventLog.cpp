@@ -4,6 +4,7 @@
 
 #include "platform/EventLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -319,49 +321,64 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     return error;
 }
 
+namespace {
+
+// One look at the journal as it is now: the numbers of this delivery's
+// records found in it, marked in `seen`.
+std::uint32_t lookForRecords(posix::JournalReader& reader, const std::string& numberField, std::vector<bool>& seen,
+                             std::uint32_t& found) {
+    std::string value;
+    int moved;
+    while ((moved = reader.next()) > 0) {
+        if (!reader.field(numberField, value))
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+        if (errno != 0 || end == value.c_str() || *end != '\0' || n == 0 || n >= seen.size() || seen[n])
+            continue;
+        seen[n] = true;
+        ++found;
+    }
+    return moved < 0 ? static_cast<std::uint32_t>(-moved) : 0;
+}
+
+} // namespace
+
 std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count, std::uint32_t& found,
                                    std::u16string& unreadable) const {
     found = 0;
     unreadable.clear();
-    posix::JournalReader reader;
-    if (const std::uint32_t error = reader.open(seams().files)) {
-        unreadable = wformat(u"the journal cannot be opened, error=0x%08x", error);
-        return 0;
-    }
-    if (!reader.hasFiles()) {
-        unreadable = u"no journal file of this machine can be read";
-        return 0;
-    }
-    if (const std::uint32_t error = reader.match("RUN_ID=" + delivery_))
-        return error;
-    if (const std::uint32_t error = reader.match("SYSLOG_IDENTIFIER=" + source_))
-        return error;
-
     const std::string numberField = "STRING_" + std::to_string(numberString);
     std::vector<bool> seen(static_cast<std::size_t>(count) + 1, false);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEventConfirmWaitSeconds);
-    std::string value;
-    for (;;) {
-        int moved;
-        while ((moved = reader.next()) > 0) {
-            if (!reader.field(numberField, value))
-                continue;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long n = std::strtoul(value.c_str(), &end, 10);
-            if (errno != 0 || end == value.c_str() || *end != '\0' || n == 0 || n > count || seen[n])
-                continue;
-            seen[n] = true;
-            ++found;
+    auto pause = std::chrono::milliseconds(1);
+    for (bool first = true;; first = false) {
+        // A new reader each time sees the files the journal started since
+        // (rotated or restarted), and needs no change notification, whose
+        // closing alone takes longer than the whole look.
+        posix::JournalReader reader;
+        if (const std::uint32_t error = reader.open(seams().files)) {
+            if (!first)
+                return error;
+            unreadable = wformat(u"the journal cannot be opened, error=0x%08x", error);
+            return 0;
         }
-        if (moved < 0)
-            return static_cast<std::uint32_t>(-moved);
+        if (first && !reader.hasFiles()) {
+            unreadable = u"no journal file of this machine can be read";
+            return 0;
+        }
+        if (const std::uint32_t error = reader.match("RUN_ID=" + delivery_))
+            return error;
+        if (const std::uint32_t error = reader.match("SYSLOG_IDENTIFIER=" + source_))
+            return error;
+        if (const std::uint32_t error = lookForRecords(reader, numberField, seen, found))
+            return error;
         const auto now = std::chrono::steady_clock::now();
         if (found == count || now >= deadline)
             return 0;
-        // The journal tells of new entries late; looking again soon is cheap.
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-        reader.wait(static_cast<std::uint64_t>(left < 2000 ? left : 2000));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }
 

@@ -30,6 +30,9 @@ std::uint32_t JournalReader::open(const std::string& folder) {
                                       : sd_journal_open_directory(&journal, folder.c_str(), 0);
     if (result < 0)
         return errorOf(result);
+    // Only short fields are read; a large one (the binary data) would
+    // otherwise be decompressed whole each time an entry is looked at.
+    sd_journal_set_data_threshold(journal, 64);
     journal_ = journal;
     return 0;
 }
@@ -61,10 +64,6 @@ bool JournalReader::field(std::string_view name, std::string& value) const {
     const char* text = static_cast<const char*>(data);
     value.assign(text + wanted.size() + 1, length - wanted.size() - 1);
     return true;
-}
-
-void JournalReader::wait(std::uint64_t microseconds) {
-    sd_journal_wait(handle(journal_), microseconds);
 }
 
 } // namespace zv::platform::posix

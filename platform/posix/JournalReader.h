@@ -26,8 +26,6 @@ public:
     int next();
     // The value of a field of the current entry; false when it has none.
     bool field(std::string_view name, std::string& value) const;
-    // Waits at most `microseconds` for the journal to change.
-    void wait(std::uint64_t microseconds);
 
 private:
     void* journal_ = nullptr;
