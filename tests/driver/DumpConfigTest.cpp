@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 #include <ostream>
 #include <string>
@@ -242,6 +243,26 @@ TEST(DumpConfigDefaults, HoldTheFixedNames) {
     EXPECT_EQ(settings.ApplicationName, u"ZvTarnwick");
     EXPECT_TRUE(settings.IgnoreNull);
     EXPECT_EQ(settings.LogMode, u"eventlog");
+}
+
+// Runs of one second share the target name and the document's name stamp,
+// but never the document file or the run's identity.
+TEST(DumpConfigRuns, OfTheSameSecondHaveTheirOwnDocumentAndIdentity) {
+    std::vector<std::u16string> temps;
+    std::vector<std::u16string> ids;
+    for (int i = 0; i < 20; ++i) {
+        DumpConfig settings;
+        StderrCapture console;
+        const std::vector<const char16_t*> argv{u"ZvTarnwick", u"/LogMode:file", u"/Output:shared.xml", nullptr};
+        ASSERT_TRUE(settings.Config(3, argv.data()));
+        EXPECT_EQ(settings.TargetFileName, u"shared.xml");
+        temps.push_back(settings.TempFileName);
+        ids.push_back(settings.RunId);
+    }
+    std::sort(temps.begin(), temps.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(temps.begin(), temps.end()), temps.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 } // namespace
