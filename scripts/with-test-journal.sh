@@ -60,6 +60,8 @@ CONF
 output="$(mktemp -d)"
 "$journald" >"$output/journald.out" 2>&1 &
 journald_pid=$!
+# Tests may kill it; the shell has no word to say about that.
+disown "$journald_pid"
 # Tests that stop, kill or restart the private journald find it here; a
 # restarted one writes its own number into the file.
 echo "$journald_pid" >"$output/journald.pid"
@@ -76,7 +78,10 @@ stop_journal() {
         signal_ours CONT "$pid"
         signal_ours TERM "$pid"
     done
-    wait "$journald_pid" 2>/dev/null || true
+    for _ in $(seq 100); do
+        kill -0 "$journald_pid" 2>/dev/null || break
+        sleep 0.05
+    done
     rm -rf "$output"
 }
 trap stop_journal EXIT
