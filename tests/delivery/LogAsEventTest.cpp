@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -294,19 +291,13 @@ TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
 // takes them and keeps them, while the real journal is read back.
 TEST_F(LogAsEventTest, RecordsMissingFromTheJournalFailTheDelivery) {
     ZV_REQUIRE_TEST_JOURNAL();
-    const std::string path = (folder_.path() / "swallow.socket").string();
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const test::StandInJournal swallow((folder_.path() / "swallow.socket").string());
+    ASSERT_TRUE(swallow.bound());
     platform::useEventLogEndpointForTests(folder_.wide("swallow.socket"));
 
     const std::string document = documentForRecords(2);
     DumpConfig settings = settingsFor(document);
     EXPECT_FALSE(LogAsEvent::LogEvent(settings));
-    ::close(fd);
     EXPECT_EQ(toUtf8(settings.ErrorText), "Failed to confirm event records, found=0 of 2.");
     EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to confirm event records, found=0 of 2."),
               std::string::npos);

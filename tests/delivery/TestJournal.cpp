@@ -170,6 +170,36 @@ bool gone(int pid) {
 
 } // namespace
 
+StandInJournal::StandInJournal(const std::string& path) : path_(path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+StandInJournal::~StandInJournal() {
+    vanish();
+}
+
+std::string StandInJournal::receive() const {
+    std::string datagram(1 << 20, '\0');
+    const ssize_t n = fd_ < 0 ? -1 : ::recv(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT);
+    datagram.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return datagram;
+}
+
+void StandInJournal::vanish() {
+    if (fd_ < 0)
+        return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
 std::vector<JournalEntry> readEntries(const std::vector<std::string>& matches, std::size_t expected) {
     std::string joined;
     for (const std::string& m : matches)

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +23,14 @@ protected:
         useEventLogEndpointForTests(u"");
         failEventReportForTests(0, 0);
     }
+    // A source registered on a stand-in journal of the test.
+    void registerOnStandIn(const test::StandInJournal& journal, EventSource& source) {
+        ASSERT_TRUE(journal.bound());
+        useEventLogEndpointForTests(folder_.wide("journal.socket"));
+        ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    }
+    std::string standInPath() const { return (folder_.path() / "journal.socket").string(); }
+
     test::ScratchFolder folder_;
 };
 
@@ -51,19 +56,12 @@ TEST_F(EventSourceTest, RemoteServerIsRefused) {
 // The journal going away after registration must fail the record, not
 // let it vanish.
 TEST_F(EventSourceTest, VanishedJournalFailsTheRecord) {
-    const std::string path = (folder_.path() / "journal.socket").string();
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-
+    test::StandInJournal journal((folder_.path() / "journal.socket").string());
+    ASSERT_TRUE(journal.bound());
     useEventLogEndpointForTests(folder_.wide("journal.socket"));
     EventSource source;
     ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
-    ::unlink(path.c_str());
-    ::close(fd);
+    journal.vanish();
 
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(16), 0u);
@@ -71,33 +69,6 @@ TEST_F(EventSourceTest, VanishedJournalFailsTheRecord) {
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 16),
               static_cast<std::uint32_t>(ECONNREFUSED));
 }
-
-// A socket of the test stands in for the journal.
-class FakeJournal {
-public:
-    explicit FakeJournal(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~FakeJournal() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool bound() const { return bound_; }
-    std::string receive() const {
-        std::string datagram(1 << 20, '\0');
-        const ssize_t n = ::recv(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT);
-        datagram.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return datagram;
-    }
-
-private:
-    int fd_ = -1;
-    bool bound_ = false;
-};
 
 std::string le64(std::uint64_t value) {
     std::string bytes;
@@ -107,11 +78,9 @@ std::string le64(std::uint64_t value) {
 }
 
 TEST_F(EventSourceTest, RecordIsOneDatagramOfNativeFields) {
-    const FakeJournal journal((folder_.path() / "journal.socket").string());
-    ASSERT_TRUE(journal.bound());
-    useEventLogEndpointForTests(folder_.wide("journal.socket"));
+    const test::StandInJournal journal(standInPath());
     EventSource source;
-    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    ASSERT_NO_FATAL_FAILURE(registerOnStandIn(journal, source));
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(5), 0u);
     std::memcpy(data.data(), "a\n=\0b", 5);
@@ -128,11 +97,9 @@ TEST_F(EventSourceTest, RecordIsOneDatagramOfNativeFields) {
 // A journal that stops reading must not hold the run: each record has a
 // time limit, and running out of it is a failure of its own.
 TEST_F(EventSourceTest, StalledJournalTimesTheRecordOut) {
-    const FakeJournal journal((folder_.path() / "journal.socket").string());
-    ASSERT_TRUE(journal.bound());
-    useEventLogEndpointForTests(folder_.wide("journal.socket"));
+    const test::StandInJournal journal(standInPath());
     EventSource source;
-    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    ASSERT_NO_FATAL_FAILURE(registerOnStandIn(journal, source));
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(51240), 0u);
     std::memset(data.data(), 'x', 51240);
