@@ -68,6 +68,7 @@ void reportKeptDocument(const DumpConfig& settings) {
 int RunTarnwick(int argc, const char16_t* const* argv) {
     auto settings = std::make_unique<DumpConfig>();
     auto capture = std::make_unique<Tarnwick>();
+    platform::handleStopSignals();
 
     platform::writeConsole(kBanner);
 

@@ -20,8 +20,11 @@ private:
     unsigned char saved_[128];
 };
 
-// From now on a stop signal removes the file at `path` (one file only: a
-// later call replaces it). A signal ignored when the run began stays ignored.
+// From now on a stop signal ends the process with 128 plus its number. A
+// signal ignored when the run began stays ignored.
+void handleStopSignals();
+// From now on a stop signal also removes the file at `path` (one file only: a
+// later call replaces it).
 void removeOnStopSignal(std::u16string_view path);
 // The file has been moved or deleted: a stop signal removes nothing.
 void keepOnStopSignal();

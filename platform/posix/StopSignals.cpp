@@ -33,7 +33,9 @@ sigset_t stopSet() {
     return set;
 }
 
-void installHandlers() {
+} // namespace
+
+void handleStopSignals() {
     static bool installed = false;
     if (installed)
         return;
@@ -48,8 +50,6 @@ void installHandlers() {
         ::sigaction(s, &action, nullptr);
     }
 }
-
-} // namespace
 
 static_assert(sizeof(sigset_t) <= 128, "room for the saved signal mask");
 
@@ -69,7 +69,7 @@ StopSignalsHeld::~StopSignalsHeld() {
 void removeOnStopSignal(std::u16string_view path) {
     const std::string native = toUtf8(path);
     const StopSignalsHeld held;
-    installHandlers();
+    handleStopSignals();
     g_armed = 0;
     // A name too long to keep cannot have been created either.
     if (native.size() >= sizeof g_removePath)
