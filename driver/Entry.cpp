@@ -71,6 +71,7 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     platform::handleStopSignals();
 
     platform::writeConsole(kBanner);
+    g_Log.ReportOffReason();
 
     if (!settings->Config(argc, argv)) {
         platform::writeConsole(wformat(u"%ws\n\n", settings->ErrorText));

@@ -22,7 +22,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     error_ = 0;
     pendingHigh_ = 0;
     used_ = 0;
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     // Only a file made here and now is written: whatever is found at the
     // name, a file of ours included, belongs to someone else.
     int fd = -1;

@@ -67,7 +67,7 @@ StopSignalsHeld::~StopSignalsHeld() {
 }
 
 void removeOnStopSignal(std::u16string_view path) {
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     const StopSignalsHeld held;
     handleStopSignals();
     g_armed = 0;
