@@ -52,8 +52,9 @@ private:
 // beside other journal tests.
 bool pauseTestJournal();
 bool resumeTestJournal();
-// Kills it, removes what it stored and starts a new one that listens.
-bool restartTestJournalEmpty();
+// Kills it, removes what it stored and starts a new one that listens,
+// keeping its entries in memory ("volatile") or nowhere ("none").
+bool restartTestJournalEmpty(const std::string& storage = "volatile");
 
 } // namespace zv::test
 

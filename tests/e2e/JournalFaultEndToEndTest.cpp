@@ -121,5 +121,26 @@ TEST(JournalFault, DiedAfterTakingTheRecordsIsNoSuccess) {
     }
 }
 
+// A journal that keeps nothing: the records were sent, and nothing can say
+// whether they arrived; the run stands, and says so.
+TEST(JournalFault, JournalWithoutFilesLeavesTheDeliveryUnconfirmed) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    struct StoringAgain {
+        ~StoringAgain() { test::restartTestJournalEmpty("volatile"); }
+    };
+    ASSERT_TRUE(test::restartTestJournalEmpty("none"));
+    const StoringAgain storingAgain;
+    ProgramSandbox sandbox;
+    sandbox.useTestJournal();
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "ZVX_OperatingSystem\n");
+    const ProcessResult r = sandbox.run({"/Config:" + list});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.\nEvent records were sent but could not be "
+                                "confirmed: no journal file of this machine can be read."))
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(sandbox.tempPath()));
+}
+
 } // namespace
 } // namespace zv
