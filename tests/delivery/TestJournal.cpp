@@ -240,6 +240,9 @@ bool restartTestJournalEmpty(const std::string& storage) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        // Its own messages to its (closed) standard error, never to the
+        // machine's kernel log.
+        ::setenv("SYSTEMD_LOG_TARGET", "console", 1);
         ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
