@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "delivery/EventRecord.h"
 #include "delivery/LogAsEvent.h"
 #include "driver/DumpConfig.h"
+#include "driver/MoveToTarget.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/File.h"
@@ -53,14 +55,15 @@ std::vector<AbandonedRun>& abandonedRuns() {
     return *held;
 }
 
+// After a failure that leaves the finished document in the temporary
+// folder: where to find it.
+void writeKeptDocument(const DumpConfig& settings) {
+    platform::writeConsole(wformat(u"\nThe document was kept as %s.", settings.TempFileName));
+}
+
 int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick> capture, ExitCode code) {
     abandonedRuns().push_back({std::move(settings), std::move(capture)});
     return code;
-}
-
-// A delivery that failed leaves the document where the user can find it.
-void reportKeptDocument(const DumpConfig& settings) {
-    platform::writeConsole(wformat(u"\nThe document was kept as %s.", settings.TempFileName));
 }
 
 } // namespace
@@ -95,7 +98,7 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     if (toEventLog) {
         if (!LogAsEvent::LogEvent(*settings)) {
             platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
-            reportKeptDocument(*settings);
+            writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
         }
         g_Log.SetOrigin(u"wmain");
@@ -107,15 +110,16 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     }
 
     if (toFile) {
-        if (platform::moveFileReplace(settings->TempFileName, settings->TargetFileName) != 0) {
-            g_Log.SetOrigin(u"wmain");
-            g_Log.LogError(u"Move file error of output file, file=%s.", settings->TargetFileName);
-            platform::writeConsole(wformat(u"Move file error of output file, file=%s.", settings->TargetFileName));
-            reportKeptDocument(*settings);
+        g_Log.SetOrigin(u"wmain");
+        if (!moveToTarget(*settings)) {
+            const std::u16string message =
+                wformat(u"Move file error of output file, file=%s.", settings->TargetFileName);
+            g_Log.LogError(u"%s", message);
+            platform::writeConsole(message);
+            writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitMove);
         }
         platform::keepOnStopSignal();
-        g_Log.SetOrigin(u"wmain");
         g_Log.LogInformation(u"Saved to file, file=%ws.", settings->TargetFileName);
         platform::writeConsole(wformat(u"Saved to file, file=%ws.", settings->TargetFileName));
     } else {

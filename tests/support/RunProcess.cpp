@@ -161,6 +161,8 @@ RunningProcess startProcess(const std::vector<std::string>& argv, const RunOptio
         childFails("execve failed");
     }
 
+    if (options.started)
+        options.started(static_cast<int>(pid));
     running.pid_ = static_cast<int>(pid);
     return running;
 }

@@ -5,6 +5,7 @@
 // alone.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@ struct RunOptions {
     std::vector<TmpfsMount> tmpfsMounts;
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::string workingDirectory;                                  // empty: inherited
+    std::function<void(int pid)> started;                          // told the child's pid at once
     std::vector<int> closedDescriptors; // of 0, 1 and 2: closed when the program starts
 };
 
