@@ -30,6 +30,29 @@ LocalTime localTimeNow() {
     return t;
 }
 
+bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds) {
+    tm local{};
+    local.tm_year = time.year - 1900;
+    local.tm_mon = time.month - 1;
+    local.tm_mday = time.day;
+    local.tm_hour = time.hour;
+    local.tm_min = time.minute;
+    local.tm_sec = time.second;
+    local.tm_isdst = -1;
+    const time_t t = ::mktime(&local);
+    if (t == static_cast<time_t>(-1))
+        return false;
+    // mktime moves 31 February to March; that date does not exist.
+    if (local.tm_mday != time.day || local.tm_mon != time.month - 1 || local.tm_year != time.year - 1900)
+        return false;
+    seconds = static_cast<std::int64_t>(t);
+    return true;
+}
+
+std::uint32_t processId() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
 std::u16string programPath() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
