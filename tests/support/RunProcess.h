@@ -29,6 +29,7 @@ struct RunOptions {
     std::vector<TmpfsMount> tmpfsMounts;
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::string workingDirectory;                                  // empty: inherited
+    std::string standardInput;                                     // a file; empty: /dev/null
 };
 
 struct ProcessResult {
