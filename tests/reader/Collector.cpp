@@ -44,6 +44,9 @@ int sendOne(const std::string& folder, const std::string& stream) {
         // The connection is handed over as socket activation does: fd 3.
         if (pair[1] == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(pair[1], 3) < 0)
             ::_exit(12);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            ::dup2(quiet, STDERR_FILENO);
         char pid[32];
         std::snprintf(pid, sizeof pid, "LISTEN_PID=%d", static_cast<int>(::getpid()));
         char fds[] = "LISTEN_FDS=1";
