@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reader/Collector.h"
 #include "reader/ReaderRun.h"
 #include "reader/SyntheticDelivery.h"
 #include "support/CaseName.h"
@@ -67,6 +68,24 @@ TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     EXPECT_EQ(test::readBytes(out.file(expected[1])), "mine");
     EXPECT_EQ(test::readBytes(out.file(expected[0])), runs.b.document) << "the others are still written";
     EXPECT_EQ(filesIn(out.path()).size(), 2u) << "nothing left behind";
+}
+
+TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
+    const TwoRuns runs;
+    test::TempFolder folder;
+    const std::string journal = folder.file("remote-alpha.journal");
+    ASSERT_EQ(test::writeJournalFile(journal, runs.stream), "");
+    std::filesystem::create_directories(folder.file("tty"));
+    std::filesystem::create_directories(folder.file("pipe"));
+    const std::string command = test::readerPath() + " --file " + journal + " extract --output " + folder.file("tty");
+    const test::ProcessResult tty = test::runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(tty.exitCode, 0) << tty.out;
+    const std::string bytes = std::to_string(runs.a.document.size() + runs.b.document.size());
+    EXPECT_NE(tty.out.find("\r2 of 2 deliveries extracted, " + bytes + " bytes"), std::string::npos) << tty.out;
+
+    const test::ProcessResult pipe = test::runReader({"--file", journal, "extract", "--output", folder.file("pipe")});
+    ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
+    EXPECT_EQ(pipe.err.find("deliveries extracted"), std::string::npos) << pipe.err;
 }
 
 TEST(ReaderCommand, StdoutTakesExactlyOneDelivery) {
