@@ -73,6 +73,7 @@ public:
 private:
     void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
     bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
+    void take(const SourceEntry& entry);
     int readJournal();
     int readStream();
     int listAll(const std::vector<DeliverySummary>& chosen);
@@ -174,6 +175,16 @@ void Run::progress(bool last) {
                                     " deliveries extracted, " + std::to_string(doneBytes_) + " bytes"));
 }
 
+// Records of other hosts and runs are never held.
+void Run::take(const SourceEntry& entry) {
+    if (!isDeliveryEntry(entry))
+        return;
+    DeliveryRecord record = readRecord(entry);
+    if ((o_.host && record.hostname != *o_.host) || (o_.runId && record.runId != *o_.runId))
+        return;
+    deliveries_.add(std::move(record));
+}
+
 int Run::readJournal() {
     platform::JournalReader journal;
     std::uint32_t error = 0;
@@ -225,16 +236,12 @@ int Run::readJournal() {
             }
         }
         entry.realtime = journal.realtime();
-        if (isDeliveryEntry(entry))
-            deliveries_.add(readRecord(entry));
+        take(entry);
     }
 }
 
 int Run::readStream() {
-    ExportStreamParser parser([this](const SourceEntry& entry) {
-        if (isDeliveryEntry(entry))
-            deliveries_.add(readRecord(entry));
-    });
+    ExportStreamParser parser([this](const SourceEntry& entry) { take(entry); });
     const std::unique_ptr<char[]> buffer(new char[kInputChunk]);
     for (;;) {
         std::size_t got = 0;

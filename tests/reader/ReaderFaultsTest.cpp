@@ -223,7 +223,10 @@ protected:
     }
 };
 
-TEST_P(ReaderFaults, FromAnExportStream) {
+class ReaderFaultsFromAnExportStream : public ReaderFaults {};
+class ReaderFaultsFromAJournalFile : public ReaderFaults {};
+
+TEST_P(ReaderFaultsFromAnExportStream, VerdictAndDocuments) {
     std::vector<Expected> expected;
     std::string stream = test::exportStream(GetParam().make(expected));
     if (GetParam().cutStream)
@@ -231,9 +234,7 @@ TEST_P(ReaderFaults, FromAnExportStream) {
     check({"-"}, &stream, expected);
 }
 
-TEST_P(ReaderFaults, FromAJournalFile) {
-    if (GetParam().cutStream)
-        GTEST_SKIP() << "a journal file cannot be cut in the middle of an entry";
+TEST_P(ReaderFaultsFromAJournalFile, VerdictAndDocuments) {
     std::vector<Expected> expected;
     const std::string stream = test::exportStream(GetParam().make(expected));
     test::TempFolder folder;
@@ -242,7 +243,17 @@ TEST_P(ReaderFaults, FromAJournalFile) {
     check({"--file", file}, nullptr, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReaderFaults, ::testing::ValuesIn(cases()),
+// A journal file cannot be cut inside an entry.
+std::vector<FaultCase> journalFileCases() {
+    std::vector<FaultCase> rows;
+    for (const FaultCase& c : cases())
+        if (!c.cutStream)
+            rows.push_back(c);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReaderFaultsFromAnExportStream, ::testing::ValuesIn(cases()), test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ReaderFaultsFromAJournalFile, ::testing::ValuesIn(journalFileCases()),
                          test::CaseName());
 
 } // namespace
