@@ -42,14 +42,6 @@ struct TwoRuns {
     }
 };
 
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& f : std::filesystem::directory_iterator(folder))
-        names.push_back(f.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     const TwoRuns runs;
     test::TempFolder out;
@@ -57,7 +49,7 @@ TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::vector<std::string> expected{".._beta_host_-20261224-023100-98765.xml",
                                             "alpha-20261224-023000-0a1b2c3d.xml"};
-    ASSERT_EQ(filesIn(out.path()), expected) << "no host name makes a path; RUN_ID or process ID";
+    ASSERT_EQ(test::filesIn(out.path()), expected) << "no host name makes a path; RUN_ID or process ID";
     EXPECT_EQ(test::readBytes(out.file(expected[1])), runs.a.document);
 
     test::writeBytes(out.file(expected[1]), "mine");
@@ -67,7 +59,7 @@ TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     EXPECT_NE(again.err.find(out.file(expected[1]) + " exists; not overwritten"), std::string::npos) << again.err;
     EXPECT_EQ(test::readBytes(out.file(expected[1])), "mine");
     EXPECT_EQ(test::readBytes(out.file(expected[0])), runs.b.document) << "the others are still written";
-    EXPECT_EQ(filesIn(out.path()).size(), 2u) << "nothing left behind";
+    EXPECT_EQ(test::filesIn(out.path()).size(), 2u) << "nothing left behind";
 }
 
 TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {

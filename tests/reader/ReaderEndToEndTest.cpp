@@ -42,14 +42,6 @@ test::ProcessResult onMachine(const test::TempFolder& folder, const std::string&
     return test::runProcess({"/bin/bash", kMachineScript, host, machineId, "/bin/bash", "-c", script});
 }
 
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& f : std::filesystem::directory_iterator(folder))
-        names.push_back(f.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ReaderEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,7 +80,7 @@ TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     EXPECT_NE(text.find("alpha " + lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
     EXPECT_NE(text.find(" failed ZVX_NoSuchClass complete\n"), std::string::npos) << text;
 
-    const auto names = filesIn(folder.file("out"));
+    const auto names = test::filesIn(folder.file("out"));
     ASSERT_EQ(names.size(), 2u);
     std::vector<std::string> documents{test::readBytes(folder.file("out/" + names[0])),
                                        test::readBytes(folder.file("out/" + names[1]))};
@@ -117,7 +109,7 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     ASSERT_EQ(test::collectStreams(remote, {test::readBytes(alpha.file("stream")),
                                             test::readBytes(beta.file("stream"))}),
               "");
-    EXPECT_EQ(filesIn(remote).size(), 2u) << "one journal file per sending host";
+    EXPECT_EQ(test::filesIn(remote).size(), 2u) << "one journal file per sending host";
 
     const test::ProcessResult listed = test::runReader({"--directory", remote, "list", "--json"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
@@ -134,7 +126,7 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     std::filesystem::create_directories(out);
     const test::ProcessResult all = test::runReader({"--directory", remote, "extract", "--output", out});
     ASSERT_EQ(all.exitCode, 0) << all.err;
-    const auto names = filesIn(out);
+    const auto names = test::filesIn(out);
     ASSERT_EQ(names.size(), 4u);
     std::vector<std::string> documents;
     for (const std::string& n : names)
@@ -153,7 +145,7 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     const test::ProcessResult one =
         test::runReader({"--directory", remote, "extract", "--host", "beta.example", "--output", onlyBeta});
     ASSERT_EQ(one.exitCode, 0) << one.err;
-    const auto betaNames = filesIn(onlyBeta);
+    const auto betaNames = test::filesIn(onlyBeta);
     ASSERT_EQ(betaNames.size(), 2u);
     EXPECT_TRUE(betaNames[0].starts_with("beta.example-") && betaNames[1].starts_with("beta.example-"));
 }

@@ -53,6 +53,21 @@ std::string& data(Entries& e, std::size_t n) {
     return *e[n - 1].find("DATA");
 }
 
+// Two runs in the same second, their records interleaved; both complete.
+Entries concurrent(const test::SyntheticRun& a, test::SyntheticRun b, std::vector<Expected>& x) {
+    b.realtime = a.realtime + 1;
+    const auto ea = test::deliveryEntries(a);
+    const auto eb = test::deliveryEntries(b);
+    Entries e;
+    for (std::size_t i = 0; i < ea.size(); ++i) {
+        e.push_back(eb[i]);
+        e.push_back(ea[i]);
+    }
+    x.push_back({a.document, "complete"});
+    x.push_back({b.document, "complete"});
+    return e;
+}
+
 const std::vector<FaultCase>& cases() {
     static const std::vector<FaultCase> table = {
         {"Complete",
@@ -137,37 +152,14 @@ const std::vector<FaultCase>& cases() {
          3},
         {"TwoConcurrentRunsInOneSecondWithoutRunId",
          [](std::vector<Expected>& x) {
-             auto a = run(10);
              auto b = run(11);
              b.pid = "4343";
-             b.realtime = a.realtime + 1;
-             auto ea = test::deliveryEntries(a);
-             auto eb = test::deliveryEntries(b);
-             Entries e;
-             for (std::size_t i = 0; i < ea.size(); ++i) {
-                 e.push_back(ea[i]);
-                 e.push_back(eb[i]);
-             }
-             x.push_back({a.document, "complete"});
-             x.push_back({b.document, "complete"});
-             return e;
+             return concurrent(run(10), b, x);
          },
          0},
         {"TwoConcurrentRunsOfOneProcessWithRunIds",
          [](std::vector<Expected>& x) {
-             auto a = run(12, kRunA);
-             auto b = run(13, kRunB);
-             b.realtime = a.realtime + 1;
-             auto ea = test::deliveryEntries(a);
-             auto eb = test::deliveryEntries(b);
-             Entries e;
-             for (std::size_t i = 0; i < ea.size(); ++i) {
-                 e.push_back(eb[i]);
-                 e.push_back(ea[i]);
-             }
-             x.push_back({a.document, "complete"});
-             x.push_back({b.document, "complete"});
-             return e;
+             return concurrent(run(12, kRunA), run(13, kRunB), x);
          },
          0},
         {"ExportStreamCutInTheMiddle",

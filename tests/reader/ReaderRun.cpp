@@ -1,5 +1,8 @@
 #include "reader/ReaderRun.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
@@ -19,6 +22,14 @@ ProcessResult runReader(const std::vector<std::string>& arguments, const std::st
     std::vector<std::string> argv{readerPath()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runProcess(argv, options);
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<JsonLine> parseJsonLines(const std::string& text) {
