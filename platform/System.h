@@ -26,6 +26,9 @@ bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds);
 
 std::uint32_t processId();
 
+// The system's text for an error code, in English.
+std::string errorText(std::uint32_t error);
+
 // The running program's own path; empty when it cannot be read.
 std::u16string programPath();
 

@@ -29,7 +29,7 @@ void say(const std::string& line) {
 }
 
 std::string errorText(std::uint32_t error) {
-    return "error " + std::to_string(error);
+    return platform::errorText(error) + ", error " + std::to_string(error);
 }
 
 std::u16string wide(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sys/utsname.h>
@@ -47,6 +48,11 @@ bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds) {
         return false;
     seconds = static_cast<std::int64_t>(t);
     return true;
+}
+
+std::string errorText(std::uint32_t error) {
+    return ::strerrordesc_np(static_cast<int>(error)) != nullptr ? ::strerrordesc_np(static_cast<int>(error))
+                                                                : "error " + std::to_string(error);
 }
 
 std::uint32_t processId() {
