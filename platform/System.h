@@ -32,7 +32,9 @@ std::string errorText(std::uint32_t error);
 // The running program's own path; empty when it cannot be read.
 std::u16string programPath();
 
-// The temporary folder, ending in its separator; empty when unknown.
+// The temporary folder, ending in its separator: the one the environment
+// names when that is an existing folder given by its absolute path, else
+// the system's own.
 std::u16string tempDirectory();
 
 // The folder the diagnostic log lives in when no setting names one.
