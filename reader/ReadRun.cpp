@@ -33,7 +33,7 @@ std::string errorText(std::uint32_t error) {
 }
 
 std::u16string wide(const std::string& path) {
-    return fromUtf8(path);
+    return fromSystemBytes(path);
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -42,7 +42,7 @@ std::uint32_t JournalReader::openDirectory(std::u16string_view path) {
     // libsystemd opens a missing folder as an empty journal.
     if (const std::uint32_t error = checkFolder(path))
         return error;
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     sd_journal* j = nullptr;
     const int result = sd_journal_open_directory(&j, native.c_str(), 0);
     if (result < 0)
@@ -57,7 +57,7 @@ std::uint32_t JournalReader::openFiles(const std::vector<std::u16string>& paths)
     std::vector<const char*> pointers;
     native.reserve(paths.size());
     for (const std::u16string& p : paths)
-        native.push_back(toUtf8(p));
+        native.push_back(toSystemBytes(p));
     for (const std::string& p : native)
         pointers.push_back(p.c_str());
     pointers.push_back(nullptr);

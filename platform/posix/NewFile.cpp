@@ -17,7 +17,7 @@ NewFile::~NewFile() {
 
 std::uint32_t NewFile::create(std::u16string_view path) {
     close();
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     int fd;
     do {
         fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -49,7 +49,7 @@ bool alreadyExists(std::uint32_t error) {
 
 std::uint32_t checkFolder(std::u16string_view path) {
     struct stat st {};
-    if (::stat(toUtf8(path).c_str(), &st) != 0)
+    if (::stat(toSystemBytes(path).c_str(), &st) != 0)
         return static_cast<std::uint32_t>(errno);
     return S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(ENOTDIR);
 }

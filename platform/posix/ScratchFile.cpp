@@ -17,7 +17,7 @@ ScratchFile::~ScratchFile() {
 
 std::uint32_t ScratchFile::create() {
     close();
-    const std::string folder = toUtf8(tempDirectory());
+    const std::string folder = toSystemBytes(tempDirectory());
     if (folder.empty())
         return ENOENT;
     int fd;
