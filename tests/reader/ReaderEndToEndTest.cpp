@@ -37,9 +37,21 @@ test::ProcessResult onMachine(const test::TempFolder& folder, const std::string&
     std::string script = "export TMPDIR=" + quoted(folder.file("tmp")) + "\n";
     for (const char* name : {"first", "second"})
         script += program + " /LogMode:both /Config:" + quoted(folder.file("list.cfg")) +
-                  " /Output:" + quoted(folder.file(std::string(name) + ".xml")) + " >/dev/null 2>&1 || exit 90\n";
+                  " /Output:" + quoted(folder.file(std::string(name) + ".xml")) + " 2>" +
+                  quoted(folder.file(std::string(name) + ".err")) + " || exit 90\n";
     script += "journalctl --sync\n" + then;
     return test::runProcess({"/bin/bash", kMachineScript, host, machineId, "/bin/bash", "-c", script});
+}
+
+// A figure the run printed on the console, after `label`.
+std::string printed(const std::string& console, const std::string& label) {
+    const std::size_t at = console.find(label);
+    if (at == std::string::npos)
+        return "not printed";
+    std::size_t end = at + label.size();
+    while (end < console.size() && console[end] >= '0' && console[end] <= '9')
+        ++end;
+    return console.substr(at + label.size(), end - at - label.size());
 }
 
 class ReaderEndToEnd : public ::testing::Test {
@@ -67,6 +79,9 @@ TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     const std::string second = test::readBytes(folder.file("second.xml"));
     for (std::size_t i = 0; i < 2; ++i) {
         const test::JsonLine& l = lines[i];
+        const std::string console = test::readBytes(folder.file(i == 0 ? "first.err" : "second.err"));
+        EXPECT_EQ(l.at("compressed_size"), printed(console, " bytes to "));
+        EXPECT_EQ(l.at("properties"), printed(console, "WMI Properties="));
         EXPECT_EQ(l.at("host"), "alpha");
         EXPECT_EQ(l.at("machine_id"), "11111111111111111111111111111111");
         EXPECT_EQ(l.at("verdict"), "complete");
