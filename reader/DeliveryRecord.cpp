@@ -2,6 +2,7 @@
 
 #include "delivery/EventRecord.h"
 #include "platform/Codepage.h"
+#include "reader/Decimal.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -18,15 +19,11 @@ const std::string& text(const SourceEntry& entry, Field field) {
 }
 
 bool number(std::string_view digits, std::int64_t& value) {
-    if (digits.empty() || digits.size() > 10)
+    std::uint64_t n = 0;
+    if (!parseDecimal(digits, 10, n) || n > 0x7FFFFFFF)
         return false;
-    value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return value <= 0x7FFFFFFF;
+    value = static_cast<std::int64_t>(n);
+    return true;
 }
 
 // "dd-dd-dd" or "dd:dd:dd".

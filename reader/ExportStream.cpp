@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "reader/Decimal.h"
+
 namespace zv::reader {
 
 namespace {
@@ -10,18 +12,6 @@ constexpr std::size_t kLongestName = 255;
 
 bool nameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool decimal(std::string_view text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 19)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
 }
 
 } // namespace
@@ -58,7 +48,7 @@ void ExportStreamParser::endField() {
         const Field field = *keptField(name_);
         if (field == Field::Realtime) {
             std::uint64_t usec = 0;
-            if (decimal(value_, usec))
+            if (parseDecimal(value_, 19, usec))
                 entry_.realtime = usec;
         }
         entry_.set(field, value_);

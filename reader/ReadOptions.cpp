@@ -1,6 +1,7 @@
 #include "reader/ReadOptions.h"
 
 #include "platform/System.h"
+#include "reader/Decimal.h"
 #include "reader/DeliveryRecord.h"
 
 namespace zv::reader {
@@ -16,14 +17,10 @@ const std::string_view kReaderUsage =
 namespace {
 
 bool digits(std::string_view text, std::size_t count, int& value) {
-    if (text.size() != count)
+    std::uint64_t n = 0;
+    if (text.size() != count || !parseDecimal(text, count, n))
         return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
+    value = static_cast<int>(n);
     return true;
 }
 
@@ -45,16 +42,11 @@ std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
 } // namespace
 
 bool parseWhen(std::string_view text, std::int64_t& microseconds) {
-    if (text.size() > 1 && text[0] == '@') {
-        std::int64_t seconds = 0;
-        if (text.size() > 13)
+    if (text.starts_with('@')) {
+        std::uint64_t seconds = 0;
+        if (!parseDecimal(text.substr(1), 12, seconds))
             return false;
-        for (const char c : text.substr(1)) {
-            if (c < '0' || c > '9')
-                return false;
-            seconds = seconds * 10 + (c - '0');
-        }
-        microseconds = seconds * 1000000;
+        microseconds = static_cast<std::int64_t>(seconds) * 1000000;
         return true;
     }
     platform::LocalTime t;
