@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/Collector.h"
+#include "reader/DeliveryRecord.h"
 #include "reader/ReaderRun.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
@@ -90,7 +91,9 @@ TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
         EXPECT_EQ(l.at("instances"), "2");
         EXPECT_EQ(l.at("failed_classes"), "[\"ZVX_NoSuchClass\"]");
         EXPECT_EQ(l.at("records_found"), l.at("records_expected"));
+        EXPECT_TRUE(reader::isRunId(l.at("run_id"))) << l.at("run_id");
     }
+    EXPECT_NE(lines[0].at("run_id"), lines[1].at("run_id")) << "each run has its own";
     const std::string text = test::readBytes(folder.file("list.txt"));
     EXPECT_NE(text.find("alpha " + lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
     EXPECT_NE(text.find(" failed ZVX_NoSuchClass complete\n"), std::string::npos) << text;
@@ -103,8 +106,12 @@ TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     std::vector<std::string> targets{first, second};
     std::sort(targets.begin(), targets.end());
     EXPECT_TRUE(documents == targets) << "the documents are the runs' targets, byte for byte";
-    for (const std::string& name : names)
-        EXPECT_TRUE(name.starts_with("alpha-20")) << name;
+    for (const test::JsonLine& l : lines) {
+        const std::string date = l.at("date").substr(0, 4) + l.at("date").substr(5, 2) + l.at("date").substr(8, 2);
+        const std::string time = l.at("time").substr(0, 2) + l.at("time").substr(3, 2) + l.at("time").substr(6, 2);
+        const std::string name = "alpha-" + date + "-" + time + "-" + l.at("run_id").substr(0, 8) + ".xml";
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
 }
 
 TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
