@@ -19,8 +19,11 @@ public:
     JournalReader& operator=(const JournalReader&) = delete;
 
     std::uint32_t openLocal();
+    // A missing folder opens as a journal without files.
     std::uint32_t openDirectory(std::u16string_view path);
     std::uint32_t openFiles(const std::vector<std::u16string>& paths);
+    // True when at least one journal file could be opened for reading.
+    bool hasFiles() const;
     // From now on only entries that hold this "NAME=value".
     std::uint32_t addMatch(std::string_view fieldAndValue);
     // Moves to the next entry; `more` is false past the last.

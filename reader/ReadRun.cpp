@@ -192,7 +192,9 @@ int Run::readJournal() {
     switch (o_.source) {
     case SourceKind::Directory:
         name = o_.directory;
-        error = journal.openDirectory(wide(o_.directory));
+        error = platform::checkFolder(wide(o_.directory));
+        if (error == 0)
+            error = journal.openDirectory(wide(o_.directory));
         break;
     case SourceKind::Files: {
         std::vector<std::u16string> files;

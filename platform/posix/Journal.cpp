@@ -1,4 +1,5 @@
-// The journal read through libsystemd; its file format stays libsystemd's business.
+// The journal read through libsystemd, the program's only reader of it; its
+// file format stays libsystemd's business.
 
 #include "platform/Journal.h"
 
@@ -6,7 +7,6 @@
 
 #include <systemd/sd-journal.h>
 
-#include "platform/NewFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -39,9 +39,6 @@ std::uint32_t JournalReader::openLocal() {
 
 std::uint32_t JournalReader::openDirectory(std::u16string_view path) {
     close();
-    // libsystemd opens a missing folder as an empty journal.
-    if (const std::uint32_t error = checkFolder(path))
-        return error;
     const std::string native = toSystemBytes(path);
     sd_journal* j = nullptr;
     const int result = sd_journal_open_directory(&j, native.c_str(), 0);
@@ -108,6 +105,13 @@ bool JournalReader::field(std::string_view name, std::size_t limit, std::string&
     }
     value.assign(bytes);
     return true;
+}
+
+bool JournalReader::hasFiles() const {
+    // Files the account may not read are left out when opening, silently;
+    // only those opened take room.
+    std::uint64_t bytes = 0;
+    return journal_ != nullptr && sd_journal_get_usage(handle(journal_), &bytes) >= 0 && bytes > 0;
 }
 
 std::uint64_t JournalReader::realtime() {
