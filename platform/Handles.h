@@ -1,6 +1,7 @@
 #pragma once
 // The system's handles as the platform classes hold them, and the value of
-// each that holds nothing: descriptors on POSIX systems, HANDLEs on Windows.
+// each that holds nothing: descriptors on POSIX systems, HANDLEs on Windows;
+// and the room for the signal mask that StopSignalsHeld keeps.
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +16,8 @@ using LockHandle = HANDLE;
 inline const FileHandle kNoFile = INVALID_HANDLE_VALUE;
 inline const MappingHandle kNoMapping = nullptr;
 inline const LockHandle kNoLock = nullptr;
+// Stop requests reach a console program as control events, not signals.
+struct SavedSignalMask {};
 #else
 using FileHandle = int;
 // A file is mapped from its own descriptor.
@@ -23,6 +26,10 @@ using LockHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 inline constexpr MappingHandle kNoMapping = -1;
 inline constexpr LockHandle kNoLock = -1;
+// Room for a sigset_t; the POSIX side checks that it fits.
+struct SavedSignalMask {
+    alignas(8) unsigned char bytes[128];
+};
 #endif
 
 } // namespace zv::platform
