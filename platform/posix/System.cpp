@@ -38,6 +38,14 @@ std::u16string programPath() {
     return fromUtf8(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
+ProgramLayout programLayout(std::u16string_view programFolder) {
+    // Nothing under /usr may be written at run time, nor does configuration
+    // belong there.
+    if (programFolder.starts_with(u"/usr/"))
+        return {u"/etc/zovrent/", u"/var/lib/zvtarnwick/"};
+    return {std::u16string(programFolder), std::u16string(programFolder)};
+}
+
 std::u16string tempDirectory() {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::temp_directory_path(ec);
