@@ -41,6 +41,9 @@ mount --bind /run/log "$r/run/log"
 if [ -d "$r/var/log/journal" ]; then
     mount -t tmpfs zv-package-test "$r/var/log/journal"
 fi
+# The copy starts as a machine that never had the package: what this one
+# keeps in the package's folders is not seen.
+rm -rf "$r/var/log/wbem" "$r/var/lib/zvtarnwick" "$r/etc/zovrent" "$r"/run/lock/Global_*
 cp "$deb" "$scratch/debs/"
 mount --bind "$scratch/debs" "$r/mnt"
 in_root() {
@@ -133,11 +136,38 @@ done
 echo "-- the service's run"
 command="$(sed -n 's/^ExecStart=//p' "$unit")"
 status=0
-as_service $command >"$scratch/out/run.out" 2>"$scratch/out/run.err" || status=$?
+as_service strace -f -qq -o /var/lib/zvtarnwick/trace $command >"$scratch/out/run.out" 2>"$scratch/out/run.err" ||
+    status=$?
+mv "$r/var/lib/zvtarnwick/trace" "$scratch/out/trace"
 if [ "$status" -ne 0 ]; then
     cat "$scratch/out/run.err" >&2
     fail "the service's command line ($command) ended with $status"
 fi
+# Without systemd here, the system calls and socket families that the unit
+# allows are checked against those the run used.
+syscalls() {
+    systemd-analyze syscall-filter "$1" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' | tail -n +2 |
+        while read -r name; do
+            case "$name" in
+            @*) syscalls "$name" ;;
+            *) echo "$name" ;;
+            esac
+        done
+}
+for name in $(sed -n 's/^SystemCallFilter=//p' "$unit"); do
+    case "$name" in
+    @*) syscalls "$name" ;;
+    *) echo "$name" ;;
+    esac
+done | sort -u >"$scratch/out/allowed-calls"
+sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch/out/trace" | sort -u >"$scratch/out/used-calls"
+[ -s "$scratch/out/used-calls" ] || fail "the trace shows no system call"
+denied="$(comm -23 "$scratch/out/used-calls" "$scratch/out/allowed-calls" | tr '\n' ' ')"
+[ -z "$denied" ] || fail "SystemCallFilter= denies system calls of the run: $denied"
+sed -n 's/^RestrictAddressFamilies=//p' "$unit" | tr ' ' '\n' | sort -u >"$scratch/out/allowed-families"
+grep -o 'socket(AF_[A-Z0-9]*' "$scratch/out/trace" | sed 's/^socket(//' | sort -u >"$scratch/out/used-families"
+denied="$(comm -23 "$scratch/out/used-families" "$scratch/out/allowed-families" | tr '\n' ' ')"
+[ -z "$denied" ] || fail "RestrictAddressFamilies= denies socket families of the run: $denied"
 grep -q "Saved to 'Zv Tarnwick' event log." "$scratch/out/run.err" || fail "no snapshot reported as delivered"
 grep -q "ConfigFileName=/etc/zovrent/ZvTarnwick.cfg" "$scratch/out/run.err" || fail "not the installed class list"
 grep -q "^registry: " "$scratch/out/run.err" && fail "the sample log settings are rejected"
