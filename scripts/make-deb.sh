@@ -50,7 +50,7 @@ binaries=()
 for program in "${programs[@]}"; do
     binaries+=("-e$tree/usr/bin/$program")
 done
-linked="$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
+linked="$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')"
 depends="$linked"
 for loaded in zlib1g libsystemd0; do
     if ! grep -Eq "(^|, )$loaded( |,|$)" <<<"$depends"; then
