@@ -36,6 +36,8 @@ for api in proc sys dev; do
     mount --rbind "/$api" "$r/$api"
 done
 # The private journal: its socket, its files; no machine journal is seen.
+# Where /run is a file system of its own, the copy has no mount points yet.
+mkdir -p "$r/run/systemd" "$r/run/log"
 mount --bind /run/systemd "$r/run/systemd"
 mount --bind /run/log "$r/run/log"
 if [ -d "$r/var/log/journal" ]; then
