@@ -65,6 +65,10 @@ as_service() {
         set -e
         r="$1"; writable="$2"; environment="$3"; shift 3
         for path in $writable; do
+            # A leading "-": the folder may be missing.
+            case "$path" in
+            -*) path="${path#-}"; [ -d "$r$path" ] || continue ;;
+            esac
             mount --bind "$r$path" "$r$path"
         done
         mount -t tmpfs -o mode=1777 zv-private-tmp "$r/tmp"
