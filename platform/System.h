@@ -35,7 +35,9 @@ struct ProgramLayout {
 
 ProgramLayout programLayout(std::u16string_view programFolder);
 
-// The temporary folder, ending in its separator; empty when unknown.
+// The temporary folder, ending in its separator: the one the environment
+// names when that is an existing folder given by its absolute path, else
+// the system's own.
 std::u16string tempDirectory();
 
 // The folder the diagnostic log lives in when no setting names one.

@@ -36,7 +36,7 @@ std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     if (const auto found = table.find(name); found != table.end())
         actual = found->second;
     errno = 0;
-    void* handle = ::dlopen(toUtf8(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(toSystemBytes(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return errorOrMissing();
     handle_ = handle;
