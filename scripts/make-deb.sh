@@ -11,8 +11,9 @@ packaging="$root/packaging"
 
 version="$(dpkg-parsechangelog -l "$packaging/deb/changelog" -S Version)"
 arch="$(dpkg --print-architecture)"
-tree="$out/tree"
-rm -rf "$tree" "$out"/zvtarnwick_*.deb
+# The staging tree lies where dpkg-shlibdeps looks for a package's files.
+tree="$out/debian/zvtarnwick"
+rm -rf "$out/debian" "$out"/zvtarnwick_*.deb
 mkdir -p "$tree"
 
 DESTDIR="$tree" cmake --install "$build" --prefix /usr --component programs --strip >/dev/null
@@ -42,15 +43,13 @@ gzip -9n <"$packaging/deb/changelog" >"$doc/changelog.gz"
 
 # Depends: what the programs link against, and what they load at run time,
 # which dpkg-shlibdeps cannot see.
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/debian"
-printf 'Source: zvtarnwick\n\nPackage: zvtarnwick\nArchitecture: any\n' >"$work/debian/control"
+install -d "$tree/DEBIAN"
+printf 'Source: zvtarnwick\n\nPackage: zvtarnwick\nArchitecture: any\n' >"$out/debian/control"
 binaries=()
 for program in "${programs[@]}"; do
-    binaries+=("-e$tree/usr/bin/$program")
+    binaries+=("-edebian/zvtarnwick/usr/bin/$program")
 done
-linked="$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')"
+linked="$(cd "$out" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')"
 depends="$linked"
 for loaded in zlib1g libsystemd0; do
     if ! grep -Eq "(^|, )$loaded( |,|$)" <<<"$depends"; then
@@ -63,7 +62,6 @@ if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
     reader=" .\n ZvTarnwickRead lists the snapshots in the journal and extracts their\n documents."
 fi
 size="$(du -k -s --apparent-size --exclude=DEBIAN "$tree" | cut -f1)"
-install -d "$tree/DEBIAN"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
     -e "s/^@READER@\$/$reader/" -e '/^$/d' "$packaging/deb/control.in" >"$tree/DEBIAN/control"
 install -m 0644 "$packaging/deb/conffiles" "$tree/DEBIAN/conffiles"
