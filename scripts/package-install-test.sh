@@ -78,6 +78,15 @@ as_service() {
     ' as-service "$r" "$writable" "$environment" "$@"
 }
 
+# as_service under strace; the trace lands in $scratch/out/trace-NAME.
+traced_service() {
+    local name="$1" status=0
+    shift
+    as_service strace -f -qq -o "/var/lib/zvtarnwick/trace-$name" "$@" || status=$?
+    mv "$r/var/lib/zvtarnwick/trace-$name" "$scratch/out/trace-$name"
+    return "$status"
+}
+
 # The snapshot of the last run in the journal, inflated to the document.
 read_back() {
     journalctl -o export SYSLOG_IDENTIFIER='Zv Tarnwick' | perl -e '
@@ -142,38 +151,11 @@ done
 echo "-- the service's run"
 command="$(sed -n 's/^ExecStart=//p' "$unit")"
 status=0
-as_service strace -f -qq -o /var/lib/zvtarnwick/trace $command >"$scratch/out/run.out" 2>"$scratch/out/run.err" ||
-    status=$?
-mv "$r/var/lib/zvtarnwick/trace" "$scratch/out/trace"
+traced_service default $command >"$scratch/out/run.out" 2>"$scratch/out/run.err" || status=$?
 if [ "$status" -ne 0 ]; then
     cat "$scratch/out/run.err" >&2
     fail "the service's command line ($command) ended with $status"
 fi
-# Without systemd here, the system calls and socket families that the unit
-# allows are checked against those the run used.
-syscalls() {
-    systemd-analyze syscall-filter "$1" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' | tail -n +2 |
-        while read -r name; do
-            case "$name" in
-            @*) syscalls "$name" ;;
-            *) echo "$name" ;;
-            esac
-        done
-}
-for name in $(sed -n 's/^SystemCallFilter=//p' "$unit"); do
-    case "$name" in
-    @*) syscalls "$name" ;;
-    *) echo "$name" ;;
-    esac
-done | sort -u >"$scratch/out/allowed-calls"
-sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch/out/trace" | sort -u >"$scratch/out/used-calls"
-[ -s "$scratch/out/used-calls" ] || fail "the trace shows no system call"
-denied="$(comm -23 "$scratch/out/used-calls" "$scratch/out/allowed-calls" | tr '\n' ' ')"
-[ -z "$denied" ] || fail "SystemCallFilter= denies system calls of the run: $denied"
-sed -n 's/^RestrictAddressFamilies=//p' "$unit" | tr ' ' '\n' | sort -u >"$scratch/out/allowed-families"
-grep -o 'socket(AF_[A-Z0-9]*' "$scratch/out/trace" | sed 's/^socket(//' | sort -u >"$scratch/out/used-families"
-denied="$(comm -23 "$scratch/out/used-families" "$scratch/out/allowed-families" | tr '\n' ' ')"
-[ -z "$denied" ] || fail "RestrictAddressFamilies= denies socket families of the run: $denied"
 grep -q "Saved to 'Zv Tarnwick' event log." "$scratch/out/run.err" || fail "no snapshot reported as delivered"
 grep -q "ConfigFileName=/etc/zovrent/ZvTarnwick.cfg" "$scratch/out/run.err" || fail "not the installed class list"
 grep -q "^registry: " "$scratch/out/run.err" && fail "the sample log settings are rejected"
@@ -189,8 +171,7 @@ fi
 
 echo "-- the service's run keeping the document too"
 status=0
-as_service env TMPDIR=/var/lib/zvtarnwick /usr/bin/ZvTarnwick /LogMode:both >/dev/null 2>"$scratch/out/both.err" ||
-    status=$?
+traced_service both /usr/bin/ZvTarnwick /LogMode:both >/dev/null 2>"$scratch/out/both.err" || status=$?
 [ "$status" -eq 0 ] || { cat "$scratch/out/both.err" >&2; fail "mode both in the service's sandbox ended with $status"; }
 documents=("$r"/var/lib/zvtarnwick/ZvTarnwick-*.xml)
 if [ -f "${documents[0]}" ]; then
@@ -198,6 +179,33 @@ if [ -f "${documents[0]}" ]; then
 else
     fail "no document in /var/lib/zvtarnwick"
 fi
+
+echo "-- the unit's system call filter and socket families"
+# Without systemd here, what the unit allows is checked against what the
+# traced runs used.
+syscalls() {
+    systemd-analyze syscall-filter "$1" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' | tail -n +2 |
+        while read -r name; do
+            case "$name" in
+            @*) syscalls "$name" ;;
+            *) echo "$name" ;;
+            esac
+        done
+}
+for name in $(sed -n 's/^SystemCallFilter=//p' "$unit"); do
+    case "$name" in
+    @*) syscalls "$name" ;;
+    *) echo "$name" ;;
+    esac
+done | sort -u >"$scratch/out/allowed-calls"
+sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch"/out/trace-* | sort -u >"$scratch/out/used-calls"
+[ -s "$scratch/out/used-calls" ] || fail "the trace shows no system call"
+denied="$(comm -23 "$scratch/out/used-calls" "$scratch/out/allowed-calls" | tr '\n' ' ')"
+[ -z "$denied" ] || fail "SystemCallFilter= denies system calls of the runs: $denied"
+sed -n 's/^RestrictAddressFamilies=//p' "$unit" | tr ' ' '\n' | sort -u >"$scratch/out/allowed-families"
+cat "$scratch"/out/trace-* | grep -o 'socket(AF_[A-Z0-9]*' | sed 's/^socket(//' | sort -u >"$scratch/out/used-families"
+denied="$(comm -23 "$scratch/out/used-families" "$scratch/out/allowed-families" | tr '\n' ' ')"
+[ -z "$denied" ] || fail "RestrictAddressFamilies= denies socket families of the runs: $denied"
 
 echo "-- upgrade over an edited class list"
 printf 'ZVX_ComputerSystem\n' >"$r/etc/zovrent/ZvTarnwick.cfg"

@@ -320,10 +320,6 @@ TEST(EntryEndToEnd, InstalledProgramUsesTheSystemFolders) {
     test::writeBytes(sandbox.folder().file("etc-zovrent/ZvTarnwick.cfg"), "ZVX_ComputerSystem\n");
     sandbox.options.bindMounts.push_back({sandbox.folder().file("usr-local-bin"), installFolder});
     sandbox.options.bindMounts.push_back({sandbox.folder().file("var-lib"), "/var/lib"});
-    // A move never crosses a mount, so the document starts beside its target.
-    std::filesystem::create_directories(sandbox.folder().file("var-lib/tmp"));
-    std::erase_if(sandbox.options.environment, [](const auto& e) { return e.first == "TMPDIR"; });
-    sandbox.options.environment.emplace_back("TMPDIR", "/var/lib/tmp");
 
     const ProcessResult r = test::runProcess({installFolder + "/ZvTarnwick", "/LogMode:file"}, sandbox.options);
     ASSERT_EQ(r.exitCode, 0) << r.err;
