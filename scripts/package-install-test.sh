@@ -159,6 +159,7 @@ fi
 grep -q "Saved to 'Zv Tarnwick' event log." "$scratch/out/run.err" || fail "no snapshot reported as delivered"
 grep -q "ConfigFileName=/etc/zovrent/ZvTarnwick.cfg" "$scratch/out/run.err" || fail "not the installed class list"
 grep -q "^registry: " "$scratch/out/run.err" && fail "the sample log settings are rejected"
+grep -q "could not be confirmed" "$scratch/out/run.err" && fail "the service cannot read its records back"
 [ -s "$r/var/log/wbem/ZvWBEMServer.log" ] || fail "the service wrote no diagnostic log"
 if read_back >"$scratch/out/snapshot.xml"; then
     valid_document "$scratch/out/snapshot.xml" || fail "the snapshot read back is not a valid document"
