@@ -177,6 +177,7 @@ traced_service both /usr/bin/ZvTarnwick /LogMode:both >/dev/null 2>"$scratch/out
 documents=("$r"/var/lib/zvtarnwick/ZvTarnwick-*.xml)
 if [ -f "${documents[0]}" ]; then
     valid_document "${documents[0]}" || fail "the kept document is not valid"
+    read_back | cmp -s - "${documents[0]}" || fail "the journal's snapshot differs from the kept document"
 else
     fail "no document in /var/lib/zvtarnwick"
 fi
