@@ -2,9 +2,10 @@
 # Installs the package into a throwaway copy of this machine (an overlay of
 # / whose changes live in memory, in a mount namespace of its own), runs the
 # service's command line in the sandbox its unit asks for, reads the
-# snapshot back from the journal, upgrades over an edited class list and
-# purges. The machine itself is never changed. Run it through
-# with-test-journal.sh, so that the snapshot goes to the private journal.
+# snapshots back from the journal with the packaged reader, upgrades over an
+# edited class list and purges. The machine itself is never changed. Run it
+# through with-test-journal.sh, so that the snapshots go to the private
+# journal.
 # Usage: package-install-test.sh PACKAGE.deb
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -87,44 +88,9 @@ traced_service() {
     return "$status"
 }
 
-# The snapshot of the last run in the journal, inflated to the document.
+# The packaged reader, run in the copy of the machine against the journal.
 read_back() {
-    journalctl -o export SYSLOG_IDENTIFIER='Zv Tarnwick' | perl -e '
-        use strict;
-        use Compress::Zlib;
-        binmode STDIN;
-        binmode STDOUT;
-        local $/;
-        my $in = <STDIN>;
-        my (@entries, %entry);
-        my $at = 0;
-        while ((my $end = index($in, "\n", $at)) >= 0) {
-            my $line = substr($in, $at, $end - $at);
-            if ($line eq "") {
-                push @entries, {%entry} if %entry;
-                %entry = ();
-                $at = $end + 1;
-            } elsif ((my $eq = index($line, "=")) >= 0) {
-                $entry{substr($line, 0, $eq)} = substr($line, $eq + 1);
-                $at = $end + 1;
-            } else {
-                my $length = unpack("Q<", substr($in, $end + 1, 8));
-                $entry{$line} = substr($in, $end + 9, $length);
-                $at = $end + 9 + $length + 1;
-            }
-        }
-        push @entries, {%entry} if %entry;
-        die "no snapshot in the journal\n" unless @entries;
-        my $key = sub { $_[0]{RUN_ID} // "$_[0]{STRING_8} $_[0]{STRING_9}" };
-        my $last = $key->($entries[-1]);
-        my @run = sort { $a->{STRING_7} <=> $b->{STRING_7} } grep { $key->($_) eq $last } @entries;
-        die "records: " . scalar(@run) . " of $run[0]{STRING_6}\n" unless @run == $run[0]{STRING_6};
-        my $document = uncompress(join "", map { substr($_->{DATA}, 40) } @run);
-        die "the pieces do not inflate\n" unless defined $document;
-        die "inflated to " . length($document) . " bytes, not $run[0]{STRING_1}\n"
-            unless length($document) == $run[0]{STRING_1};
-        print $document;
-    '
+    in_root ZvTarnwickRead "$@"
 }
 
 valid_document() {
@@ -139,7 +105,7 @@ in_root dpkg -i "$package" >"$scratch/out/install" 2>&1 || { cat "$scratch/out/i
 for folder in /var/log/wbem /var/lib/zvtarnwick; do
     [ -d "$r$folder" ] || fail "the package did not make $folder"
 done
-for file in /usr/bin/ZvTarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg; do
+for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg; do
     [ -f "$r$file" ] || fail "$file is not installed"
 done
 for program in "$r"/usr/bin/ZvTarnwick*; do
@@ -161,12 +127,13 @@ grep -q "ConfigFileName=/etc/zovrent/ZvTarnwick.cfg" "$scratch/out/run.err" || f
 grep -q "^registry: " "$scratch/out/run.err" && fail "the sample log settings are rejected"
 grep -q "could not be confirmed" "$scratch/out/run.err" && fail "the service cannot read its records back"
 [ -s "$r/var/log/wbem/ZvWBEMServer.log" ] || fail "the service wrote no diagnostic log"
-if read_back >"$scratch/out/snapshot.xml"; then
+if read_back extract --stdout >"$scratch/out/snapshot.xml" 2>"$scratch/out/read.err"; then
     valid_document "$scratch/out/snapshot.xml" || fail "the snapshot read back is not a valid document"
     echo "snapshot read back: $(stat -c %s "$scratch/out/snapshot.xml") bytes"
     grep -q '<INSTANCE CLASSNAME="ZVX_SoftwareIdentity">' "$scratch/out/snapshot.xml" ||
         fail "the snapshot lacks the installed packages"
 else
+    cat "$scratch/out/read.err" >&2
     fail "no snapshot reads back from the journal"
 fi
 
@@ -177,7 +144,13 @@ traced_service both /usr/bin/ZvTarnwick /LogMode:both >/dev/null 2>"$scratch/out
 documents=("$r"/var/lib/zvtarnwick/ZvTarnwick-*.xml)
 if [ -f "${documents[0]}" ]; then
     valid_document "${documents[0]}" || fail "the kept document is not valid"
-    read_back | cmp -s - "${documents[0]}" || fail "the journal's snapshot differs from the kept document"
+    mkdir "$scratch/debs/extracted"
+    read_back extract --output /mnt/extracted 2>"$scratch/out/read.err" || { cat "$scratch/out/read.err" >&2; fail "extract"; }
+    same=no
+    for extracted in "$scratch"/debs/extracted/*.xml; do
+        cmp -s "$extracted" "${documents[0]}" && same=yes
+    done
+    [ "$same" = yes ] || fail "no snapshot in the journal equals the kept document"
 else
     fail "no document in /var/lib/zvtarnwick"
 fi
