@@ -1,17 +1,104 @@
 #include "platform/DocumentFile.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
+
+namespace {
+
+// 0, or the error of the write that failed.
+std::uint32_t writeAll(int fd, const char* bytes, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return static_cast<std::uint32_t>(errno);
+        if (n == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A thread of its own writes one buffer while the capture fills the other,
+// so that the time of the system's write hides behind the capture's own.
+struct DocumentFile::Behind {
+    std::unique_ptr<char[]> buffers[2];
+    int filling = 0;
+    int fd = -1;
+    bool threaded = false;
+    pthread_t thread{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    const char* pending = nullptr;
+    std::size_t pendingLength = 0;
+    bool stop = false;
+    std::uint32_t error = 0;
+
+    static void* run(void* self) {
+        static_cast<Behind*>(self)->writeWhatComes();
+        return nullptr;
+    }
+
+    void writeWhatComes() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return pending != nullptr || stop; });
+            if (pending == nullptr)
+                return;
+            const char* bytes = pending;
+            const std::size_t length = pendingLength;
+            const bool failed = error != 0;
+            lock.unlock();
+            const std::uint32_t result = failed ? 0 : writeAll(fd, bytes, length);
+            lock.lock();
+            if (result != 0)
+                error = result;
+            pending = nullptr;
+            changed.notify_all();
+        }
+    }
+
+    // Waits until the buffer handed over before is written.
+    void drain(std::unique_lock<std::mutex>& lock) {
+        changed.wait(lock, [this] { return pending == nullptr; });
+    }
+
+    void end() {
+        if (!threaded)
+            return;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            drain(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        ::pthread_join(thread, nullptr);
+        threaded = false;
+    }
+};
+
+DocumentFile::DocumentFile() = default;
 
 DocumentFile::~DocumentFile() {
     close();
@@ -39,6 +126,20 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         ::close(fd);
         return error;
     }
+    behind_.reset(new (std::nothrow) Behind);
+    if (behind_) {
+        behind_->buffers[0].reset(new (std::nothrow) char[kBufferSize]);
+        behind_->buffers[1].reset(new (std::nothrow) char[kBufferSize]);
+    }
+    if (!behind_ || !behind_->buffers[0] || !behind_->buffers[1]) {
+        behind_.reset();
+        ::close(fd);
+        return ENOMEM;
+    }
+    behind_->fd = fd;
+    // Without a thread the writes happen in place.
+    behind_->threaded = ::pthread_create(&behind_->thread, nullptr, Behind::run, behind_.get()) == 0;
+    buffer_ = behind_->buffers[0].get();
     fd_ = fd;
     put('\xEF');
     put('\xBB');
@@ -48,24 +149,40 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
 
 namespace {
 
-// Code units looked at together on the fast path; a plain loop over a
-// fixed count the compiler turns into vector instructions.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kBlock = 16;
+
+// Narrows the block at p into out when it is ASCII without a line feed;
+// false (and nothing written) otherwise.
+bool copyPlainBlock(const char16_t* p, char* out) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i beyondAscii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+#else
+// A plain loop over a fixed count the compiler turns into vector instructions.
 constexpr std::ptrdiff_t kBlock = 8;
 
-// True when the block at p is ASCII without a line feed.
-bool plainBlock(const char16_t* p) {
+bool copyPlainBlock(const char16_t* p, char* out) {
     unsigned special = 0;
     for (std::ptrdiff_t i = 0; i < kBlock; ++i)
         special |= static_cast<unsigned>(p[i] >= 0x80) | static_cast<unsigned>(p[i] == u'\n');
-    return special == 0;
-}
-
-void narrowBlock(const char16_t* p, char* out) {
+    if (special != 0)
+        return false;
     char bytes[kBlock];
     for (std::ptrdiff_t i = 0; i < kBlock; ++i)
         bytes[i] = static_cast<char>(p[i]);
     std::memcpy(out, bytes, sizeof bytes);
+    return true;
 }
+#endif
 
 } // namespace
 
@@ -87,14 +204,13 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
     // Runs of ASCII, the bulk of a document, are copied a block at a time
     // where a block holds no line feed. No unit takes more than two bytes,
     // so the room is known before the copy.
-    if (sizeof buffer_ - used_ < 2)
+    if (kBufferSize - used_ < 2)
         flush();
-    const auto room = static_cast<std::ptrdiff_t>((sizeof buffer_ - used_) / 2);
+    const auto room = static_cast<std::ptrdiff_t>((kBufferSize - used_) / 2);
     const char16_t* const stop = end - p > room ? p + room : end;
     char* out = buffer_ + used_;
     while (p < stop) {
-        if (stop - p >= kBlock && plainBlock(p)) {
-            narrowBlock(p, out);
+        if (stop - p >= kBlock && copyPlainBlock(p, out)) {
             p += kBlock;
             out += kBlock;
             continue;
@@ -165,18 +281,24 @@ void DocumentFile::putCharacter(char16_t c) {
 }
 
 void DocumentFile::flush() {
-    std::size_t done = 0;
-    while (done < used_ && error_ == 0) {
-        const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error_ = static_cast<std::uint32_t>(errno);
-        else if (n == 0)
-            error_ = ENOSPC;
-        else
-            done += static_cast<std::size_t>(n);
+    if (used_ == 0)
+        return;
+    Behind& behind = *behind_;
+    if (!behind.threaded) {
+        if (error_ == 0)
+            error_ = writeAll(fd_, buffer_, used_);
+        used_ = 0;
+        return;
     }
+    {
+        std::unique_lock<std::mutex> lock(behind.mutex);
+        behind.drain(lock);
+        behind.pending = buffer_;
+        behind.pendingLength = used_;
+    }
+    behind.changed.notify_all();
+    behind.filling ^= 1;
+    buffer_ = behind.buffers[behind.filling].get();
     used_ = 0;
 }
 
@@ -190,9 +312,14 @@ std::uint32_t DocumentFile::close() {
         put('\xBD');
     }
     flush();
+    behind_->end();
+    if (error_ == 0)
+        error_ = behind_->error;
     if (::close(fd_) != 0 && error_ == 0)
         error_ = static_cast<std::uint32_t>(errno);
     fd_ = -1;
+    behind_.reset();
+    buffer_ = nullptr;
     return error_;
 }
 
