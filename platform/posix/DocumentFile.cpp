@@ -47,6 +47,7 @@ struct DocumentFile::Behind {
     int filling = 0;
     int fd = -1;
     bool threaded = false;
+    bool refused = false;
     pthread_t thread{};
     std::mutex mutex;
     std::condition_variable changed;
@@ -137,8 +138,6 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         return ENOMEM;
     }
     behind_->fd = fd;
-    // Without a thread the writes happen in place.
-    behind_->threaded = ::pthread_create(&behind_->thread, nullptr, Behind::run, behind_.get()) == 0;
     buffer_ = behind_->buffers[0].get();
     fd_ = fd;
     put('\xEF');
@@ -284,6 +283,12 @@ void DocumentFile::flush() {
     if (used_ == 0)
         return;
     Behind& behind = *behind_;
+    // The thread starts with the first full buffer, so that a small
+    // document costs none; without one the writes happen in place.
+    if (!behind.threaded && !behind.refused) {
+        behind.threaded = ::pthread_create(&behind.thread, nullptr, Behind::run, &behind) == 0;
+        behind.refused = !behind.threaded;
+    }
     if (!behind.threaded) {
         if (error_ == 0)
             error_ = writeAll(fd_, buffer_, used_);
@@ -311,8 +316,13 @@ std::uint32_t DocumentFile::close() {
         put('\xBF');
         put('\xBD');
     }
-    flush();
-    behind_->end();
+    if (behind_->threaded) {
+        flush();
+        behind_->end();
+    } else if (used_ > 0 && error_ == 0) {
+        error_ = writeAll(fd_, buffer_, used_);
+    }
+    used_ = 0;
     if (error_ == 0)
         error_ = behind_->error;
     if (::close(fd_) != 0 && error_ == 0)
