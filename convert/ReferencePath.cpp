@@ -2,7 +2,6 @@
 
 #include "convert/XmlChars.h"
 #include "log/CCommonLog.h"
-#include "text/WideFormat.h"
 
 namespace zv {
 
@@ -88,19 +87,24 @@ void WbemConverter::convertReference(const VARIANT& value) {
                    isWritableName(host) && isWritableName(nameSpace) && isWritableName(className);
     }
     if (readable) {
-        wformatAppend(result_,
-                      u"<NAMESPACEPATH><HOST>%ws</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\"%ws\"/>"
-                      u"</LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\"%ws\">",
-                      host, nameSpace, className);
+        result_.append(u"<NAMESPACEPATH><HOST>")
+            .append(host)
+            .append(u"</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\"")
+            .append(nameSpace)
+            .append(u"\"/></LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\"")
+            .append(className)
+            .append(u"\">");
     }
     while (readable && !rest.empty()) {
         std::u16string_view keyName;
         std::u16string_view keyValue;
         readable = takeKeyBinding(rest, keyName, keyValue) && isWritableName(keyName);
         if (readable) {
-            wformatAppend(result_,
-                          u"<KEYBINDING NAME=\"%ws\"><KEYVALUE VALUETYPE=\"string\">%ws</KEYVALUE></KEYBINDING>",
-                          keyName, escapeXml(keyValue.data(), keyValue.size()));
+            result_.append(u"<KEYBINDING NAME=\"")
+                .append(keyName)
+                .append(u"\"><KEYVALUE VALUETYPE=\"string\">")
+                .append(escapeXml(keyValue.data(), keyValue.size()))
+                .append(u"</KEYVALUE></KEYBINDING>");
         }
     }
     if (!readable) {

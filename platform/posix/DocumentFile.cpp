@@ -165,6 +165,21 @@ bool copyPlainBlock(const char16_t* p, char* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
     return true;
 }
+
+// The same for eight units: the short texts between the markup.
+constexpr std::ptrdiff_t kHalfBlock = 8;
+
+bool copyPlainHalfBlock(const char16_t* p, char* out) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_packus_epi16(units, units);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) & 0xFF) != 0)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
 #else
 // A plain loop over a fixed count the compiler turns into vector instructions.
 constexpr std::ptrdiff_t kBlock = 8;
@@ -214,6 +229,13 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
             out += kBlock;
             continue;
         }
+#if defined(__SSE2__)
+        if (stop - p >= kHalfBlock && copyPlainHalfBlock(p, out)) {
+            p += kHalfBlock;
+            out += kHalfBlock;
+            continue;
+        }
+#endif
         // One unit at a time up to the end of this block.
         const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
         for (; p < blockEnd; ++p) {
