@@ -1,5 +1,6 @@
 #include "support/FixtureClasses.h"
 
+#include <charconv>
 #include <utility>
 
 namespace zv::fixtures {
@@ -45,6 +46,7 @@ public:
         std::u16string name = u"Item";
         for (char c : std::to_string(id))
             name.push_back(static_cast<char16_t>(c));
+        instance.values.reserve(4);
         instance.set(u"Id", CimValue::unsignedInteger(id));
         instance.set(u"Name", CimValue::text(std::move(name)));
         instance.set(u"Payload", CimValue::text(std::u16string(64, u'p')));
@@ -81,26 +83,40 @@ public:
         if (at_ == count_)
             return false;
         const std::uint64_t id = at_++;
-        std::u16string number;
-        for (char c : std::to_string(id))
-            number.push_back(static_cast<char16_t>(c));
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, id).ptr - digits;
+        std::u16string number(digits, digits + written);
+        // Texts built the way a provider builds them from what it reads.
+        const auto text = [&number](std::u16string_view before, std::u16string_view after = {}) {
+            std::u16string t;
+            t.reserve(before.size() + number.size() + after.size());
+            t.append(before).append(number).append(after);
+            return CimValue::text(std::move(t));
+        };
+        const auto element = [&number](std::u16string_view before) {
+            std::u16string t;
+            t.reserve(before.size() + number.size());
+            t.append(before).append(number);
+            return CimValue::Scalar(std::move(t));
+        };
+        instance.values.reserve(12);
         instance.set(u"Handle", CimValue::text(number));
-        instance.set(u"Name", CimValue::text(u"worker-" + number));
-        instance.set(u"Caption", CimValue::text(u"Dienst f\u00fcr \u00dcberwachung \u2014 Kn\u00f6del-" + number));
-        instance.set(u"CommandLine",
-                     CimValue::text(u"/usr/lib/worker --config=\"/etc/worker/" + number +
-                                    u".conf\" --filter='a<b && c>d' --log-level=info --threads=4"));
-        instance.set(u"ExecutablePath", CimValue::text(u"/usr/lib/worker/bin/worker-" + number));
-        instance.set(u"Description",
-                     CimValue::text(u"Runs the scheduled jobs of queue " + number +
-                                    u" for the accounts team & others; restarts on failure, writes <status> "
-                                    u"lines to the \"journal\" and keeps 5 generations."));
-        instance.set(u"Environment",
-                     CimValue::array({CimValue::Scalar(u"PATH=/usr/local/bin:/usr/bin:/bin"),
-                                      CimValue::Scalar(u"LANG=de_DE.UTF-8"),
-                                      CimValue::Scalar(u"HOME=/var/lib/worker-" + number),
-                                      CimValue::Scalar(u"OPTS=--x=1 & --y=\"2\""),
-                                      CimValue::Scalar(u"GREETING=Gr\u00fc\u00df Gott")}));
+        instance.set(u"Name", text(u"worker-"));
+        instance.set(u"Caption", text(u"Dienst f\u00fcr \u00dcberwachung \u2014 Kn\u00f6del-"));
+        instance.set(u"CommandLine", text(u"/usr/lib/worker --config=\"/etc/worker/",
+                                          u".conf\" --filter='a<b && c>d' --log-level=info --threads=4"));
+        instance.set(u"ExecutablePath", text(u"/usr/lib/worker/bin/worker-"));
+        instance.set(u"Description", text(u"Runs the scheduled jobs of queue ",
+                                          u" for the accounts team & others; restarts on failure, writes "
+                                          u"<status> lines to the \"journal\" and keeps 5 generations."));
+        CimValue::Array environment;
+        environment.reserve(5);
+        environment.emplace_back(u"PATH=/usr/local/bin:/usr/bin:/bin");
+        environment.emplace_back(u"LANG=de_DE.UTF-8");
+        environment.push_back(element(u"HOME=/var/lib/worker-"));
+        environment.emplace_back(u"OPTS=--x=1 & --y=\"2\"");
+        environment.emplace_back(u"GREETING=Gr\u00fc\u00df Gott");
+        instance.set(u"Environment", CimValue::array(std::move(environment)));
         instance.set(u"Ports", CimValue::array({CimValue::Scalar(std::uint64_t{80}),
                                                 CimValue::Scalar(std::uint64_t{443}),
                                                 CimValue::Scalar(static_cast<std::uint64_t>(8000 + id % 1000))}));
