@@ -35,10 +35,15 @@ std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     const auto& table = replacements();
     if (const auto found = table.find(name); found != table.end())
         actual = found->second;
+    failure_.clear();
     errno = 0;
     void* handle = ::dlopen(toUtf8(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        return errorOrMissing();
+    if (handle == nullptr) {
+        const std::uint32_t error = errorOrMissing();
+        const char* reason = ::dlerror();
+        failure_ = fromUtf8(reason != nullptr ? reason : std::strerror(static_cast<int>(error)));
+        return error;
+    }
     handle_ = handle;
     return 0;
 }
