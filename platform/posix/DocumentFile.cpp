@@ -40,19 +40,23 @@ std::uint32_t writeAll(int fd, const char* bytes, std::size_t length) {
 
 } // namespace
 
-// A thread of its own writes one buffer while the capture fills the other,
-// so that the time of the system's write hides behind the capture's own.
+// A thread of its own writes the full buffers in turn while the capture
+// fills the next, so that the time of the system's writes hides behind the
+// capture's own; a few buffers take up the writer's pauses.
 struct DocumentFile::Behind {
-    std::unique_ptr<char[]> buffers[2];
-    int filling = 0;
+    static constexpr std::size_t kBuffers = 4;
+    std::unique_ptr<char[]> buffers[kBuffers];
+    std::size_t lengths[kBuffers] = {};
+    std::size_t filling = 0;
     int fd = -1;
     bool threaded = false;
     bool refused = false;
     pthread_t thread{};
     std::mutex mutex;
     std::condition_variable changed;
-    const char* pending = nullptr;
-    std::size_t pendingLength = 0;
+    // Full buffers not yet written, the first of them at `writing`.
+    std::size_t queued = 0;
+    std::size_t writing = 0;
     bool stop = false;
     std::uint32_t error = 0;
 
@@ -64,25 +68,33 @@ struct DocumentFile::Behind {
     void writeWhatComes() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return pending != nullptr || stop; });
-            if (pending == nullptr)
+            changed.wait(lock, [this] { return queued > 0 || stop; });
+            if (queued == 0)
                 return;
-            const char* bytes = pending;
-            const std::size_t length = pendingLength;
+            const char* bytes = buffers[writing].get();
+            const std::size_t length = lengths[writing];
             const bool failed = error != 0;
             lock.unlock();
             const std::uint32_t result = failed ? 0 : writeAll(fd, bytes, length);
             lock.lock();
             if (result != 0)
                 error = result;
-            pending = nullptr;
+            writing = (writing + 1) % kBuffers;
+            --queued;
             changed.notify_all();
         }
     }
 
-    // Waits until the buffer handed over before is written.
-    void drain(std::unique_lock<std::mutex>& lock) {
-        changed.wait(lock, [this] { return pending == nullptr; });
+    // Hands the buffer being filled over; returns the next one to fill,
+    // once it is free.
+    char* handOver(std::size_t length) {
+        std::unique_lock<std::mutex> lock(mutex);
+        lengths[filling] = length;
+        ++queued;
+        changed.notify_all();
+        changed.wait(lock, [this] { return queued < kBuffers; });
+        filling = (filling + 1) % kBuffers;
+        return buffers[filling].get();
     }
 
     void end() {
@@ -90,7 +102,7 @@ struct DocumentFile::Behind {
             return;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            drain(lock);
+            changed.wait(lock, [this] { return queued == 0; });
             stop = true;
         }
         changed.notify_all();
@@ -128,11 +140,12 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         return error;
     }
     behind_.reset(new (std::nothrow) Behind);
-    if (behind_) {
-        behind_->buffers[0].reset(new (std::nothrow) char[kBufferSize]);
-        behind_->buffers[1].reset(new (std::nothrow) char[kBufferSize]);
+    bool allocated = behind_ != nullptr;
+    for (std::size_t i = 0; allocated && i < Behind::kBuffers; ++i) {
+        behind_->buffers[i].reset(new (std::nothrow) char[kBufferSize]);
+        allocated = behind_->buffers[i] != nullptr;
     }
-    if (!behind_ || !behind_->buffers[0] || !behind_->buffers[1]) {
+    if (!allocated) {
         behind_.reset();
         ::close(fd);
         return ENOMEM;
@@ -317,15 +330,7 @@ void DocumentFile::flush() {
         used_ = 0;
         return;
     }
-    {
-        std::unique_lock<std::mutex> lock(behind.mutex);
-        behind.drain(lock);
-        behind.pending = buffer_;
-        behind.pendingLength = used_;
-    }
-    behind.changed.notify_all();
-    behind.filling ^= 1;
-    buffer_ = behind.buffers[behind.filling].get();
+    buffer_ = behind.handOver(used_);
     used_ = 0;
 }
 
