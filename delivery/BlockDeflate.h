@@ -12,7 +12,7 @@
 
 namespace zv {
 
-inline constexpr std::size_t kDeflateBlockSize = 128 * 1024;
+inline constexpr std::size_t kDeflateBlockSize = 256 * 1024;
 inline constexpr std::size_t kDeflateDictionarySize = 32 * 1024;
 // Below four blocks there is too little to share out.
 inline constexpr std::size_t kBlockFormThreshold = 3 * kDeflateBlockSize + 1;
