@@ -38,30 +38,77 @@ bool isWritableName(std::u16string_view name) {
     return true;
 }
 
-// One key binding, name="value", and the comma after it. A value without
-// quotation marks runs to the end of the path; its first character is taken
-// for the opening mark.
-bool takeKeyBinding(std::u16string_view& rest, std::u16string_view& name, std::u16string_view& value) {
+// The class name ends at the '.' before the key bindings, or at the '=' of
+// a singleton ("Class=@", an instance without keys). False for anything
+// else, such as a path of the class itself.
+bool takeClassName(std::u16string_view& rest, std::u16string_view& className, bool& singleton) {
+    const std::size_t end = rest.find_first_of(u".=");
+    if (end == std::u16string_view::npos)
+        return false;
+    className = rest.substr(0, end);
+    singleton = rest[end] == u'=';
+    rest.remove_prefix(end + 1);
+    if (!singleton)
+        return true;
+    if (rest != u"@")
+        return false;
+    rest = {};
+    return true;
+}
+
+bool isEscape(std::u16string_view text, std::size_t at) {
+    return text[at] == u'\\' && at + 1 < text.size() && (text[at + 1] == u'"' || text[at + 1] == u'\\');
+}
+
+// One key binding as the service writes it, name="value" or name=value,
+// and the comma after it. A quoted value holds \" and \\ for a quotation
+// mark and a backslash (any other backslash stands for itself) and comes
+// back with them still in; a value without quotation marks, such as a
+// number, runs to the next comma.
+bool takeKeyBinding(std::u16string_view& rest, std::u16string_view& name, std::u16string_view& value,
+                    bool& quoted) {
     const std::size_t equals = rest.find(u'=');
-    if (equals == std::u16string_view::npos || equals + 2 > rest.size())
+    if (equals == std::u16string_view::npos || equals == 0)
         return false;
     name = rest.substr(0, equals);
-    rest.remove_prefix(equals + 2);
-    const std::size_t quote = rest.find(u'"');
-    if (quote == std::u16string_view::npos) {
-        value = rest;
-        rest = {};
-        return true;
+    rest.remove_prefix(equals + 1);
+    quoted = !rest.empty() && rest.front() == u'"';
+    if (quoted) {
+        rest.remove_prefix(1);
+        std::size_t at = 0;
+        while (at < rest.size() && rest[at] != u'"')
+            at += isEscape(rest, at) ? 2u : 1u;
+        if (at >= rest.size())
+            return false;
+        value = rest.substr(0, at);
+        rest.remove_prefix(at + 1);
+    } else {
+        value = rest.substr(0, rest.find(u','));
+        rest.remove_prefix(value.size());
+        if (value.empty())
+            return false;
     }
-    value = rest.substr(0, quote);
-    if (rest.size() - quote - 1 <= 1)
-        rest = {};
-    else
-        rest.remove_prefix(quote + 2);
+    if (rest.empty())
+        return true;
+    if (rest.front() != u',' || rest.size() == 1)
+        return false;
+    rest.remove_prefix(1);
     return true;
 }
 
 } // namespace
+
+// The escapes of a quoted value are undone run by run as it is escaped for XML.
+void WbemConverter::appendKeyValue(std::u16string_view value, bool quoted) {
+    std::size_t start = 0;
+    for (std::size_t at = 0; quoted && at < value.size(); ++at) {
+        if (isEscape(value, at)) {
+            appendEscaped(result_, value.data() + start, at - start);
+            start = ++at;
+        }
+    }
+    appendEscaped(result_, value.data() + start, value.size() - start);
+}
 
 void WbemConverter::convertReference(const VARIANT& value) {
     result_.clear();
@@ -80,11 +127,13 @@ void WbemConverter::convertReference(const VARIANT& value) {
     std::u16string_view host;
     std::u16string_view nameSpace;
     std::u16string_view className;
+    bool singleton = false;
     bool readable = rest.size() >= 2 && rest[0] == u'\\' && rest[1] == u'\\';
     if (readable) {
         rest.remove_prefix(2);
-        readable = cutAt(rest, u'\\', host) && cutAt(rest, u':', nameSpace) && cutAt(rest, u'.', className) &&
-                   isWritableName(host) && isWritableName(nameSpace) && isWritableName(className);
+        readable = cutAt(rest, u'\\', host) && cutAt(rest, u':', nameSpace) &&
+                   takeClassName(rest, className, singleton) && isWritableName(host) && isWritableName(nameSpace) &&
+                   isWritableName(className);
     }
     if (readable) {
         result_.append(u"<NAMESPACEPATH><HOST>")
@@ -98,13 +147,14 @@ void WbemConverter::convertReference(const VARIANT& value) {
     while (readable && !rest.empty()) {
         std::u16string_view keyName;
         std::u16string_view keyValue;
-        readable = takeKeyBinding(rest, keyName, keyValue) && isWritableName(keyName);
+        bool quoted = false;
+        readable = takeKeyBinding(rest, keyName, keyValue, quoted) && isWritableName(keyName);
         if (readable) {
             result_.append(u"<KEYBINDING NAME=\"")
                 .append(keyName)
-                .append(u"\"><KEYVALUE VALUETYPE=\"string\">")
-                .append(escapeXml(keyValue.data(), keyValue.size()))
-                .append(u"</KEYVALUE></KEYBINDING>");
+                .append(u"\"><KEYVALUE VALUETYPE=\"string\">");
+            appendKeyValue(keyValue, quoted);
+            result_.append(u"</KEYVALUE></KEYBINDING>");
         }
     }
     if (!readable) {

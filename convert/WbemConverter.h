@@ -45,6 +45,8 @@ private:
     void convertSimple(std::u16string_view format, const VARIANT& value);
     void convertArray(std::u16string_view format, const VARIANT& value, LONG index);
     void convertReference(const VARIANT& value);
+    // A key value of a reference onto the result, its path escapes undone.
+    void appendKeyValue(std::u16string_view value, bool quoted);
 
     // Appends the text of a scalar payload; false for a type without one.
     bool formatPayload(std::u16string_view format, const VARIANT& value);

@@ -7,11 +7,12 @@ constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; 
 constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Plain text: neither markup nor a character XML 1.0 forbids. Surrogates
-// are left out; they are allowed only in pairs.
+// are left out; they are allowed only in pairs. A carriage return is not
+// plain either: a parser would read it back as a line feed.
 constexpr bool isPlainText(char16_t c) {
     if (c >= 0x20 && c < 0xD800)
         return c != u'&' && c != u'<' && c != u'>';
-    return (c >= 0xE000 && c <= 0xFFFD) || c == u'\t' || c == u'\n' || c == u'\r';
+    return (c >= 0xE000 && c <= 0xFFFD) || c == u'\t' || c == u'\n';
 }
 
 } // namespace zv::convert_detail

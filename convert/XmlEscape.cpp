@@ -20,8 +20,8 @@ namespace {
 constexpr std::size_t kBlock = 8;
 
 // True when no unit of the block needs a look of its own: no markup, no
-// control character, no surrogate, nothing from U+E000 on. Tab, line feed
-// and carriage return go the slow way, and come out the same.
+// control character, no surrogate, nothing from U+E000 on. Tab and line
+// feed go the slow way, and come out the same.
 bool plainBlock(const char16_t* text) {
     unsigned special = 0;
     for (std::size_t i = 0; i < kBlock; ++i) {
@@ -66,6 +66,10 @@ void WbemConverter::appendEscaped(std::u16string& out, const char16_t* text, std
             break;
         case u'>':
             out.append(u"&gt;");
+            break;
+        case u'\r':
+            // Parsers turn a literal one into a line feed.
+            out.append(u"&#13;");
             break;
         default:
             if (isHighSurrogate(c) && i + 1 < count && isLowSurrogate(text[i + 1])) {

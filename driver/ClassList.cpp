@@ -3,7 +3,6 @@
 
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
-#include "platform/Codepage.h"
 #include "platform/TextFile.h"
 #include "text/WideFormat.h"
 
@@ -23,9 +22,9 @@ std::u16string_view trimmed(std::u16string_view text) {
     return text;
 }
 
-// A piece is read as a C string: a zero byte ends it.
-std::string_view asCString(const std::string& piece) {
-    return std::string_view(piece).substr(0, piece.find('\0'));
+// A piece is read as a C string: a zero character ends it.
+std::u16string_view asCString(const std::u16string& piece) {
+    return std::u16string_view(piece).substr(0, piece.find(u'\0'));
 }
 
 } // namespace
@@ -39,12 +38,18 @@ bool DumpConfig::GetList() {
         return false;
     }
 
-    std::string piece;
+    std::u16string piece;
+    bool atLineStart = true;
+    bool inComment = false;
     while (file.readPiece(piece)) {
-        if (piece.front() == '#')
+        const bool startsLine = atLineStart;
+        atLineStart = piece.back() == u'\n';
+        // A comment runs to the end of its line, however many pieces that takes.
+        if (inComment || piece.front() == u'#') {
+            inComment = (inComment || startsLine) && !atLineStart;
             continue;
-        const std::u16string decoded = platform::ansiToWide(asCString(piece));
-        const std::u16string_view name = trimmed(decoded);
+        }
+        const std::u16string_view name = trimmed(asCString(piece));
         if (name.empty())
             continue;
         ClassList.emplace_back(name);

@@ -64,6 +64,7 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     auto capture = std::make_unique<Tarnwick>();
 
     platform::writeConsole(kBanner);
+    g_Log.ReportOffReason();
 
     if (!settings->Config(argc, argv)) {
         platform::writeConsole(wformat(u"%ws\n\n", settings->ErrorText));

@@ -47,6 +47,32 @@ void CCommonLog::UseSettings(std::u16string fileBase, std::int32_t threshold, st
     fileBase_ = std::move(fileBase);
     threshold_ = threshold;
     maxSize_ = maxSize;
+    offReason_.clear();
+    reportingOff_ = false;
+}
+
+void CCommonLog::ReportOffReason() {
+    reportingOff_ = true;
+    if (!offReason_.empty())
+        SayWhyOff();
+}
+
+void CCommonLog::TurnOff(std::u16string reason) {
+    threshold_ = LOG_LEVEL_OFF;
+    offReason_ = std::move(reason);
+    if (reportingOff_)
+        SayWhyOff();
+}
+
+void CCommonLog::SayWhyOff() const {
+    platform::writeConsole(wformat(u"Diagnostic log is off for this run: %s.\n", offReason_));
+}
+
+std::uint32_t CCommonLog::OpenLogFile(platform::SharedFile& file, const std::u16string& path) {
+    const std::uint32_t error = file.open(path);
+    if (platform::isRefusedFile(error))
+        TurnOff(RefusalReason(u"the log file", error));
+    return error;
 }
 
 std::uint32_t CCommonLog::WriteLeveled(std::int32_t level, std::u16string_view message) {
@@ -61,14 +87,16 @@ std::uint32_t CCommonLog::WriteRecord(std::u16string_view source, std::int32_t l
     const platform::NamedLock::Hold hold(lock_);
     const std::u16string path = fileBase_ + u".log";
     platform::SharedFile file;
-    if (const std::uint32_t error = file.open(path))
+    if (const std::uint32_t error = OpenLogFile(file, path))
         return error;
 
     std::int64_t size = 0;
-    if (file.size(size) == 0)
-        RotateIfFull(file, size);
+    if (file.size(size) == 0) {
+        if (const std::uint32_t error = RotateIfFull(file, size))
+            return error;
+    }
     if (!file.isOpen()) {
-        if (const std::uint32_t error = file.open(path))
+        if (const std::uint32_t error = OpenLogFile(file, path))
             return error;
     }
     if (const std::uint32_t error = file.seekToEnd())
@@ -84,19 +112,48 @@ std::uint32_t CCommonLog::WriteRecord(std::u16string_view source, std::int32_t l
     return writeUtf16Le(file, record_);
 }
 
-void CCommonLog::RotateIfFull(platform::SharedFile& file, std::int64_t size) {
-    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(size)));
-    if (low < maxSize_)
-        return;
+std::uint32_t CCommonLog::RotateIfFull(platform::SharedFile& file, std::int64_t size) {
+    if (size < maxSize_)
+        return 0;
     file.close();
     const std::u16string current = fileBase_ + u".log";
     const std::u16string previous = fileBase_ + u".lo_";
+    // The previous generation is checked as the log file is before it goes.
+    if (const std::uint32_t refusal = platform::inspectSharedFile(previous); platform::isRefusedFile(refusal)) {
+        TurnOff(RefusalReason(u"the previous log file", refusal));
+        return refusal;
+    }
     platform::deleteFile(previous);
     if (platform::moveFileNoReplace(current, previous) != 0) {
         platform::writeConsole(u"logging: Failed to replace old log file: " + current + u"\n");
-        return;
+        return 0;
     }
-    file.open(current);
+    const std::uint32_t error = OpenLogFile(file, current);
+    return platform::isRefusedFile(error) ? error : 0;
+}
+
+std::u16string RefusalReason(std::u16string_view file, std::uint32_t status) {
+    std::u16string_view what = u"cannot be opened";
+    switch (status) {
+    case platform::kFileIsLink:
+        what = u"is a symbolic link";
+        break;
+    case platform::kFileIsNotRegular:
+        what = u"is not a regular file";
+        break;
+    case platform::kFileHasLinks:
+        what = u"is a hard link";
+        break;
+    case platform::kFileOfOtherOwner:
+        what = u"belongs to another user";
+        break;
+    case platform::kFileOpenToOthers:
+        what = u"may be opened by other users";
+        break;
+    default:
+        break;
+    }
+    return std::u16string(file) + u" " + std::u16string(what);
 }
 
 } // namespace zv

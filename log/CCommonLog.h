@@ -60,6 +60,13 @@ public:
 
     void SetOrigin(std::u16string_view name);
 
+    // Why the log is off for this run, in a few words ("the log file is a
+    // hard link"); empty while it is on, and before any start-up.
+    const std::u16string& OffReason() const { return offReason_; }
+    // From now on the console is the user's: says once on it why the log is
+    // off, at once when it already is, or later when it goes off.
+    void ReportOffReason();
+
     // Appends one record; 0 or the system error code of the failed file step.
     std::uint32_t WriteRecord(std::u16string_view source, std::int32_t level, std::u16string_view message);
 
@@ -91,7 +98,13 @@ private:
     }
 
     std::uint32_t WriteLeveled(std::int32_t level, std::u16string_view message);
-    void RotateIfFull(platform::SharedFile& file, std::int64_t size);
+    // 0, or the status of a previous generation that may not be replaced.
+    std::uint32_t RotateIfFull(platform::SharedFile& file, std::int64_t size);
+    // Opens the log file; one that is refused turns the log off.
+    std::uint32_t OpenLogFile(platform::SharedFile& file, const std::u16string& path);
+    // Nothing more is written this run.
+    void TurnOff(std::u16string reason);
+    void SayWhyOff() const;
 
     std::int32_t threshold_ = LOG_LEVEL_OFF;
     std::int32_t maxSize_ = kDefaultMaxSize;
@@ -102,10 +115,16 @@ private:
     // Shared with every process that writes the same log file.
     platform::NamedLock lock_;
     Clock clock_ = &platform::localTimeNow;
+    std::u16string offReason_;
+    bool reportingOff_ = false;
     // Reused for every record; written only while the lock is held.
     std::u16string recordText_;
     std::u16string record_;
 };
+
+// Why a file of the log cannot be used, in a few words: `file` names it
+// ("the log file") and the status says what is wrong with it.
+std::u16string RefusalReason(std::u16string_view file, std::uint32_t status);
 
 // The program's one log object, started before the entry runs.
 extern CCommonLog g_Log;

@@ -12,9 +12,9 @@ constexpr std::u16string_view kMutexErrorFileBase = u"ZvCommonLog_MutexError";
 constexpr std::int32_t kMutexErrorMaxSize = 1024;
 
 // Creates the log file when it is missing, as the first record would.
-bool canOpen(const std::u16string& path) {
+std::uint32_t tryOpen(const std::u16string& path) {
     platform::SharedFile file;
-    return file.open(path) == 0;
+    return file.open(path);
 }
 
 } // namespace
@@ -25,20 +25,32 @@ void CCommonLog::LogInit(std::u16string_view logName, std::u16string_view module
     moduleName_.assign(moduleName);
     LogSettings settings = ReadSettings(logName, moduleName);
     lock_.close();
-    if (settings.folder.empty())
+    // A log that stays off says why; a restart that fails keeps what was on.
+    const auto stayOff = [this](std::u16string reason) {
+        if (threshold_ == LOG_LEVEL_OFF)
+            offReason_ = std::move(reason);
+    };
+    if (settings.folder.empty()) {
+        stayOff(u"no log folder is set");
         return;
+    }
 
     const std::u16string fileName = std::u16string(logName) + u".log";
-    if (!canOpen(settings.folder + fileName)) {
+    if (tryOpen(settings.folder + fileName) != 0) {
         settings.folder = platform::defaultLogFolder();
-        if (!canOpen(settings.folder + fileName))
+        if (const std::uint32_t error = tryOpen(settings.folder + fileName)) {
+            stayOff(platform::isRefusedFile(error) || platform::isExistingFolder(settings.folder)
+                        ? RefusalReason(u"the log file", error)
+                        : u"the log folder does not exist");
             return;
+        }
     }
 
     platform::NamedLock lock;
-    if (lock.open(LogLockName(settings.folder, logName)) != 0) {
+    if (const std::uint32_t error = lock.open(LogLockName(settings.folder, logName), settings.folder + std::u16string(logName))) {
         fileBase_.assign(kMutexErrorFileBase);
         maxSize_ = kMutexErrorMaxSize;
+        stayOff(RefusalReason(u"the lock file", error));
         return;
     }
     lock_ = std::move(lock);
@@ -46,6 +58,7 @@ void CCommonLog::LogInit(std::u16string_view logName, std::u16string_view module
     fileBase_ = settings.folder + logName_;
     threshold_ = settings.threshold;
     maxSize_ = settings.maxSize;
+    offReason_.clear();
 
     if (threshold_ <= LOG_LEVEL_VERBOSE)
         WriteRecord(moduleName_ + u"!CCommonLog::LogInit", LOG_LEVEL_VERBOSE,

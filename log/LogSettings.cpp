@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 
@@ -88,8 +89,11 @@ LogSettings ReadSettings(std::u16string_view logName, std::u16string_view module
     if (key.openLocalMachine(kSettingsKey) != 0)
         return settings;
 
+    // An empty or relative folder would put the log wherever a run happens
+    // to be started, so it is refused like any other bad value.
     std::u16string folder;
-    if (readText(key, u"LogFolder", folder)) {
+    if (readText(key, u"LogFolder", folder) && platform::isAbsolutePath(folder) &&
+        platform::isExistingFolder(folder)) {
         if (folder.empty() || folder.back() != platform::kPathSeparator)
             folder.push_back(platform::kPathSeparator);
         settings.folder = std::move(folder);

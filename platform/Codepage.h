@@ -8,6 +8,7 @@
 namespace zv::platform {
 
 std::u16string ansiToWide(std::string_view bytes);
+char16_t ansiCharacter(unsigned char byte);
 
 // Characters without a byte in the code page become '?'.
 std::string wideToAnsi(std::u16string_view text);

@@ -8,8 +8,24 @@
 
 namespace zv::platform {
 
+// Statuses for a file found at a name that is not taken. They lie apart
+// from the system's own error codes (bit 29, which Windows leaves to
+// applications).
+inline constexpr std::uint32_t kFileIsLink = 0x20000001;       // a symbolic link
+inline constexpr std::uint32_t kFileIsNotRegular = 0x20000002; // a folder, device, pipe, ...
+inline constexpr std::uint32_t kFileHasLinks = 0x20000003;     // a name of a file that has others
+inline constexpr std::uint32_t kFileOfOtherOwner = 0x20000004; // neither the system's nor ours
+inline constexpr std::uint32_t kFileOpenToOthers = 0x20000005; // others may open it
+
+inline constexpr bool isRefusedFile(std::uint32_t status) {
+    return status >= kFileIsLink && status <= kFileOpenToOthers;
+}
+
 // A file opened for reading and writing, created when absent, shared with
-// other processes, never through a symbolic link at its name.
+// other processes. Only a regular file with no other name, of the system's
+// administrator or of the running account, is taken; anything else (a
+// link, a second hard link, another user's file) is refused with one of
+// the statuses above.
 class SharedFile {
 public:
     SharedFile() = default;
@@ -32,6 +48,13 @@ private:
 };
 
 std::uint32_t deleteFile(std::u16string_view path);
+// 0 when nothing stands at the name or SharedFile::open would take what
+// does; otherwise the status it would refuse it with.
+std::uint32_t inspectSharedFile(std::u16string_view path);
+// Whether the path does not depend on the current folder.
+bool isAbsolutePath(std::u16string_view path);
+// Whether the path names an existing folder, also through a link.
+bool isExistingFolder(std::u16string_view path);
 // Fails when the target exists.
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to);
 // Replaces an existing target; never copies across file systems.

@@ -23,7 +23,9 @@ LocalTime localTimeNow();
 // The running program's own path; empty when it cannot be read.
 std::u16string programPath();
 
-// The temporary folder, ending in its separator; empty when unknown.
+// The temporary folder, ending in its separator: the one the environment
+// names when that is an existing folder given by its absolute path, else
+// the system's own.
 std::u16string tempDirectory();
 
 // The folder the diagnostic log lives in when no setting names one.

@@ -2,6 +2,7 @@
 // Reading a text file in pieces, as the runtime library's text mode does:
 // a carriage return followed by a line feed reads as one line feed.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,23 +18,38 @@ public:
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
 
-    // Returns 0 or the system error code.
+    // Opens a regular file only: a device, a pipe or a folder would block or
+    // never end. Returns 0 or the system error code.
     std::uint32_t open(std::u16string_view path);
 
-    // The next piece: bytes up to and including a line feed, at most
-    // kMaxPiece of them. False at the end of the file or on a read error.
-    bool readPiece(std::string& piece);
+    // The next piece: characters up to and including a line feed, at most
+    // kMaxPiece of them. A file that starts with the UTF-8 or the UTF-16LE
+    // byte-order mark is read in that encoding (the mark skipped, a sequence
+    // that is not text as U+FFFD); any other file in the ANSI code page, one
+    // byte a character. False at the end of the file or on a read error.
+    bool readPiece(std::u16string& piece);
 
     void close();
 
 private:
-    bool fill();
+    enum class Encoding { Ansi, Utf8, Utf16Le };
+
+    // At least `count` bytes in the buffer unless the file ends first.
+    std::size_t ensure(std::size_t count);
+    // Decodes the next character into the queue of units.
+    bool decodeNext();
+    bool take(char16_t& unit);
+    bool peek(char16_t& unit);
 
     int fd_ = -1;
+    Encoding encoding_ = Encoding::Ansi;
     char buffer_[4096];
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    // Decoded units not yet taken: a surrogate pair, or a peeked unit.
+    std::array<char16_t, 3> queue_{};
+    std::size_t queued_ = 0;
 };
 
 } // namespace zv::platform

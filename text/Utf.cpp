@@ -24,23 +24,107 @@ void putCodePoint(std::string& out, std::uint32_t cp) {
     }
 }
 
-} // namespace
+void putUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
 
-void appendUtf8(std::string& out, std::u16string_view text) {
+constexpr bool isHigh(std::uint32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLow(std::uint32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Lone surrogates go through `lone`, which appends what stands for them.
+template <class Lone>
+void encode(std::string& out, std::u16string_view text, Lone lone) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::uint32_t c = text[i];
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] <= 0xDFFF) {
+        } else if (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) {
             putCodePoint(out, 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00));
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            putCodePoint(out, 0xFFFD);
+        } else if (isHigh(c) || isLow(c)) {
+            lone(out, c);
         } else {
             putCodePoint(out, c);
         }
     }
+}
+
+// Malformed bytes go through `bad`, which gives the unit that stands for them.
+template <class Bad>
+std::u16string decode(std::string_view bytes, Bad bad) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            bytes.remove_prefix(1);
+            continue;
+        }
+        const Utf8Character c = decodeUtf8(bytes);
+        if (c.valid)
+            putUtf16(out, c.codePoint);
+        else
+            out.push_back(bad(b0));
+        bytes.remove_prefix(c.length);
+    }
+    return out;
+}
+
+} // namespace
+
+Utf8Character decodeUtf8(std::string_view bytes) {
+    Utf8Character c;
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    if (b0 < 0x80) {
+        c.codePoint = b0;
+        c.valid = true;
+        return c;
+    }
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    std::uint32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1Fu;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0Fu;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07u;
+        min = 0x10000;
+    }
+    bool ok = len != 0 && len <= bytes.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[k]);
+        if ((b & 0xC0) != 0x80)
+            ok = false;
+        else
+            cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return c;
+    c.codePoint = cp;
+    c.length = len;
+    c.valid = true;
+    return c;
+}
+
+void appendUtf8(std::string& out, std::u16string_view text) {
+    encode(out, text, [](std::string& o, std::uint32_t) { putCodePoint(o, 0xFFFD); });
 }
 
 std::string toUtf8(std::u16string_view text) {
@@ -51,54 +135,22 @@ std::string toUtf8(std::u16string_view text) {
 }
 
 std::u16string fromUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t min = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b0 & 0x1Fu;
-            min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b0 & 0x0Fu;
-            min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b0 & 0x07u;
-            min = 0x10000;
-        }
-        bool ok = len != 0 && i + len <= bytes.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if ((b & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (b & 0x3Fu);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(u'\xFFFD');
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
+    return decode(bytes, [](unsigned char) { return u'\xFFFD'; });
+}
+
+std::u16string fromSystemBytes(std::string_view bytes) {
+    return decode(bytes, [](unsigned char b) { return static_cast<char16_t>(0xDC00 + b); });
+}
+
+std::string toSystemBytes(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    encode(out, text, [](std::string& o, std::uint32_t c) {
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            o.push_back(static_cast<char>(c - 0xDC00));
+        else
+            putCodePoint(o, 0xFFFD);
+    });
     return out;
 }
 

@@ -15,19 +15,19 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char16_t toWide(unsigned char byte) {
+} // namespace
+
+char16_t ansiCharacter(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F)
         return kHighControls[byte - 0x80u];
     return byte;
 }
 
-} // namespace
-
 std::u16string ansiToWide(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size());
     for (const char b : bytes)
-        text.push_back(toWide(static_cast<unsigned char>(b)));
+        text.push_back(ansiCharacter(static_cast<unsigned char>(b)));
     return text;
 }
 

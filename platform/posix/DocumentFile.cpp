@@ -122,7 +122,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     error_ = 0;
     pendingHigh_ = 0;
     used_ = 0;
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
     int fd = -1;
     struct stat st {};

@@ -37,11 +37,11 @@ std::uint32_t DynamicLibrary::load(std::u16string_view name) {
         actual = found->second;
     failure_.clear();
     errno = 0;
-    void* handle = ::dlopen(toUtf8(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(toSystemBytes(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const std::uint32_t error = errorOrMissing();
         const char* reason = ::dlerror();
-        failure_ = fromUtf8(reason != nullptr ? reason : std::strerror(static_cast<int>(error)));
+        failure_ = fromSystemBytes(reason != nullptr ? reason : std::strerror(static_cast<int>(error)));
         return error;
     }
     handle_ = handle;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -36,13 +37,17 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
 
 std::uint32_t SharedFile::open(std::u16string_view path) {
     close();
-    const std::string native = toUtf8(path);
-    int fd;
-    do {
-        fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return lastError();
+    // Non-blocking so that a device or pipe at the name cannot stall the
+    // open; it is refused below.
+    int fd = -1;
+    struct stat st {};
+    if (const std::uint32_t error =
+            posix::openAndInspect(toSystemBytes(path), O_RDWR | O_CREAT | O_NONBLOCK, fd, st, 0644))
+        return posix::openRefusal(error);
+    if (const std::uint32_t refusal = posix::refusalOf(st)) {
+        ::close(fd);
+        return refusal;
+    }
     fd_ = fd;
     return 0;
 }
@@ -79,14 +84,32 @@ void SharedFile::close() {
 }
 
 std::uint32_t deleteFile(std::u16string_view path) {
-    if (::unlink(toUtf8(path).c_str()) != 0)
+    if (::unlink(toSystemBytes(path).c_str()) != 0)
         return lastError();
     return 0;
 }
 
+std::uint32_t inspectSharedFile(std::u16string_view path) {
+    struct stat st {};
+    if (::lstat(toSystemBytes(path).c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : lastError();
+    if (S_ISLNK(st.st_mode))
+        return kFileIsLink;
+    return posix::refusalOf(st);
+}
+
+bool isAbsolutePath(std::u16string_view path) {
+    return !path.empty() && path.front() == u'/';
+}
+
+bool isExistingFolder(std::u16string_view path) {
+    struct stat st {};
+    return ::stat(toSystemBytes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {
-    const std::string source = toUtf8(from);
-    const std::string target = toUtf8(to);
+    const std::string source = toSystemBytes(from);
+    const std::string target = toSystemBytes(to);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -103,7 +126,7 @@ std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to
 }
 
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) {
-    if (::rename(toUtf8(from).c_str(), toUtf8(to).c_str()) != 0)
+    if (::rename(toSystemBytes(from).c_str(), toSystemBytes(to).c_str()) != 0)
         return lastError();
     return 0;
 }

@@ -26,7 +26,7 @@ FileMapping::~FileMapping() {
 
 std::uint32_t FileMapping::open(std::u16string_view path) {
     close();
-    const std::string native = toUtf8(path);
+    const std::string native = toSystemBytes(path);
     // Non-blocking so that a named pipe at the path cannot stall the open.
     int fd;
     do {

@@ -13,11 +13,6 @@ std::string& registryFileSetting() {
     return path;
 }
 
-std::string& lockFolderSetting() {
-    static std::string folder = "/run/lock/";
-    return folder;
-}
-
 std::u16string& defaultLogFolderSetting() {
     static std::u16string folder = u"/var/log/wbem/";
     return folder;
@@ -29,20 +24,12 @@ const std::string& registryFile() {
     return registryFileSetting();
 }
 
-const std::string& lockFolder() {
-    return lockFolderSetting();
-}
-
 const std::u16string& defaultLogFolder() {
     return defaultLogFolderSetting();
 }
 
 void setRegistryFile(std::string path) {
     registryFileSetting() = std::move(path);
-}
-
-void setLockFolder(std::string folder) {
-    lockFolderSetting() = std::move(folder);
 }
 
 void setDefaultLogFolder(std::u16string folder) {

@@ -1,6 +1,6 @@
 #pragma once
 // Where the stand-ins of the Windows facilities live on this system: the
-// registry file, the folder of the lock files and the default log folder.
+// registry file and the default log folder.
 // The program uses the fixed places; tests move them into folders of their own.
 
 #include <string>
@@ -8,12 +8,10 @@
 namespace zv::platform::posix {
 
 const std::string& registryFile();
-const std::string& lockFolder();
 const std::u16string& defaultLogFolder();
 
 void setRegistryFile(std::string path);
-// Folders end in '/'.
-void setLockFolder(std::string folder);
+// The folder ends in '/'.
 void setDefaultLogFolder(std::u16string folder);
 
 } // namespace zv::platform::posix

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/File.h"
+
 namespace zv::platform::posix {
 
-std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status) {
+std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status, mode_t mode) {
     do {
-        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
@@ -18,6 +20,28 @@ std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct
         fd = -1;
         return error;
     }
+    return 0;
+}
+
+std::uint32_t openRefusal(std::uint32_t error) {
+    switch (error) {
+    case ELOOP:
+        return kFileIsLink;
+    case EISDIR:
+    case ENXIO:
+        return kFileIsNotRegular;
+    default:
+        return error;
+    }
+}
+
+std::uint32_t refusalOf(const struct stat& status) {
+    if (!S_ISREG(status.st_mode))
+        return kFileIsNotRegular;
+    if (status.st_nlink != 1)
+        return kFileHasLinks;
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return kFileOfOtherOwner;
     return 0;
 }
 

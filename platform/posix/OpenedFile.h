@@ -8,9 +8,17 @@
 
 namespace zv::platform::posix {
 
-// Opens path with flags | O_NOFOLLOW | O_CLOEXEC (mode 0600 when created)
+// Opens path with flags | O_NOFOLLOW | O_CLOEXEC (with `mode` when created)
 // and reads its status. 0 with fd open, or the system error code with no
 // descriptor left open.
-std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status);
+std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status, mode_t mode = 0600);
+
+// The refusal status for an open that failed on what stands at the name (a
+// link, a folder, a socket); other errors as they are.
+std::uint32_t openRefusal(std::uint32_t error);
+
+// 0 for a regular file with one link, of root or of the running account;
+// otherwise the refusal status of platform/File.h.
+std::uint32_t refusalOf(const struct stat& status);
 
 } // namespace zv::platform::posix

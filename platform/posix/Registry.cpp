@@ -26,10 +26,14 @@ namespace {
 // Far beyond any settings file; a larger one is not read.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
+// Status of a file past the size limit.
+constexpr std::uint32_t kTooLarge = EFBIG;
+
 std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
+    // Non-blocking so that a pipe at the name cannot stall the start.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
@@ -37,8 +41,10 @@ std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         status = static_cast<std::uint32_t>(errno);
-    } else if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    } else if (!S_ISREG(st.st_mode)) {
         status = EINVAL;
+    } else if (st.st_size > kMaxFileSize) {
+        status = kTooLarge;
     } else {
         char buffer[8192];
         for (;;) {
@@ -52,6 +58,11 @@ std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
             if (n == 0)
                 break;
             bytes.append(buffer, static_cast<std::size_t>(n));
+            // The file grew while it was read.
+            if (bytes.size() > static_cast<std::size_t>(kMaxFileSize)) {
+                status = kTooLarge;
+                break;
+            }
         }
     }
     ::close(fd);
@@ -69,8 +80,12 @@ std::uint32_t RegistryKey::openLocalMachine(std::u16string_view subKey) {
     close();
     const std::string& path = posix::registryFile();
     std::string bytes;
-    if (const std::uint32_t status = readWholeFile(path, bytes))
+    if (const std::uint32_t status = readWholeFile(path, bytes)) {
+        if (status == kTooLarge)
+            writeConsole(u"registry: " + fromUtf8(path) + u": larger than " +
+                         fromUtf8(std::to_string(kMaxFileSize)) + u" bytes, not read\n");
         return status;
+    }
     auto state = std::make_unique<State>();
     std::u16string keyPath = u"HKEY_LOCAL_MACHINE\\";
     keyPath.append(subKey);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/Codepage.h"
 #include "text/Utf.h"
@@ -223,7 +224,8 @@ private:
         if (remove) {
             if (isWithin(keyPath_, path)) {
                 key_.exists = false;
-                key_.values.clear();
+                slots_.clear();
+                index_.clear();
             }
             section_ = Section::Other;
             return true;
@@ -308,22 +310,48 @@ private:
         return true;
     }
 
+    // Every value is found through its upper-cased name, so that a file of
+    // many values takes time in proportion to its length.
+    static std::u16string folded(std::u16string_view name) {
+        std::u16string key(name);
+        for (char16_t& c : key)
+            c = upper(c);
+        return key;
+    }
+
     void erase(std::u16string_view name) {
-        std::erase_if(key_.values, [&](const auto& v) { return equalNoCase(v.first, name); });
+        const auto at = index_.find(folded(name));
+        if (at == index_.end())
+            return;
+        slots_[at->second].reset();
+        index_.erase(at);
     }
 
     void set(std::u16string name, RegistryValue value) {
-        for (auto& v : key_.values) {
-            if (equalNoCase(v.first, name)) {
-                v.second = std::move(value);
-                return;
-            }
-        }
-        key_.values.emplace_back(std::move(name), std::move(value));
+        const auto [at, added] = index_.try_emplace(folded(name), slots_.size());
+        if (added)
+            slots_.emplace_back(std::in_place, std::move(name), std::move(value));
+        else
+            slots_[at->second]->second = std::move(value);
     }
 
+public:
+    // Hands the values over in the order of their first appearance.
+    void finish() {
+        key_.values.clear();
+        for (auto& slot : slots_)
+            if (slot)
+                key_.values.push_back(std::move(*slot));
+        slots_.clear();
+        index_.clear();
+    }
+
+private:
     std::u16string_view keyPath_;
     RegistryKeyContent& key_;
+    // Erased values leave an empty slot, so the order stays.
+    std::vector<std::optional<std::pair<std::u16string, RegistryValue>>> slots_;
+    std::unordered_map<std::u16string, std::size_t> index_;
     std::vector<std::u16string_view> lines_;
     bool unicode_ = false;
     Section section_ = Section::None;
@@ -344,6 +372,7 @@ std::size_t parseRegistryFile(std::string_view bytes, std::u16string_view keyPat
     const std::u16string text = decode(bytes, whole);
     Parser parser(keyPath, key);
     std::size_t bad = parser.run(text);
+    parser.finish();
     if (bad == 0 && !whole) {
         std::size_t lines = 1;
         for (const char16_t c : text)

@@ -4,9 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
+#include <sys/stat.h>
 #include <sys/utsname.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "platform/posix/Locations.h"
@@ -35,16 +34,20 @@ std::u16string programPath() {
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
         return {};
-    return fromUtf8(std::string_view(buffer, static_cast<std::size_t>(n)));
+    return fromSystemBytes(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 std::u16string tempDirectory() {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        return {};
-    std::u16string text = fromUtf8(p.native());
-    if (!text.empty() && text.back() != kPathSeparator)
+    // Only an absolute TMPDIR naming a folder counts; anything else would
+    // put the document wherever the run happens to be started.
+    std::string folder = "/tmp";
+    if (const char* configured = std::getenv("TMPDIR"); configured != nullptr && configured[0] == '/') {
+        struct stat st {};
+        if (::stat(configured, &st) == 0 && S_ISDIR(st.st_mode))
+            folder = configured;
+    }
+    std::u16string text = fromSystemBytes(folder);
+    if (text.back() != kPathSeparator)
         text.push_back(kPathSeparator);
     return text;
 }

@@ -24,6 +24,8 @@ done <<'PATHS'
 \\.\root\cimv2:Sample_Disk.Name="a,b"
 \\h\ns:C.Id=35
 \\h\ns:C=@
+\\h\ns:C.Name="D \"q\"",Path="c:\\dir\\"
+\\h\ns:C.Id=5,Name="a,b",X=-3
 root\cimv2:Sample_Disk.Drive="C:"
 PATHS
 

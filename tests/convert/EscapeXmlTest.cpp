@@ -29,7 +29,10 @@ const EscapeCase kEscapeCases[] = {
     {"QuotesAndApostrophesKept", u"\"'", u"\"'"},
     {"Empty", u"", u""},
     {"OnlyMarkup", u"<<>>", u"&lt;&lt;&gt;&gt;"},
-    {"TabLineFeedReturnKept", u"a\tb\nc\rd", u"a\tb\nc\rd"},
+    {"TabAndLineFeedKept", u"a\tb\nc", u"a\tb\nc"},
+    // A parser reads a literal carriage return back as a line feed.
+    {"CarriageReturnAsReference", u"a\rb\r\nc\r", u"a&#13;b&#13;\nc&#13;"},
+    {"LongCarriageReturns", u"abcdefghijklmno\rpqrstuvwxyz\r\r", u"abcdefghijklmno&#13;pqrstuvwxyz&#13;&#13;"},
     {"ControlOne", u"x\u0001y", u"x\uFFFDy"},
     {"ControlEightAndEleven", units({u'\u0008', u'\u000B', u'\u000C'}), u"\uFFFD\uFFFD\uFFFD"},
     {"ControlFourteenToThirtyOne", units({u'\u000E', u'\u001F', u' '}), u"\uFFFD\uFFFD "},
@@ -97,10 +100,13 @@ TEST_F(ConvertTest, DocumentBuiltFromForbiddenCharactersIsWellFormed) {
 }
 
 TEST_F(ConvertTest, TextWithSurrogatePairsAndTabsRoundTrips) {
-    const std::u16string text = u"Grüße\t\U0001F600\r\n\u4E2D";
+    const std::u16string text = u"Grüße\t\U0001F600\n\u4E2D";
     Variant value;
     test::put(*value.get(), test::bstr(text));
     EXPECT_EQ(converter_.convertValue(CIM_STRING, *value), text);
+    Variant withReturn;
+    test::put(*withReturn.get(), test::bstr(u"a\r\nb"));
+    EXPECT_EQ(converter_.convertValue(CIM_STRING, *withReturn), u"a&#13;\nb");
 }
 
 } // namespace

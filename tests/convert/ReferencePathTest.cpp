@@ -1,9 +1,17 @@
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/ConvertFixture.h"
 #include "support/CaseName.h"
 #include "support/CimDtd.h"
+#include "support/CimXmlRead.h"
+#include "support/XmlText.h"
+#include "text/Utf.h"
+#include "wbem/ObjectPath.h"
+#include "wbem/live/ObjectPath.h"
 
 namespace zv {
 namespace {
@@ -56,11 +64,25 @@ const PathCase kPathCases[] = {
     {"EmptyQuotedValue", u"\\\\h\\ns:C.K=\"\"", header(u"h", u"ns", u"C") + binding(u"K", u"") + u"</INSTANCENAME>"},
     {"NoKeysAfterPeriod", u"\\\\h\\ns:C.", header(u"h", u"ns", u"C") + u"</INSTANCENAME>"},
     {"EndsAtZero", std::u16string(u"\\\\h\\ns:C.K=\"v\"\0,X=\"y\"", 21), header(u"h", u"ns", u"C") + binding(u"K", u"v") + u"</INSTANCENAME>"},
-    // Unquoted values: the character after '=' is taken for the opening mark
-    // and the value runs to the end.
-    {"UnquotedShortValue", u"\\\\h\\ns:C.Id=3", header(u"h", u"ns", u"C") + binding(u"Id", u"") + u"</INSTANCENAME>"},
-    {"UnquotedLongerValue", u"\\\\h\\ns:C.Id=35", header(u"h", u"ns", u"C") + binding(u"Id", u"5") + u"</INSTANCENAME>"},
-    {"OneCharacterAfterClosingMark", u"\\\\h\\ns:C.K=\"v\"x", header(u"h", u"ns", u"C") + binding(u"K", u"v") + u"</INSTANCENAME>"},
+    // Values as the service writes them: escapes in quoted values, numbers
+    // without quotation marks, and singletons without keys.
+    {"EscapedQuotationMarks", u"\\\\h\\ns:C.Name=\"D \\\"q\\\"\"",
+     header(u"h", u"ns", u"C") + binding(u"Name", u"D \"q\"") + u"</INSTANCENAME>"},
+    {"EscapedBackslashes", u"\\\\h\\ns:C.Path=\"c:\\\\dir\\\\\",Id=\"1\"",
+     header(u"h", u"ns", u"C") + binding(u"Path", u"c:\\dir\\") + binding(u"Id", u"1") + u"</INSTANCENAME>"},
+    {"EscapedMarkBeforeComma", u"\\\\h\\ns:C.A=\"x\\\",y\",B=\"2\"",
+     header(u"h", u"ns", u"C") + binding(u"A", u"x\",y") + binding(u"B", u"2") + u"</INSTANCENAME>"},
+    {"LoneBackslashStandsForItself", u"\\\\h\\ns:C.A=\"a\\b\"",
+     header(u"h", u"ns", u"C") + binding(u"A", u"a\\b") + u"</INSTANCENAME>"},
+    {"ReturnInValue", u"\\\\h\\ns:C.A=\"a\rb\"",
+     header(u"h", u"ns", u"C") + binding(u"A", u"a&#13;b") + u"</INSTANCENAME>"},
+    {"UnquotedNumber", u"\\\\h\\ns:C.Id=3", header(u"h", u"ns", u"C") + binding(u"Id", u"3") + u"</INSTANCENAME>"},
+    {"UnquotedLongerNumber", u"\\\\h\\ns:C.Id=35", header(u"h", u"ns", u"C") + binding(u"Id", u"35") + u"</INSTANCENAME>"},
+    {"UnquotedThenQuoted", u"\\\\h\\ns:C.Id=5,Name=\"a<b\"",
+     header(u"h", u"ns", u"C") + binding(u"Id", u"5") + binding(u"Name", u"a&lt;b") + u"</INSTANCENAME>"},
+    {"QuotedThenUnquoted", u"\\\\h\\ns:C.Name=\"a\",Id=-7",
+     header(u"h", u"ns", u"C") + binding(u"Name", u"a") + binding(u"Id", u"-7") + u"</INSTANCENAME>"},
+    {"Singleton", u"\\\\h\\ns:C=@", header(u"h", u"ns", u"C") + u"</INSTANCENAME>"},
 
     // Paths that cannot be read.
     {"RelativeWithNamespace", u"root\\cimv2:Sample_Disk.Drive=\"C:\"", {}},
@@ -72,11 +94,17 @@ const PathCase kPathCases[] = {
     {"NoBackslashAfterHost", u"\\\\host", {}},
     {"NoColonAfterNamespace", u"\\\\h\\root\\cimv2", {}},
     {"ClassPath", u"\\\\h\\ns:C", {}},
-    {"SingletonPath", u"\\\\h\\ns:C=@", {}},
+    {"SingletonWithMore", u"\\\\h\\ns:C=@x", {}},
+    {"SingletonWithoutAt", u"\\\\h\\ns:C=", {}},
+    {"UnterminatedQuotedValue", u"\\\\h\\ns:C.A=\"abc", {}},
+    {"EscapedClosingMark", u"\\\\h\\ns:C.A=\"abc\\\"", {}},
+    {"EmptyUnquotedValue", u"\\\\h\\ns:C.A=,B=\"1\"", {}},
+    {"TextAfterClosingMark", u"\\\\h\\ns:C.K=\"v\"x", {}},
+    {"TrailingComma", u"\\\\h\\ns:C.K=\"v\",", {}},
+    {"KeyWithoutName", u"\\\\h\\ns:C.=\"v\"", {}},
     {"KeyWithoutEquals", u"\\\\h\\ns:C.Key", {}},
     {"EqualsLast", u"\\\\h\\ns:C.Key=", {}},
     {"SecondKeyWithoutEquals", u"\\\\h\\ns:C.A=\"1\",B", {}},
-    {"EscapedQuotationMark", u"\\\\h\\ns:C.Name=\"a\\\"b\"", {}},
     {"MarkupInHost", u"\\\\h<x>\\ns:C.K=\"v\"", {}},
     {"AmpersandInNamespace", u"\\\\h\\n&s:C.K=\"v\"", {}},
     {"QuoteInClass", u"\\\\h\\ns:C\"x.K=\"v\"", {}},
@@ -133,6 +161,43 @@ TEST_F(ConvertTest, ReferenceMarkupIsValidInAnInstancePath) {
     if (dtd.empty())
         GTEST_SKIP() << "CIM_DTD_V22.dtd not found beside the checkout; DTD validation skipped";
     EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>", dtd));
+}
+
+
+// A path the service builds from any key values comes back, through the
+// markup and a real XML parser, with exactly those values.
+TEST_F(ConvertTest, KeyValuesSurviveTheRoundTripThroughTheService) {
+    const std::u16string pool[] = {u"a", u"Z", u"0", u" ", u"\"", u"\\", u",", u"=", u".", u":", u"@", u"<", u">", u"&",
+                                   u"'", u"\r", u"\n", u"\t", u"\r\n", u"]]>", u"\u00e9", u"\u4e2d", u"\U0001F600",
+                                   u"\\\"", u"&amp;", u"&#13;", u"\u0001", u"\uFFFE", std::u16string(1, 0xD800),
+                                   std::u16string(1, 0xDC80)};
+    std::mt19937 random(12);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::pair<std::u16string, std::u16string>> keys;
+        const std::size_t count = 1 + pick(4);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::u16string value;
+            for (std::size_t n = pick(12); n > 0; --n)
+                value += pool[pick(std::size(pool))];
+            keys.emplace_back(u"Key" + std::u16string(1, static_cast<char16_t>(u'A' + k)), value);
+        }
+        const std::u16string path = wbem::absoluteReference(u"HOST", wbem::live::objectPath(u"Zv_Class", keys));
+        Variant value;
+        test::put(*value.get(), test::bstr(path));
+        const std::string markup = toUtf8(converter_.convertValue(CIM_REFERENCE, *value));
+        ASSERT_FALSE(markup.empty()) << toUtf8(path);
+        bool ok = false;
+        const auto bindings = test::readKeyBindings(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><INSTANCEPATH>" + markup + "</INSTANCEPATH>", ok);
+        ASSERT_TRUE(ok) << markup;
+        ASSERT_EQ(bindings.size(), keys.size()) << markup;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            EXPECT_EQ(bindings[k].first, toUtf8(keys[k].first));
+            EXPECT_EQ(bindings[k].second, toUtf8(test::asXmlReadsIt(keys[k].second))) << toUtf8(path);
+        }
+    }
+    EXPECT_EQ(converter_.errorCount(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The real program with a registry file, in a private mount namespace whose
-// registry folder, log folder and lock folder are test folders: the machine's
-// own settings, logs and locks stay untouched.
+// registry folder and log folder (with the log's lock) are test folders: the
+// machine's own settings, logs and locks stay untouched.
 
 #include <chrono>
 #include <fcntl.h>
@@ -44,7 +44,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "zve2e-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        for (const char* d : {"etc", "log", "lock"})
+        for (const char* d : {"etc", "log"})
             fs::create_directory(root_ / d);
     }
 
@@ -56,17 +56,15 @@ protected:
 
     fs::path etc() const { return root_ / "etc"; }
     fs::path logs() const { return root_ / "log"; }
-    fs::path locks() const { return root_ / "lock"; }
     fs::path stderrFile() const { return root_ / "stderr"; }
 
     // Starts the program; the caller waits for it. The class list is
     // missing, so the run ends before it asks the service or delivers.
     pid_t start() const {
         const std::string script =
-            "set -e; mkdir -p /etc/zovrent /var/log/wbem /run/lock; "
+            "set -e; mkdir -p /etc/zovrent /var/log/wbem; "
             "mount --bind " + shellQuote(etc().string()) + " /etc/zovrent; "
             "mount --bind " + shellQuote(logs().string()) + " /var/log/wbem; "
-            "mount --bind " + shellQuote(locks().string()) + " /run/lock; "
             "cd /var/log/wbem; exec " + shellQuote(ZV_PROGRAM_PATH) + " " +
             shellQuote("/Config:" + (root_ / "missing.cfg").string()) + " /LogMode:file 2>" +
             shellQuote(stderrFile().string());
@@ -119,7 +117,7 @@ TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
                     std::string::npos;
     EXPECT_TRUE(settings);
     struct stat st {};
-    ASSERT_EQ(::stat((locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock").c_str(), &st), 0);
+    ASSERT_EQ(::stat((logs() / "ZvWBEMServer.lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, 0u);
 }
@@ -135,7 +133,7 @@ TEST_F(ProgramLog, ConfiguredFolderLevelAndSize) {
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(recordPattern("Debug", "524288")))) << lines[0];
     EXPECT_FALSE(fs::exists(logs() / "ZvWBEMServer.log"));
-    EXPECT_TRUE(fs::exists(locks() / "Global_VARLOGWBEMCUSTOMZVWBEMSERVER.lock"));
+    EXPECT_TRUE(fs::exists(logs() / "custom" / "ZvWBEMServer.lock"));
 }
 
 TEST_F(ProgramLog, NoRegistryFileGivesTheDefaultsWithoutAStartUpRecord) {
@@ -145,7 +143,7 @@ TEST_F(ProgramLog, NoRegistryFileGivesTheDefaultsWithoutAStartUpRecord) {
     EXPECT_NE(lines[0].find("[Information] ZvTarnwick.exe!DumpConfig::Config| "), std::string::npos) << lines[0];
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("[Verbose]"), std::string::npos) << line;
-    EXPECT_TRUE(fs::exists(locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock"));
+    EXPECT_TRUE(fs::exists(logs() / "ZvWBEMServer.lock"));
 }
 
 TEST_F(ProgramLog, MalformedRegistryFileIsNamedAndGivesTheDefaults) {
@@ -159,9 +157,64 @@ TEST_F(ProgramLog, MalformedRegistryFileIsNamedAndGivesTheDefaults) {
         EXPECT_EQ(line.find("[Verbose]"), std::string::npos) << line;
 }
 
+// A log that may not be written is off for the run, and the run says so
+// once, right after its banner.
+TEST_F(ProgramLog, LogThatIsOffSaysWhyRightAfterTheBanner) {
+    struct Case {
+        const char* name;
+        void (*plant)(const fs::path& logs);
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"log file with a second name",
+         [](const fs::path& logs) {
+             testing::writeFile(logs / "elsewhere", "keep");
+             fs::create_hard_link(logs / "elsewhere", logs / "ZvWBEMServer.log");
+         },
+         "the log file is a hard link"},
+        {"log file of another user",
+         [](const fs::path& logs) {
+             testing::writeFile(logs / "ZvWBEMServer.log", "keep");
+             EXPECT_EQ(::chown((logs / "ZvWBEMServer.log").c_str(), 65534, 65534), 0);
+         },
+         "the log file belongs to another user"},
+        {"lock planted by another user",
+         [](const fs::path& logs) {
+             testing::writeFile(logs / "ZvWBEMServer.lock", "");
+             ::chmod((logs / "ZvWBEMServer.lock").c_str(), 0600);
+             EXPECT_EQ(::chown((logs / "ZvWBEMServer.lock").c_str(), 65534, 65534), 0);
+         },
+         "the lock file belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(logs());
+        fs::create_directory(logs());
+        c.plant(logs());
+        ASSERT_EQ(run(), 2);
+        const std::string err = testing::readFile(stderrFile());
+        const std::string banner = "ZvTarnwick.exe - Zv Tarnwick utility\n"
+                                   "Copyright (c) 2026 The ZvTarnwick developers. All rights reserved.\n\n";
+        EXPECT_EQ(err.substr(0, banner.size()), banner);
+        EXPECT_EQ(err.substr(banner.size()).rfind("Diagnostic log is off for this run: " + std::string(c.reason) +
+                                                  ".\nNamespace=",
+                                              0),
+                  0u)
+            << err;
+        EXPECT_EQ(err.find("Diagnostic log is off"), err.rfind("Diagnostic log is off")) << "said once";
+        // Nothing was appended to what was planted.
+        for (const char* name : {"elsewhere", "ZvWBEMServer.log"}) {
+            const fs::path file = logs() / name;
+            if (fs::is_regular_file(file) && fs::file_size(file) > 0) {
+                EXPECT_EQ(testing::readFile(file), "keep") << name;
+            }
+        }
+    }
+}
+
 TEST_F(ProgramLog, WaitsForAnotherProcessHoldingTheLock) {
     testing::writeFile(etc() / "wbem.reg", utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
-    const fs::path lockFile = locks() / "Global_VARLOGWBEMZVWBEMSERVER.lock";
+    const fs::path lockFile = logs() / "ZvWBEMServer.lock";
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -237,16 +242,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CCommonLogRotationTest,
                                            RotationCase{"BelowKeepsPrevious", 999, true, false}),
                          test::CaseName());
 
-// Only the low 32 bits of the size count, as a signed number: a file past
-// 2 GiB whose low part is below the maximum is not rotated.
-TEST_F(CCommonLogTest, RotationLooksAtTheLowThirtyTwoBitsOfTheSize) {
+// The whole size counts: a log past 2 GiB or 4 GiB is still full.
+TEST_F(CCommonLogTest, RotationLooksAtTheWholeSize) {
     struct Case {
         std::uintmax_t size;
         bool rotates;
     };
-    const Case cases[] = {{(std::uintmax_t{1} << 32) + 999, false},
-                          {std::uintmax_t{1} << 31, false},
-                          {(std::uintmax_t{1} << 32) + 1000, true}};
+    const Case cases[] = {{(std::uintmax_t{1} << 32) + 999, true},
+                          {std::uintmax_t{1} << 31, true},
+                          {(std::uintmax_t{1} << 32) + 1000, true},
+                          {999, false}};
     const std::string record = utf16LeBytes(u"03/05/2013 07:04:09.007 [Information] ZvTarnwick.exe!| next\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -266,12 +271,94 @@ TEST_F(CCommonLogTest, RotationLooksAtTheLowThirtyTwoBitsOfTheSize) {
     std::filesystem::remove(log_.previousPath());
 }
 
+// A log file or previous generation that may not be written turns the log
+// off for the rest of the run; the console hears of it once.
+TEST_F(CCommonLogTest, FileThatMayNotBeWrittenTurnsTheLogOff) {
+    struct Case {
+        const char* name;
+        bool full; // a rotation is due
+        void (*plant)(const std::string& log, const std::string& previous);
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"log file with a second name", false,
+         [](const std::string& log, const std::string&) {
+             writeBytes(log + ".other", "keep");
+             std::filesystem::create_hard_link(log + ".other", log);
+         },
+         "the log file is a hard link"},
+        {"previous generation with a second name", true,
+         [](const std::string& log, const std::string& previous) {
+             writeBytes(previous + ".other", "keep");
+             std::filesystem::create_hard_link(previous + ".other", previous);
+             writeBytes(log, std::string(1000, 'o'));
+         },
+         "the previous log file is a hard link"},
+        {"previous generation through a link", true,
+         [](const std::string& log, const std::string& previous) {
+             std::filesystem::create_symlink(log + ".other", previous);
+             writeBytes(log, std::string(1000, 'o'));
+         },
+         "the previous log file is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Log.UseSettings(log_.folder().wide("TestLog"), LOG_LEVEL_VERBOSE, 1000);
+        c.plant(log_.logPath(), log_.previousPath());
+        const std::string before = readBytes(log_.logPath());
+        StderrCapture console;
+        // Nothing to say yet: the log is on.
+        g_Log.ReportOffReason();
+        EXPECT_NE(g_Log.LogError(u"lost"), 0u);
+        EXPECT_EQ(g_Log.threshold(), LOG_LEVEL_OFF);
+        EXPECT_EQ(toUtf8(g_Log.OffReason()), c.reason);
+        EXPECT_EQ(g_Log.LogError(u"also lost"), 0u);
+        EXPECT_EQ(console.text(), "Diagnostic log is off for this run: " + std::string(c.reason) + ".\n");
+        EXPECT_EQ(readBytes(log_.logPath()), before) << "nothing written, nothing rotated";
+        if (c.full) {
+            EXPECT_TRUE(std::filesystem::is_symlink(log_.previousPath()) ||
+                        std::filesystem::hard_link_count(log_.previousPath()) == 2);
+        }
+        for (const std::string& p : {log_.logPath(), log_.logPath() + ".other", log_.previousPath(),
+                                     log_.previousPath() + ".other"})
+            std::filesystem::remove(p);
+    }
+}
+
+// Undone when the test ends, however it ends: the folder must go again.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        int flags = 0;
+        set_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~Immutable() {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool set() const { return set_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+};
+
 TEST_F(CCommonLogTest, FailedRenameIsReportedAndTheRecordStillAppended) {
     const std::string old(1000, 'o');
     writeBytes(log_.logPath(), old);
-    // A non-empty folder can be neither deleted as a file nor replaced.
-    std::filesystem::create_directory(log_.previousPath());
-    writeBytes(log_.previousPath() + "/keep", "x");
+    // A previous generation that may be replaced but cannot be deleted.
+    writeBytes(log_.previousPath(), "older");
+    const Immutable stuck(log_.previousPath());
+    if (!stuck.set())
+        GTEST_SKIP() << "the file system or the account cannot make a file immutable";
 
     StderrCapture console;
     EXPECT_EQ(g_Log.LogInformation(u"first"), 0u);
@@ -281,7 +368,7 @@ TEST_F(CCommonLogTest, FailedRenameIsReportedAndTheRecordStillAppended) {
     EXPECT_EQ(readBytes(log_.logPath()),
               old + utf16LeBytes(u"03/05/2013 07:04:09.007 [Information] ZvTarnwick.exe!| first\r\n"
                                  u"03/05/2013 07:04:09.007 [Information] ZvTarnwick.exe!| second\r\n"));
-    EXPECT_EQ(readBytes(log_.previousPath() + "/keep"), "x");
+    EXPECT_EQ(readBytes(log_.previousPath()), "older");
 }
 
 enum class Blocker { Folder, DanglingLink, MissingFolder };
@@ -304,6 +391,11 @@ TEST_P(CCommonLogOpenFailureTest, ReturnsTheSystemErrorAndLaterRecordsStillWork)
     EXPECT_NE(g_Log.LogError(u"lost"), 0u);
     EXPECT_FALSE(std::filesystem::exists(log_.folder().file("nowhere")))
         << "the log must never write through a link";
+    // What stands at the log's name is refused for the run; a missing
+    // folder loses only the record.
+    const char* reasons[] = {"the log file is not a regular file", "the log file is a symbolic link", ""};
+    EXPECT_EQ(toUtf8(g_Log.OffReason()), reasons[static_cast<int>(GetParam())]);
+    EXPECT_EQ(g_Log.threshold() == LOG_LEVEL_OFF, GetParam() != Blocker::MissingFolder);
 
     std::filesystem::remove(path);
     g_Log.UseSettings(log_.folder().wide("TestLog"), LOG_LEVEL_VERBOSE, 1000);

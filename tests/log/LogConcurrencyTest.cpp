@@ -195,11 +195,11 @@ TEST_F(LogConcurrency, EightProcessesLoseNoRecordWithoutRotation) {
 TEST_F(LogConcurrency, HolderKilledWhileHoldingTheLockDoesNotBlockOthers) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const std::u16string lockName = LogLockName(fromUtf8(folder().string() + "/"), u"ZvWBEMServer");
+    const std::u16string logFolder = fromUtf8(folder().string() + "/");
     const pid_t holder = ::fork();
     if (holder == 0) {
         platform::NamedLock lock;
-        if (lock.open(lockName) != 0)
+        if (lock.open(LogLockName(logFolder, u"ZvWBEMServer"), logFolder + u"ZvWBEMServer") != 0)
             ::_exit(3);
         lock.acquire();
         if (::write(ready[1], "h", 1) != 1)

@@ -1,6 +1,7 @@
 #pragma once
-// A private folder per test holding the registry file, the lock folder and
-// the default log folder, so no test meets the machine's own.
+// A private folder per test holding the registry file and the default log
+// folder (where the lock of its log lives too), so no test meets the
+// machine's own.
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,26 +75,21 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "zvlog-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        fs::create_directories(root_ / "lock");
         fs::create_directories(root_ / "default");
         savedRegistry_ = platform::posix::registryFile();
-        savedLocks_ = platform::posix::lockFolder();
         savedDefault_ = platform::posix::defaultLogFolder();
         platform::posix::setRegistryFile(registryPath().string());
-        platform::posix::setLockFolder(lockFolder().string() + "/");
         platform::posix::setDefaultLogFolder(fromUtf8(defaultFolder().string() + "/"));
     }
 
     void TearDown() override {
         platform::posix::setRegistryFile(savedRegistry_);
-        platform::posix::setLockFolder(savedLocks_);
         platform::posix::setDefaultLogFolder(savedDefault_);
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
 
     fs::path registryPath() const { return root_ / "wbem.reg"; }
-    fs::path lockFolder() const { return root_ / "lock"; }
     fs::path defaultFolder() const { return root_ / "default"; }
     const fs::path& root() const { return root_; }
 
@@ -102,7 +98,6 @@ protected:
 private:
     fs::path root_;
     std::string savedRegistry_;
-    std::string savedLocks_;
     std::u16string savedDefault_;
 };
 

@@ -1,5 +1,6 @@
 #include "log/LogSettings.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -94,17 +95,6 @@ TEST_F(ReadSettingsTable, ValuesTypesRangesAndOrderOfDependence) {
                       "\"LogMaxSize (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:000a0000\r\n"),
          kDefault, 3, 589824},
 
-        {"folder without a trailing separator", settingsFile("\"LogFolder\"=\"/data/logs\"\r\n"), "/data/logs/", 3,
-         2097152},
-        {"folder with a trailing separator", settingsFile("\"LogFolder\"=\"/data/logs/\"\r\n"), "/data/logs/", 3,
-         2097152},
-        {"empty folder is the root", settingsFile("\"LogFolder\"=\"\"\r\n"), "/", 3, 2097152},
-        {"folder as expandable text, taken literally",
-         settingsFile("\"LogFolder\"=hex(2):24,00,44,00,00,00\r\n"), "$D/", 3, 2097152},
-        {"folder as text in hex", settingsFile("\"LogFolder\"=hex(1):2f,00,6c,00,00,00\r\n"), "/l/", 3, 2097152},
-        {"folder with no data is the root", settingsFile("\"LogFolder\"=hex(2):\r\n"), "/", 3, 2097152},
-        {"folder ends at its first terminator",
-         settingsFile("\"LogFolder\"=hex(2):2f,00,61,00,00,00,62,00,00,00\r\n"), "/a/", 3, 2097152},
         {"folder with an odd byte count",
          settingsFile("\"LogFolder\"=hex(2):2f,00,61,00,00\r\n\"LogLevel\"=dword:00000002\r\n"
                       "\"LogMaxSize\"=dword:00080000\r\n"),
@@ -141,6 +131,58 @@ TEST_F(ReadSettingsTable, ValuesTypesRangesAndOrderOfDependence) {
         EXPECT_EQ(toUtf8(s.folder), c.folder ? std::string(c.folder) : toUtf8(fallback));
         EXPECT_EQ(s.threshold, c.threshold);
         EXPECT_EQ(s.maxSize, c.maxSize);
+    }
+}
+
+// A log folder counts only when it is an absolute path to an existing
+// folder; anything else would put the log wherever the run was started.
+TEST_F(ReadSettingsTable, LogFolderMustBeAnExistingFolderGivenByItsAbsolutePath) {
+    const std::string r = root().string();
+    std::filesystem::create_directory(root() / "logs");
+    std::filesystem::create_directory(root() / "$D");
+    std::filesystem::create_directory(root() / "a");
+    std::filesystem::create_directory_symlink(root() / "logs", root() / "link");
+    testing::writeFile(root() / "file", "");
+    // The text as registry hex: UTF-16LE bytes, a terminator after each part.
+    const auto hex = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (const std::string& part : parts) {
+            for (const char16_t c : fromUtf8(part) + u'\0') {
+                char item[8];
+                std::snprintf(item, sizeof item, "%02x,%02x,", c & 0xFF, c >> 8);
+                out += item;
+            }
+        }
+        out.pop_back();
+        return out;
+    };
+    struct FolderCase {
+        std::string name;
+        std::string value; // the data after "LogFolder"=
+        std::string folder; // empty: the default folder
+    };
+    const std::vector<FolderCase> cases = {
+        {"without a trailing separator", "\"" + r + "/logs\"", r + "/logs/"},
+        {"with a trailing separator", "\"" + r + "/logs/\"", r + "/logs/"},
+        {"through a link", "\"" + r + "/link\"", r + "/link/"},
+        {"expandable text taken literally", "hex(2):" + hex({r + "/$D"}), r + "/$D/"},
+        {"text in hex", "hex(1):" + hex({r + "/a"}), r + "/a/"},
+        {"ends at its first terminator", "hex(2):" + hex({r + "/a", "b"}), r + "/a/"},
+        {"empty", "\"\"", ""},
+        {"no data", "hex(2):", ""},
+        {"relative", "\"logs\"", ""},
+        {"relative to the current folder", "\"./logs\"", ""},
+        {"missing", "\"" + r + "/missing\"", ""},
+        {"a file", "\"" + r + "/file\"", ""},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRegistry(settingsFile("\"LogFolder\"=" + c.value + "\r\n\"LogLevel\"=dword:00000002\r\n"));
+        ::testing::internal::CaptureStderr();
+        const LogSettings s = ReadSettings(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a bad value is no malformed file";
+        EXPECT_EQ(toUtf8(s.folder), c.folder.empty() ? defaultFolder().string() + "/" : c.folder);
+        EXPECT_EQ(s.threshold, 2);
     }
 }
 

@@ -40,13 +40,8 @@ protected:
         return files;
     }
 
-    fs::path lockFileFor(const fs::path& folder) const {
-        std::string name = "Global_";
-        for (const char c : folder.string() + "/ZvWBEMServer")
-            if (c != '/')
-                name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        return lockFolder() / (name + ".lock");
-    }
+    // The lock lives beside the log it guards.
+    static fs::path lockFileFor(const fs::path& folder) { return folder / "ZvWBEMServer.lock"; }
 
     // Open descriptors of this process on the file.
     int openCount(const fs::path& file) const {
@@ -118,31 +113,48 @@ TEST_F(LogStartup, LockThatCannotBeOpenedGivesTheFallbackAndLeavesTheLogOff) {
     struct Case {
         const char* name;
         bool needsRoot;
-        void (*sabotage)(const fs::path& lockFolder, const fs::path& lockFile);
+        void (*sabotage)(const fs::path& lockFile);
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"no lock folder", false, [](const fs::path& folder, const fs::path&) { fs::remove_all(folder); }},
         {"lock file of another account", true,
-         [](const fs::path&, const fs::path& file) {
+         [](const fs::path& file) {
              testing::writeFile(file, "");
              ::chmod(file.c_str(), 0600);
              EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-         }},
+         },
+         "the lock file belongs to another user"},
         {"lock file others can open", false,
-         [](const fs::path&, const fs::path& file) {
+         [](const fs::path& file) {
              testing::writeFile(file, "");
              ::chmod(file.c_str(), 0644);
-         }},
+         },
+         "the lock file may be opened by other users"},
+        {"lock file with a second name", false,
+         [](const fs::path& file) {
+             testing::writeFile(file.string() + ".other", "");
+             ::chmod((file.string() + ".other").c_str(), 0600);
+             fs::create_hard_link(file.string() + ".other", file);
+         },
+         "the lock file is a hard link"},
+        {"lock file through a link", false,
+         [](const fs::path& file) {
+             testing::writeFile(file.string() + ".other", "");
+             fs::create_symlink(file.string() + ".other", file);
+         },
+         "the lock file is a symbolic link"},
+        {"a folder at the lock's name", false, [](const fs::path& file) { fs::create_directory(file); },
+         "the lock file is not a regular file"},
     };
     const fs::path folder = root() / "conf";
-    fs::create_directory(folder);
     // A level that would write the start-up record, had the start worked.
     writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:00000001\r\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)
             continue;
-        c.sabotage(lockFolder(), lockFileFor(folder));
+        fs::create_directory(folder);
+        c.sabotage(lockFileFor(folder));
         const bool strayBefore = fs::exists("ZvCommonLog_MutexError.log");
 
         CCommonLog log;
@@ -150,14 +162,99 @@ TEST_F(LogStartup, LockThatCannotBeOpenedGivesTheFallbackAndLeavesTheLogOff) {
         EXPECT_EQ(toUtf8(log.fileBase()), "ZvCommonLog_MutexError");
         EXPECT_EQ(log.maxSize(), 1024);
         EXPECT_EQ(log.threshold(), LOG_LEVEL_OFF);
+        EXPECT_EQ(toUtf8(log.OffReason()), c.reason);
         EXPECT_FALSE(log.holdsLock());
         EXPECT_EQ(log.LogError(u"lost %d", 1), 0u);
         EXPECT_EQ(fs::exists("ZvCommonLog_MutexError.log"), strayBefore);
         EXPECT_EQ(fs::file_size(folder / "ZvWBEMServer.log"), 0u);
-
-        fs::remove_all(lockFolder());
-        fs::create_directory(lockFolder());
+        fs::remove_all(folder);
     }
+}
+
+// Writers of one log share its lock; another folder or log name has another.
+TEST_F(LogStartup, TheLockLivesBesideItsLog) {
+    const fs::path folder = root() / "conf";
+    fs::create_directory(folder);
+    writeRegistry(settingsFile(folderValue(folder)));
+    CCommonLog first;
+    first.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    CCommonLog second;
+    second.LogInit(u"ZvWBEMServer", u"Other.exe");
+    CCommonLog otherName;
+    otherName.LogInit(u"OtherLog", u"ZvTarnwick.exe");
+    writeRegistry(settingsFile(""));
+    CCommonLog otherFolder;
+    otherFolder.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    for (const CCommonLog* log : {&first, &second, &otherName, &otherFolder})
+        EXPECT_TRUE(log->holdsLock());
+    EXPECT_EQ(openCount(folder / "ZvWBEMServer.lock"), 2);
+    EXPECT_EQ(openCount(folder / "OtherLog.lock"), 1);
+    EXPECT_EQ(openCount(defaultFolder() / "ZvWBEMServer.lock"), 1);
+}
+
+// The log file is taken only as the document file is: a regular file with
+// one name, of root or of the running account. Otherwise the log is off for
+// the run, and says why.
+TEST_F(LogStartup, LogFileThatMayNotBeWrittenLeavesTheLogOff) {
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        void (*plant)(const fs::path& logFile);
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a hard link", false,
+         [](const fs::path& file) {
+             testing::writeFile(file.string() + ".elsewhere", "keep");
+             fs::create_hard_link(file.string() + ".elsewhere", file);
+         },
+         "the log file is a hard link"},
+        {"a symbolic link", false,
+         [](const fs::path& file) { fs::create_symlink(file.string() + ".elsewhere", file); },
+         "the log file is a symbolic link"},
+        {"a folder", false, [](const fs::path& file) { fs::create_directory(file); },
+         "the log file is not a regular file"},
+        {"a pipe", false, [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "the log file is not a regular file"},
+        {"another user's file", true,
+         [](const fs::path& file) {
+             testing::writeFile(file, "");
+             EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+         },
+         "the log file belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        // Planted in both folders, so the fallback finds it too.
+        const fs::path folder = root() / "conf";
+        fs::create_directory(folder);
+        writeRegistry(settingsFile(folderValue(folder) + "\"LogLevel\"=dword:00000001\r\n"));
+        c.plant(folder / "ZvWBEMServer.log");
+        c.plant(defaultFolder() / "ZvWBEMServer.log");
+
+        CCommonLog log;
+        log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        EXPECT_EQ(log.threshold(), LOG_LEVEL_OFF);
+        EXPECT_EQ(toUtf8(log.OffReason()), c.reason);
+        EXPECT_FALSE(log.holdsLock());
+        EXPECT_EQ(log.LogError(u"lost %d", 1), 0u);
+        if (fs::exists(folder / "ZvWBEMServer.log.elsewhere")) {
+            EXPECT_EQ(testing::readFile(folder / "ZvWBEMServer.log.elsewhere"), "keep");
+        }
+        fs::remove_all(folder);
+        fs::remove_all(defaultFolder());
+        fs::create_directory(defaultFolder());
+    }
+}
+
+TEST_F(LogStartup, MissingFolderIsTheReason) {
+    platform::posix::setDefaultLogFolder(fromUtf8((root() / "no-default").string() + "/"));
+    CCommonLog log;
+    log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    EXPECT_EQ(log.threshold(), LOG_LEVEL_OFF);
+    EXPECT_EQ(toUtf8(log.OffReason()), "the log folder does not exist");
 }
 
 TEST_F(LogStartup, LowThresholdsWriteTheStartUpRecordFirst) {
@@ -221,7 +318,7 @@ TEST_F(LogStartup, RestartAfterALockFailureWritesTheFallbackFile) {
     char saved[PATH_MAX];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
     ASSERT_EQ(::chdir(root().c_str()), 0);
-    platform::posix::setLockFolder((root() / "no-locks/").string());
+    ::chmod(lockFileFor(folder).c_str(), 0644);
     log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
     EXPECT_FALSE(log.holdsLock());
     EXPECT_EQ(log.threshold(), 4);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/File.h"
 #include "tests/log/LogPlaces.h"
 
 namespace zv::platform {
@@ -18,6 +19,11 @@ namespace fs = std::filesystem;
 
 class NamedLockFile : public testing::LogPlaces {
 protected:
+    fs::path lockFolder() const { return defaultFolder(); }
+    std::u16string base(const std::string& name = "ZvWBEMServer") const {
+        return fromUtf8((lockFolder() / name).string());
+    }
+
     std::vector<std::string> lockFiles() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(lockFolder()))
@@ -35,43 +41,27 @@ protected:
     }
 };
 
-TEST_F(NamedLockFile, OwnerOnlyFileNamedAfterTheLock) {
+TEST_F(NamedLockFile, OwnerOnlyFileBesideTheLog) {
     NamedLock lock;
-    ASSERT_EQ(lock.open(u"Global\\VARLOGWBEMZVWBEMSERVER"), 0u);
+    ASSERT_EQ(lock.open(u"Global\\X", base()), 0u);
     EXPECT_TRUE(lock.isOpen());
-    const fs::path file = lockFolder() / "Global_VARLOGWBEMZVWBEMSERVER.lock";
+    const fs::path file = lockFolder() / "ZvWBEMServer.lock";
     struct stat st {};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The same name opens the same file; it is not held by opening it.
+    // The same log opens the same file; it is not held by opening it.
     NamedLock again;
-    ASSERT_EQ(again.open(u"Global\\VARLOGWBEMZVWBEMSERVER"), 0u);
-    EXPECT_EQ(lockFiles().size(), 1u);
+    ASSERT_EQ(again.open(u"Global\\X", base()), 0u);
+    EXPECT_EQ(lockFiles(), std::vector<std::string>{"ZvWBEMServer.lock"});
     EXPECT_TRUE(freeForOthers(file));
-}
-
-TEST_F(NamedLockFile, NamesBecomeSafeFileNames) {
-    NamedLock a;
-    ASSERT_EQ(a.open(u"Global\\../x y\u00e9"), 0u);
-    EXPECT_EQ(lockFiles(), std::vector<std::string>{"Global_.._x_y__.lock"});
-
-    const std::u16string longName(300, u'A');
-    NamedLock b;
-    NamedLock c;
-    ASSERT_EQ(b.open(longName), 0u);
-    ASSERT_EQ(c.open(longName + u"B"), 0u);
-    const auto names = lockFiles();
-    ASSERT_EQ(names.size(), 3u);
-    for (const std::string& n : names)
-        EXPECT_LT(n.size(), 255u) << n;
 }
 
 TEST_F(NamedLockFile, HeldFromAcquireToRelease) {
     NamedLock lock;
-    ASSERT_EQ(lock.open(u"Global\\L"), 0u);
-    const fs::path file = lockFolder() / "Global_L.lock";
+    ASSERT_EQ(lock.open(u"Global\\L", base("L")), 0u);
+    const fs::path file = lockFolder() / "L.lock";
     {
         const NamedLock::Hold hold(lock);
         EXPECT_FALSE(freeForOthers(file));
@@ -92,31 +82,43 @@ TEST_F(NamedLockFile, RefusesLockFilesThatOthersCouldHold) {
     struct Case {
         const char* name;
         void (*prepare)(const fs::path& file);
+        std::uint32_t status;
     };
     const std::vector<Case> cases = {
-        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, kFileIsNotRegular},
         {"a symbolic link",
          [](const fs::path& f) {
              testing::writeFile(f.string() + ".target", "");
+             ::chmod((f.string() + ".target").c_str(), 0600);
              fs::create_symlink(f.string() + ".target", f);
-         }},
+         },
+         kFileIsLink},
+        {"a second hard link",
+         [](const fs::path& f) {
+             testing::writeFile(f.string() + ".target", "");
+             ::chmod((f.string() + ".target").c_str(), 0600);
+             fs::create_hard_link(f.string() + ".target", f);
+         },
+         kFileHasLinks},
         {"readable by others",
          [](const fs::path& f) {
              testing::writeFile(f, "");
              ::chmod(f.c_str(), 0644);
-         }},
+         },
+         kFileOpenToOthers},
         {"writable by the group",
          [](const fs::path& f) {
              testing::writeFile(f, "");
              ::chmod(f.c_str(), 0620);
-         }},
+         },
+         kFileOpenToOthers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file = lockFolder() / "Global_X.lock";
+        const fs::path file = lockFolder() / "X.lock";
         c.prepare(file);
         NamedLock lock;
-        EXPECT_NE(lock.open(u"Global\\X"), 0u);
+        EXPECT_EQ(lock.open(u"Global\\X", base("X")), c.status);
         EXPECT_FALSE(lock.isOpen());
         lock.acquire();
         lock.release();
@@ -128,18 +130,18 @@ TEST_F(NamedLockFile, RefusesLockFilesThatOthersCouldHold) {
 TEST_F(NamedLockFile, RefusesALockFileOfAnotherAccount) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the lock file to another account";
-    const fs::path file = lockFolder() / "Global_X.lock";
+    const fs::path file = lockFolder() / "X.lock";
     testing::writeFile(file, "");
     ::chmod(file.c_str(), 0600);
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     NamedLock lock;
-    EXPECT_EQ(lock.open(u"Global\\X"), static_cast<std::uint32_t>(EACCES));
+    EXPECT_EQ(lock.open(u"Global\\X", base("X")), kFileOfOtherOwner);
 }
 
-TEST_F(NamedLockFile, MissingLockFolderGivesNoLock) {
+TEST_F(NamedLockFile, MissingLogFolderGivesNoLock) {
     fs::remove_all(lockFolder());
     NamedLock lock;
-    EXPECT_EQ(lock.open(u"Global\\X"), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(lock.open(u"Global\\X", base("X")), static_cast<std::uint32_t>(ENOENT));
     EXPECT_FALSE(lock.isOpen());
     EXPECT_FALSE(fs::exists(lockFolder()));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -137,6 +138,20 @@ TEST(RegistryFile, SectionsMergeOverrideAndDelete) {
     EXPECT_TRUE(sibling.exists);
 }
 
+TEST(RegistryFile, ValuesKeepTheOrderOfTheirFirstAppearance) {
+    const std::string text = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM]\r\n"
+                             "\"A\"=dword:00000001\r\n\"B\"=dword:00000002\r\n\"C\"=dword:00000003\r\n"
+                             "\"b\"=-\r\n\"a\"=dword:00000004\r\n\"B\"=dword:00000005\r\n\"D\"=-\r\n";
+    RegistryKeyContent key;
+    ASSERT_EQ(parseRegistryFile(text, kKey, key), 0u);
+    std::vector<std::u16string> names;
+    for (const auto& [name, value] : key.values)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"A", u"C", u"B"}));
+    expectValue(key, u"a", 4, bytes({4, 0, 0, 0}));
+    expectValue(key, u"b", 4, bytes({5, 0, 0, 0}));
+}
+
 TEST(RegistryFile, KeyIsMissingWhenNoSectionNamesIt) {
     RegistryKeyContent key;
     ASSERT_EQ(parseRegistryFile("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Zovrent\\WBEM]\r\n\"A\"=\"b\"\r\n",
@@ -227,6 +242,22 @@ TEST_F(RegistryKeyFile, MissingOrMalformedFileIsAKeyThatCannotBeOpened) {
     const std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(key.isOpen());
     EXPECT_EQ(message, "registry: " + registryPath().string() + ": line 5 is not in the registry editor's format\n");
+
+    // A pipe at the name is no file: refused at once, not waited on.
+    std::filesystem::remove(registryPath());
+    ASSERT_EQ(::mkfifo(registryPath().c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::filesystem::remove(registryPath());
+
+    // Past the size limit: not read, and said so.
+    writeRegistry(testing::settingsFile("\"LogLevel\"=dword:00000002\r\n") + std::string(16 * 1024 * 1024, ' '));
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "registry: " + registryPath().string() + ": larger than 16777216 bytes, not read\n");
+    EXPECT_FALSE(key.isOpen());
 
     writeRegistry(testing::settingsFile(""));
     EXPECT_EQ(key.openLocalMachine(u"software\\zovrent\\wbem"), 0u);

@@ -40,4 +40,13 @@ std::u16string readUtf16Le(const std::string& path, bool* oddByteCount) {
     return text;
 }
 
+std::string utf16LeWithMark(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
 } // namespace zv::test

@@ -18,13 +18,10 @@ ProgramSandbox::ProgramSandbox() {
     std::filesystem::create_directories(folder_.file("var-log/wbem"));
     std::filesystem::create_directories(tempPath());
     std::filesystem::create_directories(folder_.file("etc-zovrent"));
-    std::filesystem::create_directories(folder_.file("run-lock"));
     // Mount points must exist; they stay empty on the machine.
     std::filesystem::create_directories("/etc/zovrent");
-    std::filesystem::create_directories("/run/lock");
     options.bindMounts.push_back({folder_.file("var-log"), "/var/log"});
     options.bindMounts.push_back({folder_.file("etc-zovrent"), "/etc/zovrent"});
-    options.bindMounts.push_back({folder_.file("run-lock"), "/run/lock"});
     if (std::filesystem::exists(kJournalFolder))
         options.tmpfsMounts.push_back({kJournalFolder, 64, true, 0});
     options.environment.emplace_back("TMPDIR", tempPath());

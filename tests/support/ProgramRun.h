@@ -1,7 +1,7 @@
 #pragma once
 // Runs the real ZvTarnwick binary with its machine folders replaced by
-// folders of a test: /var/log (with the log's default folder wbem/ inside),
-// the settings folder /etc/zovrent, the lock folder /run/lock and the
+// folders of a test: /var/log (with the log's default folder wbem/ inside,
+// where the log's lock lives too), the settings folder /etc/zovrent and the
 // temporary folder. The machine's own log, settings, locks and journal are
 // never touched: the journal is hidden unless a test asks for the private
 // test journal.

@@ -1,4 +1,5 @@
-// The system's entry: arguments arrive as UTF-8 bytes and go on as wide text.
+// The system's entry: arguments arrive as bytes and go on as wide text; bytes
+// that are not UTF-8 survive, so a name given names exactly that file.
 
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(zv::fromUtf8(argv[i]));
+        arguments.push_back(zv::fromSystemBytes(argv[i]));
     std::vector<const char16_t*> pointers;
     for (const std::u16string& a : arguments)
         pointers.push_back(a.c_str());
