@@ -108,6 +108,7 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
     platform::EventSource source;
     if (source.registerSource(settings.ServerName, kEventSourceName) != 0) {
         compressed.reset();
+        settings.EventLogLibraryFailure = source.libraryFailure();
         return fail(settings, u"Failed to get event source. If this is remote operation please specify a user "
                               u"account that has administrator right to both local and remote systems (ex. "
                               u"domain administrators).");

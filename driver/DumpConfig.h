@@ -35,6 +35,9 @@ public:
     std::u16string Date;
     std::u16string Time;
     std::u16string ErrorText;
+    // Set when the event log could not be used because its library could
+    // not be loaded: the loader's reason.
+    std::u16string EventLogLibraryFailure;
     std::vector<std::u16string> ClassList;
 };
 

@@ -48,6 +48,9 @@ public:
     // Succeeds only when the event log of `server` accepts records now.
     std::uint32_t registerSource(std::u16string_view server, std::u16string_view source);
     bool isRegistered() const { return registered_; }
+    // Why the registration failed when the event log's own library could
+    // not be loaded, in the loader's words; empty otherwise.
+    const std::u16string& libraryFailure() const { return libraryFailure_; }
     // 0 only when the event log received the record; `length` bytes of
     // `data` are its binary data.
     std::uint32_t report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
@@ -57,6 +60,7 @@ public:
 private:
     bool registered_ = false;
     std::string source_;
+    std::u16string libraryFailure_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
 };

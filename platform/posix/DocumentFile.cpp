@@ -132,20 +132,20 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         ::close(fd);
         return EEXIST;
     }
-    // Emptied only now that it is known to be ours.
-    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0 ||
+    // Emptied only now that it is known to be ours. A file made empty by a
+    // truncation is flushed to the disk when closed (ext4), which is not
+    // worth it for one that is empty already.
+    if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fchmod(fd, 0600) != 0 ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const auto error = static_cast<std::uint32_t>(errno);
         ::close(fd);
         return error;
     }
+    // One buffer to begin with; the others come with the writing thread.
     behind_.reset(new (std::nothrow) Behind);
-    bool allocated = behind_ != nullptr;
-    for (std::size_t i = 0; allocated && i < Behind::kBuffers; ++i) {
-        behind_->buffers[i].reset(new (std::nothrow) char[kBufferSize]);
-        allocated = behind_->buffers[i] != nullptr;
-    }
-    if (!allocated) {
+    if (behind_)
+        behind_->buffers[0].reset(new (std::nothrow) char[kBufferSize]);
+    if (!behind_ || !behind_->buffers[0]) {
         behind_.reset();
         ::close(fd);
         return ENOMEM;
@@ -321,7 +321,12 @@ void DocumentFile::flush() {
     // The thread starts with the first full buffer, so that a small
     // document costs none; without one the writes happen in place.
     if (!behind.threaded && !behind.refused) {
-        behind.threaded = ::pthread_create(&behind.thread, nullptr, Behind::run, &behind) == 0;
+        bool allocated = true;
+        for (std::size_t i = 1; allocated && i < Behind::kBuffers; ++i) {
+            behind.buffers[i].reset(new (std::nothrow) char[kBufferSize]);
+            allocated = behind.buffers[i] != nullptr;
+        }
+        behind.threaded = allocated && ::pthread_create(&behind.thread, nullptr, Behind::run, &behind) == 0;
         behind.refused = !behind.threaded;
     }
     if (!behind.threaded) {

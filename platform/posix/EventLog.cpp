@@ -1,5 +1,6 @@
 // The event log is the systemd journal: one journal entry per record,
-// written through libsystemd. libsystemd drops an entry without a word when
+// written through libsystemd, which is loaded when a source is registered.
+// libsystemd drops an entry without a word when
 // the journal socket is missing, so the socket is checked around each write.
 
 #include "platform/EventLog.h"
@@ -16,9 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include <systemd/sd-journal.h>
-
 #include "platform/System.h"
+#include "platform/posix/JournalLibrary.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -37,6 +37,12 @@ struct TestSeams {
 TestSeams& seams() {
     static TestSeams s;
     return s;
+}
+
+// Loaded anew by each registration and kept to the end of the process.
+posix::JournalLibrary& journal() {
+    static posix::JournalLibrary library;
+    return library;
 }
 
 std::string journalPath() {
@@ -173,8 +179,11 @@ EventSource::~EventSource() {
 
 std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16string_view source) {
     deregister();
+    libraryFailure_.clear();
     if (!isLocalServer(server))
         return EHOSTUNREACH;
+    if (const std::uint32_t error = journal().load(libraryFailure_))
+        return error;
     const std::string path = journalPath();
     if (const std::uint32_t error = probeJournal(path))
         return error;
@@ -237,7 +246,7 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     std::memcpy(named, kDataField.data(), kDataField.size());
     parts.push_back(iovec{named, kDataField.size() + length});
 
-    const int result = sd_journal_sendv(parts.data(), static_cast<int>(parts.size()));
+    const int result = journal().functions().sendv(parts.data(), static_cast<int>(parts.size()));
     if (result < 0)
         return static_cast<std::uint32_t>(-result);
 

@@ -1,0 +1,35 @@
+#pragma once
+// libsystemd, loaded when the journal is used and not before: the program
+// does not link it, so a run that never reaches the journal never loads it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <systemd/sd-journal.h>
+
+#include "platform/DynamicLibrary.h"
+
+namespace zv::platform::posix {
+
+// The functions of libsystemd that the program calls.
+struct JournalFunctions {
+    decltype(&sd_journal_sendv) sendv = nullptr;
+};
+
+class JournalLibrary {
+public:
+    // Loads the library and finds every function; 0, or the system error
+    // code with the loader's reason in `reason`.
+    std::uint32_t load(std::u16string& reason);
+    const JournalFunctions& functions() const { return functions_; }
+
+private:
+    DynamicLibrary library_;
+    JournalFunctions functions_;
+};
+
+// The file name under which libsystemd is loaded.
+std::u16string_view journalLibraryName();
+
+} // namespace zv::platform::posix
