@@ -300,6 +300,28 @@ TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {
     EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
 }
 
+TEST_F(LogAsEventTest, MissingJournalLibraryFailsAtTheEventSourceWithTheReason) {
+    const std::string document = test::makeDocument(100, 8);
+    DumpConfig settings = settingsFor(document);
+    platform::replaceLibraryForTests(u"libsystemd.so.0", u"libzv-no-such-systemd.so.0");
+    testing::internal::CaptureStderr();
+    const bool ok = LogAsEvent::LogEvent(settings);
+    testing::internal::GetCapturedStderr();
+    platform::replaceLibraryForTests(u"libsystemd.so.0", u"");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(settings.ErrorText.rfind(u"Failed to get event source.", 0), 0u) << toUtf8(settings.ErrorText);
+    EXPECT_NE(settings.EventLogLibraryFailure.find(u"libzv-no-such-systemd.so.0"), std::u16string::npos)
+        << toUtf8(settings.EventLogLibraryFailure);
+    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+
+    // Loaded again, the journal takes records as before.
+    if (test::testJournalUnavailable().empty()) {
+        DumpConfig again = settingsFor(document);
+        EXPECT_TRUE(LogAsEvent::LogEvent(again)) << toUtf8(again.ErrorText);
+        EXPECT_TRUE(again.EventLogLibraryFailure.empty());
+    }
+}
+
 TEST_F(LogAsEventTest, RemoteServerIsNoEventSource) {
     DumpConfig settings = settingsFor(test::makeDocument(10, 3));
     settings.ServerName = u"zv-remote-server.invalid";
