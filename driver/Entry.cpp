@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "delivery/EventRecord.h"
 #include "delivery/LogAsEvent.h"
 #include "driver/DumpConfig.h"
+#include "driver/MoveToTarget.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/File.h"
@@ -50,6 +52,12 @@ struct AbandonedRun {
 std::vector<AbandonedRun>& abandonedRuns() {
     static auto* held = new std::vector<AbandonedRun>();
     return *held;
+}
+
+// After a failure that leaves the finished document in the temporary
+// folder: where to find it.
+void writeKeptDocument(const DumpConfig& settings) {
+    platform::writeConsole(wformat(u"\nThe document was kept as %s.", settings.TempFileName));
 }
 
 int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick> capture, ExitCode code) {
@@ -99,12 +107,15 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     }
 
     if (toFile) {
-        if (platform::moveFileReplace(settings->TempFileName, settings->TargetFileName) != 0) {
-            g_Log.SetOrigin(u"wmain");
-            g_Log.LogError(u"Move file error of output file, file=%s.", settings->TargetFileName);
+        g_Log.SetOrigin(u"wmain");
+        if (!moveToTarget(*settings)) {
+            const std::u16string message =
+                wformat(u"Move file error of output file, file=%s.", settings->TargetFileName);
+            g_Log.LogError(u"%s", message);
+            platform::writeConsole(message);
+            writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitMove);
         }
-        g_Log.SetOrigin(u"wmain");
         g_Log.LogInformation(u"Saved to file, file=%ws.", settings->TargetFileName);
         platform::writeConsole(wformat(u"Saved to file, file=%ws.", settings->TargetFileName));
     } else {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zv::platform {
@@ -59,5 +60,20 @@ bool isExistingFolder(std::u16string_view path);
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to);
 // Replaces an existing target; never copies across file systems.
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to);
+// True for the status of a move between two file systems.
+bool isOtherFileSystem(std::uint32_t status);
+
+// The move between file systems: copies `from` into a new file beside `to`,
+// flushes it to disk and renames it over `to`, so that `to` is only ever the
+// old file or the whole new one; then removes `from`. On failure the new
+// file is gone (also when a termination signal ends the process during the
+// copy), `to` is as it was and `from` stays.
+std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to);
+
+std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes);
+// The file system that holds path, or would hold it (a name not yet
+// there), as its mount point and type: "/tmp (tmpfs)"; "unknown" when it
+// cannot be told.
+std::u16string fileSystemOf(std::u16string_view path);
 
 } // namespace zv::platform

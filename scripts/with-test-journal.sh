@@ -50,7 +50,7 @@ Storage=volatile
 RuntimeMaxUse=768M
 RateLimitIntervalSec=0
 RateLimitBurst=0
-ReadKMSG=no
+ReadKMsg=no
 ForwardToSyslog=no
 ForwardToKMsg=no
 ForwardToConsole=no
@@ -58,7 +58,9 @@ ForwardToWall=no
 CONF
 
 output="$(mktemp -d)"
-"$journald" >"$output/journald.out" 2>&1 &
+# journald's own messages go to its standard error (kept in journald.out),
+# not to the kernel log of the machine.
+SYSTEMD_LOG_TARGET=console "$journald" >"$output/journald.out" 2>&1 &
 journald_pid=$!
 stop_journal() {
     kill -TERM "$journald_pid" 2>/dev/null || true
@@ -67,14 +69,23 @@ stop_journal() {
 }
 trap stop_journal EXIT
 
+# The socket alone proves little: journald binds it before the rest of its
+# start-up, which can still fail (without /sys/fs/cgroup, for one). Ready
+# means listening, with its runtime journal open, and still alive.
+started=""
 for _ in $(seq 200); do
-    [ -S /run/systemd/journal/socket ] && break
-    if ! kill -0 "$journald_pid" 2>/dev/null; then
+    kill -0 "$journald_pid" 2>/dev/null || break
+    if [ -S /run/systemd/journal/socket ] && compgen -G '/run/log/journal/*/system.journal' >/dev/null; then
+        started=yes
         break
     fi
     sleep 0.05
 done
-if [ ! -S /run/systemd/journal/socket ]; then
+if [ -n "$started" ]; then
+    sleep 0.2
+    kill -0 "$journald_pid" 2>/dev/null || started=""
+fi
+if [ -z "$started" ]; then
     echo "with-test-journal: the private journald did not start:" >&2
     cat "$output/journald.out" >&2
     exit 1

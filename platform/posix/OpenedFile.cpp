@@ -45,4 +45,11 @@ std::uint32_t refusalOf(const struct stat& status) {
     return 0;
 }
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace zv::platform::posix

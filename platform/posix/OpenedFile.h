@@ -21,4 +21,7 @@ std::uint32_t openRefusal(std::uint32_t error);
 // otherwise the refusal status of platform/File.h.
 std::uint32_t refusalOf(const struct stat& status);
 
+// The folder a path names its file in: "." for a bare name, "/" at the top.
+std::string folderOf(const std::string& path);
+
 } // namespace zv::platform::posix

@@ -5,7 +5,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bench="$root/build/release/bench/bench_ServiceStreamBench"
 peak() {
-    /usr/bin/time -f "%M" -o "$2" "$bench" --benchmark_filter="StreamGeneratedInstances/$1/" >/dev/null 2>&1
+    if ! /usr/bin/time -f "%M" -o "$2" "$bench" --benchmark_filter="StreamGeneratedInstances/$1/" >/dev/null 2>"$2.err"; then
+        cat "$2.err" >&2
+        echo "the streaming benchmark of $1 instances failed" >&2
+        return 1
+    fi
     cat "$2"
 }
 out="$(mktemp -d)"

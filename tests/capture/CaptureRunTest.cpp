@@ -47,6 +47,8 @@ std::string dtdPath() {
 std::string xmllint(const std::string& path, const std::string& dtd = "") {
     if (!fs::exists("/usr/bin/xmllint"))
         return "xmllint is not installed (package libxml2-utils)";
+    if (!dtd.empty() && !fs::exists(dtd))
+        return dtd + " is missing (../shared/cim beside the checkout)";
     std::vector<std::string> argv{"/usr/bin/xmllint", "--noout", "--nonet"};
     if (!dtd.empty()) {
         argv.push_back("--dtdvalid");
@@ -147,10 +149,7 @@ TEST_P(CaptureDocument, MatchesTheExpectedDocumentByteForByte) {
 
     EXPECT_EQ(xmllint(session.documentPath()), "");
     if (c.dtdTypesOnly) {
-        const std::string dtd = dtdPath();
-        if (dtd.empty())
-            GTEST_SKIP() << "CIM_DTD_V22.dtd not found next to the sources; DTD validation skipped";
-        EXPECT_EQ(xmllint(session.documentPath(), dtd), "");
+        EXPECT_EQ(xmllint(session.documentPath(), dtdPath()), "");
     }
 }
 
@@ -199,10 +198,7 @@ TEST(CaptureRun, NoInstanceAtAllStillGivesACompleteDocumentOfElevenLines) {
             run.push_back(r);
     EXPECT_EQ(run, records);
     EXPECT_EQ(xmllint(session.documentPath()), "");
-    const std::string dtd = dtdPath();
-    if (!dtd.empty()) {
-        EXPECT_EQ(xmllint(session.documentPath(), dtd), "");
-    }
+    EXPECT_EQ(xmllint(session.documentPath(), dtdPath()), "");
 }
 
 TEST(CaptureRun, EveryInstanceIsLoggedWithItsOwnClass) {

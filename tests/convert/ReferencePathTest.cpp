@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
@@ -158,8 +159,7 @@ TEST_F(ConvertTest, ReferenceMarkupIsValidInAnInstancePath) {
     const std::u16string markup(converter_.convertValue(CIM_REFERENCE, *value));
     ASSERT_FALSE(markup.empty());
     const std::string dtd = test::cimDtdPath();
-    if (dtd.empty())
-        GTEST_SKIP() << "CIM_DTD_V22.dtd not found beside the checkout; DTD validation skipped";
+    ASSERT_TRUE(std::filesystem::exists(dtd)) << dtd << " is missing (../shared/cim beside the checkout)";
     EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>", dtd));
 }
 

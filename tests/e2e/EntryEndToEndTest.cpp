@@ -258,26 +258,6 @@ TEST(EntryEndToEnd, FullDiskEndsWithCodeThreeAndNoTarget) {
     EXPECT_FALSE(releasedTheConnection(sandbox));
 }
 
-TEST(EntryEndToEnd, TargetOnAnotherFileSystemEndsWithCodeFiveAndKeepsTheDocument) {
-    ProgramSandbox sandbox;
-    const std::string other = sandbox.folder().file("other");
-    std::filesystem::create_directories(other);
-    sandbox.options.tmpfsMounts.push_back({other, 64, false, 0});
-    const std::string list = sandbox.folder().file("list.cfg");
-    test::writeBytes(list, "Zvx_NoSuchClass\n");
-    const std::string target = other + "/out.xml";
-    const ProcessResult r = sandbox.run({"/Config:" + list, "/LogMode:file", "/Output:" + target});
-    EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.err, kBanner + summary(list, "file", target) + kNoData) << "nothing on the console for the move";
-    const std::vector<std::string> left = tempFiles(sandbox);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(isEmptyDocument(test::readBytes(sandbox.tempPath() + "/" + left[0])));
-    EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
-                                                target + "."));
-    EXPECT_FALSE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + "."));
-    EXPECT_FALSE(releasedTheConnection(sandbox));
-}
-
 // "Compressed size from N bytes to M bytes (P%).\n" for a document of `size` bytes.
 std::string compressedLine(const std::string& err, std::size_t size) {
     static const std::regex line("Compressed size from ([0-9]+) bytes to ([0-9]+) bytes \\(([0-9]+)%\\)\\.\n");

@@ -120,32 +120,58 @@ TEST_F(EventLogEndToEnd, BothModesGiveOneRecordSetAndTheFile) {
     EXPECT_TRUE(test::inflate(joinPieces(entries), file.size()) == file) << "the records hold the file byte for byte";
 }
 
-// The event log is written before the move is tried; a failed move leaves
-// the delivered records and the document in the temporary folder.
+// The event log is written before the move is tried; a move that fails
+// (here a target folder that cannot be written) leaves the delivered records
+// and the document in the temporary folder, and says where it is.
 TEST_F(EventLogEndToEnd, BothModeWithAFailedMoveKeepsTheRecordsAndTheDocument) {
     const std::string other = sandbox_.folder().file("other");
     std::filesystem::create_directories(other);
-    sandbox_.options.tmpfsMounts.push_back({other, 64, false, 0});
+    sandbox_.options.tmpfsMounts.push_back({other, 64, true, 0});
     test::writeBytes(list_, "ZVX_OperatingSystem\n");
     const std::string target = other + "/both.xml";
     const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
     ASSERT_EQ(r.exitCode, 5) << r.err;
-    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.")) << r.err;
-    EXPECT_EQ(entryRecords(sandbox_),
-              (std::vector<std::string>{"[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.",
-                                        "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" +
-                                            target + "."}));
 
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(sandbox_.tempPath()))
         left.push_back(entry.path().string());
     ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.Move file error of output file, file=" + target +
+                                ".\nThe document was kept as " + left[0] + "."))
+        << r.err;
+    const std::vector<std::string> records = entryRecords(sandbox_);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], "[Information] ZvTarnwick.exe!wmain| Saved to Zv Tarnwick event log.");
+    EXPECT_TRUE(records[1].starts_with("[Information] ZvTarnwick.exe!wmain| Copying the document to another file "
+                                       "system, from="))
+        << records[1];
+    EXPECT_EQ(records[2], "[Error] ZvTarnwick.exe!wmain| Move file error of output file, file=" + target + ".");
+
     const std::string document = test::readBytes(left[0]);
     std::string date, time;
     ASSERT_TRUE(runStamp(sandbox_, date, time));
     const std::vector<JournalEntry> entries = test::readDelivery(date, time, 1, r.pid);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(test::inflate(joinPieces(entries), document.size()) == document);
+}
+
+// A temporary folder on a file system of its own (a tmpfs /tmp): the file
+// is copied to the target, and holds the bytes the records hold.
+TEST_F(EventLogEndToEnd, BothModeAcrossFileSystemsDeliversTheSameDocumentTwice) {
+    sandbox_.options.tmpfsMounts.push_back({sandbox_.tempPath(), 16 * 1024, false, 0});
+    test::writeBytes(list_, "ZVX_OperatingSystem\nZVX_Processor\n");
+    const std::string target = sandbox_.folder().file("both.xml");
+    const ProcessResult r = sandbox_.run({"/Config:" + list_, "/LogMode:both", "/Output:" + target});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Saved to 'Zv Tarnwick' event log.Saved to file, file=" + target + ".")) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox_.tempPath()));
+
+    std::string date, time;
+    ASSERT_TRUE(runStamp(sandbox_, date, time));
+    const std::vector<JournalEntry> entries = test::readDelivery(date, time, 1, r.pid);
+    ASSERT_FALSE(entries.empty());
+    const std::string file = test::readBytes(target);
+    EXPECT_TRUE(test::inflate(joinPieces(entries), file.size()) == file) << "the records hold the file byte for byte";
 }
 
 } // namespace

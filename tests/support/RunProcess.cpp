@@ -119,6 +119,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
         childFails("execve failed");
     }
 
+    if (options.started)
+        options.started(static_cast<int>(pid));
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -5,6 +5,7 @@
 // alone.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ struct RunOptions {
     std::vector<TmpfsMount> tmpfsMounts;
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::string workingDirectory;                                  // empty: inherited
+    std::function<void(int pid)> started;                          // told the child's pid at once
 };
 
 struct ProcessResult {

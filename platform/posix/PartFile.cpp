@@ -1,0 +1,190 @@
+#include "platform/posix/PartFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/posix/OpenedFile.h"
+
+namespace zv::platform::posix {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+// What the handler may touch: fixed storage, no allocation.
+char g_partPath[4096];
+volatile std::sig_atomic_t g_armed = 0;
+struct sigaction g_before[kSignalCount];
+bool g_installed[kSignalCount];
+
+std::size_t slotOf(int signal) {
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (kSignals[i] == signal)
+            return i;
+    }
+    return 0;
+}
+
+void removePartOnSignal(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    if (g_armed != 0) {
+        ::unlink(g_partPath);
+        g_armed = 0;
+    }
+    const struct sigaction& before = g_before[slotOf(signal)];
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+        before.sa_sigaction(signal, info, context);
+    } else if (before.sa_handler == SIG_DFL) {
+        // Delivered again once this handler returns, now to the default action.
+        ::sigaction(signal, &before, nullptr);
+        ::raise(signal);
+    } else if (before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal);
+    }
+    errno = savedErrno;
+}
+
+// The cleanup signals held back while the part file and its name change
+// hands, so that the handler never removes a file that is not ours.
+class BlockedSignals {
+public:
+    BlockedSignals() {
+        sigset_t set;
+        ::sigemptyset(&set);
+        for (int s : kSignals)
+            ::sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+void installHandlers() {
+    struct sigaction action {};
+    action.sa_sigaction = removePartOnSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    ::sigemptyset(&action.sa_mask);
+    for (int s : kSignals)
+        ::sigaddset(&action.sa_mask, s);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        g_installed[i] = ::sigaction(kSignals[i], &action, &g_before[i]) == 0;
+        // An ignored signal does not end the run; leave it ignored.
+        if (g_installed[i] && (g_before[i].sa_flags & SA_SIGINFO) == 0 && g_before[i].sa_handler == SIG_IGN) {
+            ::sigaction(kSignals[i], &g_before[i], nullptr);
+            g_installed[i] = false;
+        }
+    }
+}
+
+void restoreHandlers() {
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (g_installed[i])
+            ::sigaction(kSignals[i], &g_before[i], nullptr);
+        g_installed[i] = false;
+    }
+}
+
+constexpr char kSuffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::uint32_t randomSuffix(std::string& suffix) {
+    unsigned char bytes[6];
+    ssize_t n;
+    do {
+        n = ::getrandom(bytes, sizeof bytes, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return static_cast<std::uint32_t>(errno);
+    if (static_cast<std::size_t>(n) != sizeof bytes)
+        return EAGAIN;
+    suffix.clear();
+    for (unsigned char b : bytes)
+        suffix += kSuffixCharacters[b % (sizeof kSuffixCharacters - 1)];
+    return 0;
+}
+
+void syncFolderOf(const std::string& path) {
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+PartFile::~PartFile() {
+    discard();
+}
+
+std::uint32_t PartFile::create(const std::string& finalName) {
+    if (guarded_ || fd_ >= 0)
+        return EBUSY;
+    finalName_ = finalName;
+    BlockedSignals blocked;
+    installHandlers();
+    guarded_ = true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix;
+        if (const std::uint32_t error = randomSuffix(suffix))
+            return error;
+        std::string name = finalName + "." + suffix + ".part";
+        if (name.size() >= sizeof g_partPath)
+            return ENAMETOOLONG;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            std::memcpy(g_partPath, name.c_str(), name.size() + 1);
+            g_armed = 1;
+            fd_ = fd;
+            path_ = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return static_cast<std::uint32_t>(errno);
+    }
+    return EEXIST;
+}
+
+std::uint32_t PartFile::commit() {
+    if (fd_ < 0)
+        return EBADF;
+    if (::fsync(fd_) != 0)
+        return static_cast<std::uint32_t>(errno);
+    if (::close(std::exchange(fd_, -1)) != 0)
+        return static_cast<std::uint32_t>(errno);
+    {
+        BlockedSignals blocked;
+        if (::rename(path_.c_str(), finalName_.c_str()) != 0)
+            return static_cast<std::uint32_t>(errno);
+        g_armed = 0;
+    }
+    syncFolderOf(finalName_);
+    return 0;
+}
+
+void PartFile::discard() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (!guarded_)
+        return;
+    BlockedSignals blocked;
+    if (g_armed != 0) {
+        ::unlink(g_partPath);
+        g_armed = 0;
+    }
+    restoreHandlers();
+    guarded_ = false;
+}
+
+} // namespace zv::platform::posix

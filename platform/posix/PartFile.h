@@ -1,0 +1,38 @@
+#pragma once
+// A file written beside its final name ("<name>.<6 random characters>.part")
+// and renamed into place when complete. Until then it is removed when the
+// object goes, and also when SIGINT, SIGTERM or SIGHUP ends the process:
+// the handler removes it and then does what was set up for the signal
+// before. One at a time per process.
+
+#include <cstdint>
+#include <string>
+
+namespace zv::platform::posix {
+
+class PartFile {
+public:
+    PartFile() = default;
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    // Creates the file exclusively, owner-only, write-only. 0 or the
+    // system error code.
+    std::uint32_t create(const std::string& finalName);
+    int descriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // Flushes the file to disk and renames it over the final name.
+    std::uint32_t commit();
+
+private:
+    void discard();
+
+    int fd_ = -1;
+    bool guarded_ = false;
+    std::string finalName_;
+    std::string path_;
+};
+
+} // namespace zv::platform::posix
