@@ -28,39 +28,37 @@ public:
 
     // Bytes already in document form: ASCII, line feeds as CR LF.
     void writeEncoded(std::string_view bytes) {
-        if (fd_ < 0 || kRecordHeader + bytes.size() + 3 > kBufferSize - used_) {
+        if (pendingHigh_ != 0 || fd_ < 0 || bytes.size() > kBufferSize - used_) {
             writeEncodedSlowly(bytes);
             return;
         }
-        putRecord(kEncodedRecord, bytes.size(), bytes.data(), bytes.size());
+        std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
     }
 
     // Flushes and closes; 0 or the system error code of the first failure.
     std::uint32_t close();
 
 private:
-    // What is written is kept as records, wide text or bytes in document
-    // form, each behind a 32-bit header of its kind and length; a record
-    // starts on a multiple of four. The text is encoded where a full buffer
-    // is written, on the writing thread, not here.
-    static constexpr std::size_t kRecordHeader = 4;
-    static constexpr std::uint32_t kEncodedRecord = 0x80000000u;
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
-
-    void putRecord(std::uint32_t kind, std::size_t count, const void* data, std::size_t bytes) {
-        const auto header = static_cast<std::uint32_t>(kind | count);
-        std::memcpy(buffer_ + used_, &header, sizeof header);
-        std::memcpy(buffer_ + used_ + kRecordHeader, data, bytes);
-        used_ += kRecordHeader + ((bytes + 3) & ~std::size_t{3});
-    }
+    // Copies the ASCII run at p, up to end or a full buffer; returns where it stopped.
+    const char16_t* copyAscii(const char16_t* p, const char16_t* end);
     void writeEncodedSlowly(std::string_view bytes);
+    void putCharacter(char16_t c);
     void flush();
+    void put(char byte) {
+        if (used_ == kBufferSize)
+            flush();
+        buffer_[used_++] = byte;
+    }
+
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
     // Full buffers go to the system while the next one fills.
     struct Behind;
 
     int fd_ = -1;
     std::uint32_t error_ = 0;
+    char16_t pendingHigh_ = 0;
     std::size_t used_ = 0;
     char* buffer_ = nullptr;
     std::unique_ptr<Behind> behind_;

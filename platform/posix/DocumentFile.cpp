@@ -38,6 +38,128 @@ std::uint32_t writeAll(int fd, const char* bytes, std::size_t length) {
     return 0;
 }
 
+} // namespace
+
+// A thread of its own writes the full buffers in turn while the capture
+// fills the next, so that the time of the system's writes hides behind the
+// capture's own; a few buffers take up the writer's pauses.
+struct DocumentFile::Behind {
+    static constexpr std::size_t kBuffers = 4;
+    std::unique_ptr<char[]> buffers[kBuffers];
+    std::size_t lengths[kBuffers] = {};
+    std::size_t filling = 0;
+    int fd = -1;
+    bool threaded = false;
+    bool refused = false;
+    pthread_t thread{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Full buffers not yet written, the first of them at `writing`.
+    std::size_t queued = 0;
+    std::size_t writing = 0;
+    bool stop = false;
+    std::uint32_t error = 0;
+
+    static void* run(void* self) {
+        static_cast<Behind*>(self)->writeWhatComes();
+        return nullptr;
+    }
+
+    void writeWhatComes() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return queued > 0 || stop; });
+            if (queued == 0)
+                return;
+            const char* bytes = buffers[writing].get();
+            const std::size_t length = lengths[writing];
+            const bool failed = error != 0;
+            lock.unlock();
+            const std::uint32_t result = failed ? 0 : writeAll(fd, bytes, length);
+            lock.lock();
+            if (result != 0)
+                error = result;
+            writing = (writing + 1) % kBuffers;
+            --queued;
+            changed.notify_all();
+        }
+    }
+
+    // Hands the buffer being filled over; returns the next one to fill,
+    // once it is free.
+    char* handOver(std::size_t length) {
+        std::unique_lock<std::mutex> lock(mutex);
+        lengths[filling] = length;
+        ++queued;
+        changed.notify_all();
+        changed.wait(lock, [this] { return queued < kBuffers; });
+        filling = (filling + 1) % kBuffers;
+        return buffers[filling].get();
+    }
+
+    void end() {
+        if (!threaded)
+            return;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return queued == 0; });
+            stop = true;
+        }
+        changed.notify_all();
+        ::pthread_join(thread, nullptr);
+        threaded = false;
+    }
+};
+
+DocumentFile::DocumentFile() = default;
+
+DocumentFile::~DocumentFile() {
+    close();
+}
+
+std::uint32_t DocumentFile::open(std::u16string_view path) {
+    close();
+    error_ = 0;
+    pendingHigh_ = 0;
+    used_ = 0;
+    const std::string native = toSystemBytes(path);
+    // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
+    int fd = -1;
+    struct stat st {};
+    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_NONBLOCK, fd, st))
+        return error;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        ::close(fd);
+        return EEXIST;
+    }
+    // Emptied only now that it is known to be ours. A file made empty by a
+    // truncation is flushed to the disk when closed (ext4), which is not
+    // worth it for one that is empty already.
+    if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fchmod(fd, 0600) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const auto error = static_cast<std::uint32_t>(errno);
+        ::close(fd);
+        return error;
+    }
+    // One buffer to begin with; the others come with the writing thread.
+    behind_.reset(new (std::nothrow) Behind);
+    if (behind_)
+        behind_->buffers[0].reset(new (std::nothrow) char[kBufferSize]);
+    if (!behind_ || !behind_->buffers[0]) {
+        behind_.reset();
+        ::close(fd);
+        return ENOMEM;
+    }
+    behind_->fd = fd;
+    buffer_ = behind_->buffers[0].get();
+    fd_ = fd;
+    put('\xEF');
+    put('\xBB');
+    put('\xBF');
+    return 0;
+}
+
+namespace {
 
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kBlock = 16;
@@ -89,304 +211,106 @@ bool copyPlainBlock(const char16_t* p, char* out) {
 }
 #endif
 
-// UTF-16 into the document's UTF-8, each line feed as CR LF and an unpaired
-// surrogate as U+FFFD, gathered in a buffer of its own that goes to the
-// file whenever it is full.
-class Encoder {
-public:
-    void text(const char16_t* p, const char16_t* end) {
-        while (p < end) {
-            if (pendingHigh_ == 0 && *p < 0x80) {
-                p = copyAscii(p, end);
-                continue;
-            }
-            putCharacter(*p++);
-        }
-    }
-
-    void bytes(const char* p, std::size_t count) {
-        closeLoneSurrogate();
-        while (count > 0) {
-            if (used_ == sizeof out_)
-                flush();
-            const std::size_t piece = count < sizeof out_ - used_ ? count : sizeof out_ - used_;
-            std::memcpy(out_ + used_, p, piece);
-            used_ += piece;
-            p += piece;
-            count -= piece;
-        }
-    }
-
-    // The end of the document: the last bytes go to the file.
-    void finish() {
-        closeLoneSurrogate();
-        flush();
-    }
-
-    int fd = -1;
-    std::uint32_t error = 0;
-
-private:
-    void closeLoneSurrogate() {
-        if (pendingHigh_ != 0) {
-            pendingHigh_ = 0;
-            put('\xEF');
-            put('\xBF');
-            put('\xBD');
-        }
-    }
-
-    void put(char byte) {
-        if (used_ == sizeof out_)
-            flush();
-        out_[used_++] = byte;
-    }
-
-    void flush() {
-        if (used_ > 0 && error == 0)
-            error = writeAll(fd, out_, used_);
-        used_ = 0;
-    }
-
-    // Copies the ASCII run at p, up to end or a full buffer; returns where it stopped.
-    const char16_t* copyAscii(const char16_t* p, const char16_t* end) {
-        // Runs of ASCII, the bulk of a document, are copied a block at a time
-        // where a block holds no line feed. No unit takes more than two bytes,
-        // so the room is known before the copy.
-        if (sizeof out_ - used_ < 2)
-            flush();
-        const auto room = static_cast<std::ptrdiff_t>((sizeof out_ - used_) / 2);
-        const char16_t* const stop = end - p > room ? p + room : end;
-        char* out = out_ + used_;
-        while (p < stop) {
-            if (stop - p >= kBlock && copyPlainBlock(p, out)) {
-                p += kBlock;
-                out += kBlock;
-                continue;
-            }
-#if defined(__SSE2__)
-            if (stop - p >= kHalfBlock && copyPlainHalfBlock(p, out)) {
-                p += kHalfBlock;
-                out += kHalfBlock;
-                continue;
-            }
-#endif
-            // One unit at a time up to the end of this block.
-            const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
-            for (; p < blockEnd; ++p) {
-                const char16_t c = *p;
-                if (c >= 0x80) {
-                    used_ = static_cast<std::size_t>(out - out_);
-                    return p;
-                }
-                if (c == u'\n')
-                    *out++ = '\r';
-                *out++ = static_cast<char>(c);
-            }
-        }
-        used_ = static_cast<std::size_t>(out - out_);
-        return p;
-    }
-
-    void putCharacter(char16_t c) {
-        if (pendingHigh_ != 0) {
-            const char16_t high = pendingHigh_;
-            pendingHigh_ = 0;
-            if (c >= 0xDC00 && c <= 0xDFFF) {
-                const std::uint32_t cp = 0x10000u + ((static_cast<std::uint32_t>(high) - 0xD800u) << 10) +
-                                         (static_cast<std::uint32_t>(c) - 0xDC00u);
-                put(static_cast<char>(0xF0 | (cp >> 18)));
-                put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-                put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                put(static_cast<char>(0x80 | (cp & 0x3F)));
-                return;
-            }
-            put('\xEF');
-            put('\xBF');
-            put('\xBD');
-        }
-        if (c < 0x80) {
-            if (c == u'\n')
-                put('\r');
-            put(static_cast<char>(c));
-        } else if (c < 0x800) {
-            put(static_cast<char>(0xC0 | (c >> 6)));
-            put(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            pendingHigh_ = c;
-        } else {
-            const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
-            put(static_cast<char>(0xE0 | (cp >> 12)));
-            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            put(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    char16_t pendingHigh_ = 0;
-    std::size_t used_ = 0;
-    char out_[1 << 16];
-};
-
 } // namespace
-
-// A thread of its own encodes and writes the full buffers in turn while the
-// capture fills the next, so that the encoding and the system's writes
-// hide behind the capture's own work; a few buffers take up the writer's
-// pauses.
-struct DocumentFile::Behind {
-    static constexpr std::size_t kBuffers = 4;
-    std::unique_ptr<char[]> buffers[kBuffers];
-    std::size_t lengths[kBuffers] = {};
-    std::size_t filling = 0;
-    Encoder encoder;
-    bool threaded = false;
-    bool refused = false;
-    pthread_t thread{};
-    std::mutex mutex;
-    std::condition_variable changed;
-    // Full buffers not yet written, the first of them at `writing`.
-    std::size_t queued = 0;
-    std::size_t writing = 0;
-    bool stop = false;
-
-    // Encodes the records of one buffer.
-    void decode(const char* records, std::size_t length) {
-        std::size_t at = 0;
-        while (at < length) {
-            std::uint32_t header = 0;
-            std::memcpy(&header, records + at, sizeof header);
-            const std::size_t count = header & ~kEncodedRecord;
-            const char* payload = records + at + kRecordHeader;
-            std::size_t bytes = count;
-            if ((header & kEncodedRecord) != 0) {
-                encoder.bytes(payload, count);
-            } else {
-                // Records start on a multiple of four, so the text is aligned.
-                const auto* text = reinterpret_cast<const char16_t*>(payload);
-                encoder.text(text, text + count);
-                bytes = count * sizeof(char16_t);
-            }
-            at += kRecordHeader + ((bytes + 3) & ~std::size_t{3});
-        }
-    }
-
-    static void* run(void* self) {
-        static_cast<Behind*>(self)->writeWhatComes();
-        return nullptr;
-    }
-
-    void writeWhatComes() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return queued > 0 || stop; });
-            if (queued == 0)
-                return;
-            const char* records = buffers[writing].get();
-            const std::size_t length = lengths[writing];
-            lock.unlock();
-            decode(records, length);
-            lock.lock();
-            writing = (writing + 1) % kBuffers;
-            --queued;
-            changed.notify_all();
-        }
-    }
-
-    // Hands the buffer being filled over; returns the next one to fill,
-    // once it is free.
-    char* handOver(std::size_t length) {
-        std::unique_lock<std::mutex> lock(mutex);
-        lengths[filling] = length;
-        ++queued;
-        changed.notify_all();
-        changed.wait(lock, [this] { return queued < kBuffers; });
-        filling = (filling + 1) % kBuffers;
-        return buffers[filling].get();
-    }
-
-    void end() {
-        if (!threaded)
-            return;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return queued == 0; });
-            stop = true;
-        }
-        changed.notify_all();
-        ::pthread_join(thread, nullptr);
-        threaded = false;
-    }
-};
-
-DocumentFile::DocumentFile() = default;
-
-DocumentFile::~DocumentFile() {
-    close();
-}
-
-std::uint32_t DocumentFile::open(std::u16string_view path) {
-    close();
-    error_ = 0;
-    used_ = 0;
-    const std::string native = toSystemBytes(path);
-    // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
-    int fd = -1;
-    struct stat st {};
-    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_NONBLOCK, fd, st))
-        return error;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
-        ::close(fd);
-        return EEXIST;
-    }
-    // Emptied only now that it is known to be ours. A file made empty by a
-    // truncation is flushed to the disk when closed (ext4), which is not
-    // worth it for one that is empty already.
-    if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fchmod(fd, 0600) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        const auto error = static_cast<std::uint32_t>(errno);
-        ::close(fd);
-        return error;
-    }
-    // One buffer to begin with; the others come with the writing thread.
-    behind_.reset(new (std::nothrow) Behind);
-    if (behind_)
-        behind_->buffers[0].reset(new (std::nothrow) char[kBufferSize]);
-    if (!behind_ || !behind_->buffers[0]) {
-        behind_.reset();
-        ::close(fd);
-        return ENOMEM;
-    }
-    behind_->encoder.fd = fd;
-    buffer_ = behind_->buffers[0].get();
-    fd_ = fd;
-    writeEncoded("\xEF\xBB\xBF");
-    return 0;
-}
 
 void DocumentFile::write(std::u16string_view text) {
     if (fd_ < 0)
         return;
-    while (!text.empty()) {
-        if (kBufferSize - used_ < kRecordHeader + 4)
-            flush();
-        // Whole units, and the record ends on a multiple of four.
-        const std::size_t room = (kBufferSize - used_ - kRecordHeader) / sizeof(char16_t);
-        const std::size_t count = text.size() < room ? text.size() : room;
-        putRecord(0, count, text.data(), count * sizeof(char16_t));
-        text.remove_prefix(count);
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        if (pendingHigh_ == 0 && *p < 0x80) {
+            p = copyAscii(p, end);
+            continue;
+        }
+        putCharacter(*p++);
     }
+}
+
+const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) {
+    // Runs of ASCII, the bulk of a document, are copied a block at a time
+    // where a block holds no line feed. No unit takes more than two bytes,
+    // so the room is known before the copy.
+    if (kBufferSize - used_ < 2)
+        flush();
+    const auto room = static_cast<std::ptrdiff_t>((kBufferSize - used_) / 2);
+    const char16_t* const stop = end - p > room ? p + room : end;
+    char* out = buffer_ + used_;
+    while (p < stop) {
+        if (stop - p >= kBlock && copyPlainBlock(p, out)) {
+            p += kBlock;
+            out += kBlock;
+            continue;
+        }
+#if defined(__SSE2__)
+        if (stop - p >= kHalfBlock && copyPlainHalfBlock(p, out)) {
+            p += kHalfBlock;
+            out += kHalfBlock;
+            continue;
+        }
+#endif
+        // One unit at a time up to the end of this block.
+        const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
+        for (; p < blockEnd; ++p) {
+            const char16_t c = *p;
+            if (c >= 0x80) {
+                used_ = static_cast<std::size_t>(out - buffer_);
+                return p;
+            }
+            if (c == u'\n')
+                *out++ = '\r';
+            *out++ = static_cast<char>(c);
+        }
+    }
+    used_ = static_cast<std::size_t>(out - buffer_);
+    return p;
 }
 
 void DocumentFile::writeEncodedSlowly(std::string_view bytes) {
     if (fd_ < 0)
         return;
-    while (!bytes.empty()) {
-        if (kBufferSize - used_ < kRecordHeader + 4)
-            flush();
-        const std::size_t room = kBufferSize - used_ - kRecordHeader;
-        const std::size_t count = bytes.size() < room ? bytes.size() : room;
-        putRecord(kEncodedRecord, count, bytes.data(), count);
-        bytes.remove_prefix(count);
+    if (pendingHigh_ != 0) {
+        // A high surrogate left alone by the text before.
+        pendingHigh_ = 0;
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
+    for (const char byte : bytes)
+        put(byte);
+}
+
+void DocumentFile::putCharacter(char16_t c) {
+    if (pendingHigh_ != 0) {
+        const char16_t high = pendingHigh_;
+        pendingHigh_ = 0;
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            const std::uint32_t cp = 0x10000u + ((static_cast<std::uint32_t>(high) - 0xD800u) << 10) +
+                                     (static_cast<std::uint32_t>(c) - 0xDC00u);
+            put(static_cast<char>(0xF0 | (cp >> 18)));
+            put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            put(static_cast<char>(0x80 | (cp & 0x3F)));
+            return;
+        }
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
+    if (c < 0x80) {
+        if (c == u'\n')
+            put('\r');
+        put(static_cast<char>(c));
+    } else if (c < 0x800) {
+        put(static_cast<char>(0xC0 | (c >> 6)));
+        put(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+        pendingHigh_ = c;
+    } else {
+        const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
+        put(static_cast<char>(0xE0 | (cp >> 12)));
+        put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        put(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
@@ -395,7 +319,7 @@ void DocumentFile::flush() {
         return;
     Behind& behind = *behind_;
     // The thread starts with the first full buffer, so that a small
-    // document costs none; without one the work happens in place.
+    // document costs none; without one the writes happen in place.
     if (!behind.threaded && !behind.refused) {
         bool allocated = true;
         for (std::size_t i = 1; allocated && i < Behind::kBuffers; ++i) {
@@ -406,7 +330,8 @@ void DocumentFile::flush() {
         behind.refused = !behind.threaded;
     }
     if (!behind.threaded) {
-        behind.decode(buffer_, used_);
+        if (error_ == 0)
+            error_ = writeAll(fd_, buffer_, used_);
         used_ = 0;
         return;
     }
@@ -417,16 +342,21 @@ void DocumentFile::flush() {
 std::uint32_t DocumentFile::close() {
     if (fd_ < 0)
         return error_;
+    if (pendingHigh_ != 0) {
+        pendingHigh_ = 0;
+        put('\xEF');
+        put('\xBF');
+        put('\xBD');
+    }
     if (behind_->threaded) {
         flush();
         behind_->end();
-    } else if (used_ > 0) {
-        behind_->decode(buffer_, used_);
+    } else if (used_ > 0 && error_ == 0) {
+        error_ = writeAll(fd_, buffer_, used_);
     }
     used_ = 0;
-    behind_->encoder.finish();
     if (error_ == 0)
-        error_ = behind_->encoder.error;
+        error_ = behind_->error;
     if (::close(fd_) != 0 && error_ == 0)
         error_ = static_cast<std::uint32_t>(errno);
     fd_ = -1;
