@@ -5,6 +5,8 @@
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
+#include "platform/File.h"
+#include "platform/StopSignals.h"
 
 namespace zv {
 
@@ -36,11 +38,17 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
     const ComString language(u"wql");
 
     platform::DocumentFile file;
-    if (const std::uint32_t error = file.open(settings.TempFileName)) {
-        settings.ErrorText = wformat(u"Failed to open a file, file=%ws.", settings.TempFileName);
-        g_Log.SetOrigin(u"Tarnwick::dumpList");
-        g_Log.LogError(u"%s", settings.ErrorText);
-        return error;
+    {
+        // A stop between creating the file and naming it for removal would
+        // leave it behind.
+        const platform::StopSignalsHeld held;
+        if (const std::uint32_t error = file.open(settings.TempFileName)) {
+            settings.ErrorText = wformat(u"Failed to open a file, file=%ws.", settings.TempFileName);
+            g_Log.SetOrigin(u"Tarnwick::dumpList");
+            g_Log.LogError(u"%s", settings.ErrorText);
+            return error;
+        }
+        platform::removeOnStopSignal(settings.TempFileName);
     }
 
     writeText<u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -124,6 +132,8 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
     if (const std::uint32_t error = file.close()) {
         g_Log.SetOrigin(u"Tarnwick::dumpList");
         g_Log.LogError(u"Failed to write a file, file=%ws, error=0x%08x.", settings.TempFileName, error);
+        platform::keepOnStopSignal();
+        platform::deleteFile(settings.TempFileName);
         return error;
     }
 

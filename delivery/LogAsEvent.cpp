@@ -27,6 +27,8 @@ constexpr std::u16string_view kLogEventOrigin = u"LogAsEvent::LogEvent";
 constexpr std::u16string_view kCompressOrigin = u"LogAsEvent::compressData";
 
 constexpr std::size_t kShortStringLength = 63;
+// The insertion string that holds the number of the record.
+constexpr std::size_t kRecordNumberString = 7;
 constexpr std::size_t kFailedClassesLength = 1023;
 
 // The text as it fits a buffer of `length` + 1 characters; a surrogate
@@ -54,6 +56,41 @@ bool fail(DumpConfig& settings, std::u16string message) {
 } // namespace
 
 bool LogAsEvent::LogEvent(DumpConfig& settings) {
+    platform::EventSource source;
+    std::uint32_t recordCount = 0;
+    if (!sendRecords(settings, source, recordCount))
+        return false;
+    const bool confirmed = confirmRecords(settings, source, recordCount);
+    source.deregister();
+    return confirmed;
+}
+
+bool LogAsEvent::confirmRecords(DumpConfig& settings, const platform::EventSource& source,
+                                std::uint32_t recordCount) {
+    settings.UnconfirmedReason.clear();
+    std::uint32_t found = 0;
+    std::u16string unreadable;
+    const std::uint32_t error = source.confirm(kRecordNumberString, recordCount, found, unreadable);
+    if (!unreadable.empty()) {
+        settings.UnconfirmedReason = std::move(unreadable);
+        g_Log.SetOrigin(kLogEventOrigin);
+        g_Log.LogWarning(u"Event records were sent but could not be confirmed: %s.", settings.UnconfirmedReason);
+        return true;
+    }
+    if (error != 0) {
+        g_Log.SetOrigin(kLogEventOrigin);
+        g_Log.LogError(u"Failed to read event records back, error=0x%08x.", error);
+    }
+    if (error != 0 || found != recordCount)
+        return fail(settings, wformat(u"Failed to confirm event records, found=%d of %d.",
+                                      static_cast<std::int32_t>(found), static_cast<std::int32_t>(recordCount)));
+    return true;
+}
+
+bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source, std::uint32_t& recordCount) {
+    recordCount = 0;
+    if (settings.RunId.empty())
+        settings.RunId = DumpConfig::NewRunId();
     std::unique_ptr<unsigned char[]> compressed;
     std::size_t compressedLength = 0;
     std::uint64_t fileSize = 0;
@@ -103,10 +140,9 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         file.closeMapping();
         file.close();
     }
-    const auto recordCount = static_cast<std::uint32_t>(eventRecordCount(compressedLength));
+    const auto records = static_cast<std::uint32_t>(eventRecordCount(compressedLength));
 
-    platform::EventSource source;
-    if (source.registerSource(settings.ServerName, kEventSourceName) != 0) {
+    if (source.registerSource(settings.ServerName, kEventSourceName, settings.RunId) != 0) {
         compressed.reset();
         settings.EventLogLibraryFailure = source.libraryFailure();
         return fail(settings, u"Failed to get event source. If this is remote operation please specify a user "
@@ -120,7 +156,7 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
     strings[2] = number(settings.QueryCount);
     strings[3] = number(settings.InstanceCount);
     strings[4] = number(settings.PropertyCount);
-    strings[5] = number(recordCount);
+    strings[5] = number(records);
     strings[7] = cut(settings.Date, kShortStringLength);
     strings[8] = cut(settings.Time, kShortStringLength);
     if (settings.HadFailures)
@@ -131,7 +167,7 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
     const std::uint32_t eventId = settings.HadFailures ? kWarningEventId : kInformationEventId;
 
     EventRecordHeader header;
-    header.setRecordCount(recordCount);
+    header.setRecordCount(records);
     header.setDate(platform::wideToAnsi(std::u16string_view(settings.Date).substr(0, 8)));
     header.setTime(platform::wideToAnsi(std::u16string_view(settings.Time).substr(0, 8)));
 
@@ -142,8 +178,8 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         return fail(settings, wformat(u"Failed to log event, error=0x%08x.", error));
     }
 
-    for (std::uint32_t n = 1; n <= recordCount; ++n) {
-        strings[6] = number(n);
+    for (std::uint32_t n = 1; n <= records; ++n) {
+        strings[kRecordNumberString - 1] = number(n);
         header.setRecord(n);
         const std::uint32_t piece = eventPieceLength(compressedLength, n);
         header.setPieceLength(piece);
@@ -163,9 +199,9 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
         }
     }
 
-    source.deregister();
     compressed.reset();
     record.release();
+    recordCount = records;
     return true;
 }
 

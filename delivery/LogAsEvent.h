@@ -7,14 +7,22 @@
 #include <memory>
 
 #include "driver/DumpConfig.h"
+#include "platform/EventLog.h"
 
 namespace zv {
 
 class LogAsEvent {
 public:
-    // True when every record was written; on false ErrorText holds the
-    // message. The document file is read, closed and left as it was.
+    // True when every record was written and, where the event log can be
+    // read, found there again; on false ErrorText holds the message. When
+    // the records cannot be read back, UnconfirmedReason says why. The
+    // document file is read, closed and left as it was.
     static bool LogEvent(DumpConfig& settings);
+
+    // The two halves of LogEvent. sendRecords leaves `source` registered on
+    // success, with `recordCount` the number of records sent.
+    static bool sendRecords(DumpConfig& settings, platform::EventSource& source, std::uint32_t& recordCount);
+    static bool confirmRecords(DumpConfig& settings, const platform::EventSource& source, std::uint32_t recordCount);
 
     // The zlib stream of `size` bytes at `data`, in a new buffer for the
     // caller; on false there is no buffer and the reason is in the log.

@@ -4,6 +4,7 @@
 
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
+#include "platform/Random.h"
 #include "platform/System.h"
 #include "text/WideFormat.h"
 
@@ -89,7 +90,48 @@ bool applyOption(DumpConfig& settings, std::u16string_view argument) {
     return false;
 }
 
+// Lower case and digits only, so that a file system that ignores case
+// keeps every bit of it.
+constexpr std::u16string_view kNameAlphabet = u"0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int kNameSuffixLength = 10; // 36^10: over 51 bits
+
+// `bytes` random bytes; on a failure of the system the log says so, and the
+// bytes are whatever could be had: the document file is still created only
+// where no file is.
+void randomFill(unsigned char* out, std::size_t bytes) {
+    if (const std::uint32_t error = platform::randomBytes(out, bytes)) {
+        g_Log.SetOrigin(u"DumpConfig::Config");
+        g_Log.LogError(u"Failed to get random bytes, error=0x%08x.", error);
+    }
+}
+
+std::u16string nameSuffix() {
+    unsigned char bytes[8] = {};
+    randomFill(bytes, sizeof bytes);
+    std::uint64_t value = 0;
+    for (const unsigned char b : bytes)
+        value = (value << 8) | b;
+    std::u16string suffix;
+    for (int i = 0; i < kNameSuffixLength; ++i) {
+        suffix.push_back(kNameAlphabet[value % kNameAlphabet.size()]);
+        value /= kNameAlphabet.size();
+    }
+    return suffix;
+}
+
 } // namespace
+
+std::u16string DumpConfig::NewRunId() {
+    unsigned char bytes[16] = {};
+    randomFill(bytes, sizeof bytes);
+    constexpr std::u16string_view digits = u"0123456789abcdef";
+    std::u16string id;
+    for (const unsigned char b : bytes) {
+        id.push_back(digits[b >> 4]);
+        id.push_back(digits[b & 0x0F]);
+    }
+    return id;
+}
 
 bool DumpConfig::Config(int argc, const char16_t* const* argv) {
     WorkDirectory.assign(folderOf(platform::programPath()));
@@ -122,7 +164,11 @@ bool DumpConfig::Config(int argc, const char16_t* const* argv) {
     const platform::LocalTime now = platform::localTimeNow();
     const std::u16string stamp = wformat(u"-%04d%02d%02d-%02d%02d%02d.xml", now.year, now.month, now.day,
                                          now.hour, now.minute, now.second);
-    TempFileName = TempDirectory + ApplicationName + stamp;
+    // Runs of the same second must not share a document file, and nobody
+    // may know its name in advance.
+    TempFileName = TempDirectory + ApplicationName + wformat(u"-%04d%02d%02d-%02d%02d%02d-%s.xml", now.year, now.month,
+                                                             now.day, now.hour, now.minute, now.second, nameSuffix());
+    RunId = NewRunId();
     if (TargetFileName.empty())
         TargetFileName = WorkDirectory + ApplicationName + stamp;
     OutputFileName = ApplicationName + stamp;

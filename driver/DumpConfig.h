@@ -12,6 +12,8 @@ class DumpConfig {
 public:
     bool Config(int argc, const char16_t* const* argv);
     bool GetList();
+    // A new random identifier of a run, as RunId holds it.
+    static std::u16string NewRunId();
 
     std::u16string DefaultConfigFileName = u"ZvTarnwick.cfg";
     std::u16string ServerName = u"localhost";
@@ -39,6 +41,11 @@ public:
     // not be loaded: the loader's reason.
     std::u16string EventLogLibraryFailure;
     std::vector<std::u16string> ClassList;
+    // 128 random bits, 32 lower-case hex digits: tells this run's event
+    // records from those of any other run, of the same second too.
+    std::u16string RunId;
+    // Set when the event records were sent but could not be read back.
+    std::u16string UnconfirmedReason;
 };
 
 } // namespace zv

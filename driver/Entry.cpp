@@ -15,6 +15,7 @@
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/File.h"
+#include "platform/StopSignals.h"
 #include "text/WideFormat.h"
 
 namespace zv {
@@ -70,6 +71,7 @@ int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick>
 int RunTarnwick(int argc, const char16_t* const* argv) {
     auto settings = std::make_unique<DumpConfig>();
     auto capture = std::make_unique<Tarnwick>();
+    platform::handleStopSignals();
 
     platform::writeConsole(kBanner);
     g_Log.ReportOffReason();
@@ -99,11 +101,15 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
             if (!settings->EventLogLibraryFailure.empty())
                 platform::writeConsole(wformat(u"\nThe system journal library could not be loaded: %s.",
                                                settings->EventLogLibraryFailure));
+            writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
         }
         g_Log.SetOrigin(u"wmain");
         g_Log.LogInformation(u"Saved to %ws event log.", kEventSourceName);
         platform::writeConsole(wformat(u"Saved to '%ws' event log.", kEventSourceName));
+        if (!settings->UnconfirmedReason.empty())
+            platform::writeConsole(wformat(u"\nEvent records were sent but could not be confirmed: %s.",
+                                           settings->UnconfirmedReason));
     }
 
     if (toFile) {
@@ -116,10 +122,12 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
             writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitMove);
         }
+        platform::keepOnStopSignal();
         g_Log.LogInformation(u"Saved to file, file=%ws.", settings->TargetFileName);
         platform::writeConsole(wformat(u"Saved to file, file=%ws.", settings->TargetFileName));
     } else {
         platform::deleteFile(settings->TempFileName);
+        platform::keepOnStopSignal();
     }
 
     settings.reset();

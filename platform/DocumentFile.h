@@ -17,8 +17,8 @@ public:
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
 
-    // Creates the file, or empties it when it is a regular file of ours.
-    // Never follows a link at the name, and others cannot read it.
+    // Creates the file; fails when anything is at the name already (never
+    // opens, empties or follows what it finds). Others cannot read it.
     // Returns 0 or the system error code.
     std::uint32_t open(std::u16string_view path);
     bool isOpen() const { return fd_ >= 0; }

@@ -46,29 +46,48 @@ public:
     EventSource& operator=(const EventSource&) = delete;
 
     // Succeeds only when the event log of `server` accepts records now.
-    std::uint32_t registerSource(std::u16string_view server, std::u16string_view source);
-    bool isRegistered() const { return registered_; }
+    // Every record reported carries `delivery`, which tells the records of
+    // one delivery from all others.
+    std::uint32_t registerSource(std::u16string_view server, std::u16string_view source,
+                                 std::u16string_view delivery);
+    bool isRegistered() const { return fd_ >= 0; }
     // Why the registration failed when the event log's own library could
     // not be loaded, in the loader's words; empty otherwise.
     const std::u16string& libraryFailure() const { return libraryFailure_; }
-    // 0 only when the event log received the record; `length` bytes of
-    // `data` are its binary data.
+    // 0 when the event log took the record within the time limit of a
+    // record (ETIMEDOUT when it did not); `length` bytes of `data` are its
+    // binary data.
     std::uint32_t report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                          std::span<const std::u16string> strings, EventDataBuffer& data, std::size_t length);
+
+    // Reads the records of this delivery back from the event log, waiting a
+    // while for them to appear. Record n carries the text of n as its
+    // insertion string `numberString` (counted from 1); `found` is how
+    // many of the numbers 1 to `count` the event log holds. When nothing
+    // of the event log can be read, `unreadable` says why and nothing was
+    // looked at. Returns 0 or the system error code.
+    std::uint32_t confirm(std::size_t numberString, std::uint32_t count, std::uint32_t& found,
+                          std::u16string& unreadable) const;
     void deregister();
 
 private:
-    bool registered_ = false;
+    int fd_ = -1;
     std::string source_;
+    std::string delivery_;
     std::u16string libraryFailure_;
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
 };
+
+// The longest time one record may take to be sent, and the longest wait for
+// the records of a delivery to be read back.
+inline constexpr int kEventSendTimeoutSeconds = 10;
+inline constexpr int kEventConfirmWaitSeconds = 10;
 
 // Test seams. Where the event log is looked for (empty: the system's own).
 void useEventLogEndpointForTests(std::u16string_view endpoint);
 // The `record`-th report from now on fails with `error` without being
 // written; 0 turns it off.
 void failEventReportForTests(std::uint32_t record, std::uint32_t error);
+// The folder whose journal files are read back (empty: the machine's own).
+void useEventLogFilesForTests(std::u16string_view folder);
 
 } // namespace zv::platform

@@ -62,9 +62,28 @@ output="$(mktemp -d)"
 # not to the kernel log of the machine.
 SYSTEMD_LOG_TARGET=console "$journald" >"$output/journald.out" 2>&1 &
 journald_pid=$!
+# Tests may kill it; the shell has no word to say about that.
+disown "$journald_pid"
+# Tests that stop, kill or restart the private journald find it here; a
+# restarted one writes its own number into the file.
+echo "$journald_pid" >"$output/journald.pid"
+# Signals only a journald of this namespace: a number may have been taken
+# by another process since.
+signal_ours() {
+    [ "$(readlink "/proc/$2/ns/mnt" 2>/dev/null)" = "$(readlink /proc/self/ns/mnt)" ] || return 0
+    [ "$(readlink "/proc/$2/exe" 2>/dev/null)" = "$(readlink -f "$journald")" ] || return 0
+    kill "-$1" "$2" 2>/dev/null || true
+}
 stop_journal() {
-    kill -TERM "$journald_pid" 2>/dev/null || true
-    wait "$journald_pid" 2>/dev/null || true
+    for pid in "$journald_pid" "$(cat "$output/journald.pid" 2>/dev/null || true)"; do
+        [ -n "$pid" ] || continue
+        signal_ours CONT "$pid"
+        signal_ours TERM "$pid"
+    done
+    for _ in $(seq 100); do
+        kill -0 "$journald_pid" 2>/dev/null || break
+        sleep 0.05
+    done
     rm -rf "$output"
 }
 trap stop_journal EXIT
@@ -93,6 +112,10 @@ fi
 
 # Tests write to a journal only when told that it is this private one.
 export ZV_TEST_JOURNAL=private
+export ZV_TEST_JOURNALD="$journald"
+export ZV_TEST_JOURNALD_PIDFILE="$output/journald.pid"
+ZV_TEST_JOURNAL_NAMESPACE="$(readlink /proc/self/ns/mnt)"
+export ZV_TEST_JOURNAL_NAMESPACE
 status=0
 "$@" || status=$?
 exit "$status"

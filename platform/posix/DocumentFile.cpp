@@ -123,22 +123,20 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     pendingHigh_ = 0;
     used_ = 0;
     const std::string native = toSystemBytes(path);
-    // O_NONBLOCK keeps a planted FIFO from stalling the open; it is refused below.
+    // Only a file made here and now is written: whatever is found at the
+    // name, a file of ours included, belongs to someone else.
     int fd = -1;
     struct stat st {};
-    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_NONBLOCK, fd, st))
+    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_EXCL, fd, st))
         return error;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
         ::close(fd);
         return EEXIST;
     }
-    // Emptied only now that it is known to be ours. A file made empty by a
-    // truncation is flushed to the disk when closed (ext4), which is not
-    // worth it for one that is empty already.
-    if ((st.st_size != 0 && ::ftruncate(fd, 0) != 0) || ::fchmod(fd, 0600) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (::fchmod(fd, 0600) != 0) {
         const auto error = static_cast<std::uint32_t>(errno);
         ::close(fd);
+        ::unlink(native.c_str());
         return error;
     }
     // One buffer to begin with; the others come with the writing thread.
@@ -148,6 +146,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     if (!behind_ || !behind_->buffers[0]) {
         behind_.reset();
         ::close(fd);
+        ::unlink(native.c_str());
         return ENOMEM;
     }
     behind_->fd = fd;

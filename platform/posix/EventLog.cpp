@@ -1,35 +1,42 @@
-// The event log is the systemd journal: one journal entry per record,
-// written through libsystemd, which is loaded when a source is registered.
-// libsystemd drops an entry without a word when
-// the journal socket is missing, so the socket is checked around each write.
+// The event log is the systemd journal: one journal entry per record, sent
+// on a socket of our own in the journal's native protocol, so that a stalled
+// journal cannot hold the run for ever, and read back through libsystemd,
+// which is loaded when a source is registered.
 
 #include "platform/EventLog.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/System.h"
 #include "platform/posix/JournalLibrary.h"
+#include "platform/posix/JournalReader.h"
 #include "text/Utf.h"
+#include "text/WideFormat.h"
 
 namespace zv::platform {
 
 namespace {
 
 constexpr std::string_view kSystemJournal = "/run/systemd/journal/socket";
-constexpr std::string_view kDataField = "DATA=";
 
 struct TestSeams {
     std::string endpoint;
+    std::string files;
     std::uint32_t failAt = 0;
     std::uint32_t failError = 0;
 };
@@ -37,12 +44,6 @@ struct TestSeams {
 TestSeams& seams() {
     static TestSeams s;
     return s;
-}
-
-// Loaded anew by each registration and kept to the end of the process.
-posix::JournalLibrary& journal() {
-    static posix::JournalLibrary library;
-    return library;
 }
 
 std::string journalPath() {
@@ -54,34 +55,116 @@ std::uint32_t lastError() {
     return static_cast<std::uint32_t>(errno);
 }
 
-// A datagram socket connects only when a journal is bound at the path.
-std::uint32_t probeJournal(const std::string& path) {
+// A datagram socket connects only when a journal is bound at the path. The
+// socket is the run's own: its send timeout bounds every record.
+std::uint32_t connectJournal(const std::string& path, int& fd) {
+    fd = -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return ENAMETOOLONG;
     std::memcpy(address.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
         return lastError();
+    const timeval timeout{kEventSendTimeoutSeconds, 0};
+    // Room for a whole record in one datagram where the system allows it.
+    const int bufferBytes = 8 * 1024 * 1024;
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
+        const std::uint32_t error = lastError();
+        ::close(s);
+        return error;
+    }
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
     int result;
     do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
-    const std::uint32_t error = result == 0 ? 0 : lastError();
-    ::close(fd);
+    if (result != 0) {
+        const std::uint32_t error = lastError();
+        ::close(s);
+        return error;
+    }
+    fd = s;
+    return 0;
+}
+
+// A send that ran out of time says so.
+std::uint32_t sendError() {
+    return errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : lastError();
+}
+
+std::uint32_t sendParts(int fd, std::vector<iovec>& parts) {
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = parts.size();
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent < 0 ? sendError() : 0;
+}
+
+// A record too large for one datagram goes as a sealed memory file whose
+// descriptor is the whole message.
+std::uint32_t sendAsMemoryFile(int fd, const std::vector<iovec>& parts) {
+    const int memory = ::memfd_create("zv-journal-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memory < 0)
+        return lastError();
+    std::uint32_t error = 0;
+    for (const iovec& part : parts) {
+        const auto* at = static_cast<const char*>(part.iov_base);
+        std::size_t left = part.iov_len;
+        while (left > 0 && error == 0) {
+            const ssize_t n = ::write(memory, at, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error = n < 0 ? lastError() : EIO;
+            else {
+                at += n;
+                left -= static_cast<std::size_t>(n);
+            }
+        }
+    }
+    if (error == 0 && ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        error = lastError();
+    if (error == 0) {
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &memory, sizeof memory);
+        ssize_t sent;
+        do {
+            sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0)
+            error = sendError();
+    }
+    ::close(memory);
     return error;
 }
 
-std::uint32_t socketIdentity(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return lastError();
-    if (!S_ISSOCK(st.st_mode))
-        return ECONNREFUSED;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return 0;
+// The native form of a field: NAME=value and a line feed, or, for a value
+// that holds a line feed or is binary, the name, a line feed, the length
+// as 64-bit little-endian, the bytes and a line feed.
+void appendField(std::string& out, std::string_view name, std::string_view value) {
+    if (value.find('\n') == std::string_view::npos) {
+        out.append(name).append("=").append(value).append("\n");
+        return;
+    }
+    out.append(name).append("\n");
+    std::uint64_t length = value.size();
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<char>(length & 0xFF));
+        length >>= 8;
+    }
+    out.append(value).append("\n");
 }
 
 bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -155,7 +238,8 @@ void appendOneLine(std::string& out, std::u16string_view text) {
 
 } // namespace
 
-const std::size_t EventDataBuffer::kReserved = 8;
+// Room for "DATA", a line feed and the 64-bit length.
+const std::size_t EventDataBuffer::kReserved = 16;
 
 std::uint32_t EventDataBuffer::allocate(std::size_t capacity) {
     release();
@@ -177,90 +261,139 @@ EventSource::~EventSource() {
     deregister();
 }
 
-std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16string_view source) {
+std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16string_view source,
+                                          std::u16string_view delivery) {
     deregister();
     libraryFailure_.clear();
     if (!isLocalServer(server))
         return EHOSTUNREACH;
-    if (const std::uint32_t error = journal().load(libraryFailure_))
+    // Without libsystemd the records could not be read back: none is sent.
+    if (const std::uint32_t error = posix::journalLibrary().load(libraryFailure_))
         return error;
-    const std::string path = journalPath();
-    if (const std::uint32_t error = probeJournal(path))
-        return error;
-    if (const std::uint32_t error = socketIdentity(path, device_, inode_))
+    if (const std::uint32_t error = connectJournal(journalPath(), fd_))
         return error;
     source_ = toUtf8(source);
-    registered_ = true;
+    delivery_ = toUtf8(delivery);
     return 0;
 }
 
 std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                                   std::span<const std::u16string> strings, EventDataBuffer& data,
                                   std::size_t length) {
-    if (!registered_ || data.data() == nullptr || length > data.capacity())
+    if (fd_ < 0 || data.data() == nullptr || length > data.capacity())
         return EINVAL;
     TestSeams& seam = seams();
     if (seam.failAt != 0 && --seam.failAt == 0)
         return seam.failError;
 
-    // The journal may have been restarted since the last record; a new one
-    // that listens is as good, as long as it stays for the write.
-    const std::string path = journalPath();
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    if (const std::uint32_t error = socketIdentity(path, device, inode))
-        return error;
-    if (device != device_ || inode != inode_) {
-        if (const std::uint32_t error = probeJournal(path))
-            return error;
-        device_ = device;
-        inode_ = inode;
-    }
-
-    std::vector<std::string> fields;
-    fields.reserve(8 + strings.size());
-    fields.push_back("SYSLOG_IDENTIFIER=" + source_);
-    fields.push_back("PRIORITY=" + std::to_string(priorityOf(type)));
-    fields.push_back("EVENT_TYPE=" + std::to_string(type));
-    fields.push_back("EVENT_ID=" + std::to_string(eventId));
-    fields.push_back("EVENT_CODE=" + std::to_string(eventId & 0xFFFFu));
-    fields.push_back("EVENT_CATEGORY=" + std::to_string(category));
-    std::string message = "MESSAGE=" + source_ + " " + std::string(toUtf8(typeName(type))) + " " +
+    std::string fields;
+    fields.reserve(512);
+    appendField(fields, "SYSLOG_IDENTIFIER", source_);
+    appendField(fields, "PRIORITY", std::to_string(priorityOf(type)));
+    appendField(fields, "EVENT_TYPE", std::to_string(type));
+    appendField(fields, "EVENT_ID", std::to_string(eventId));
+    appendField(fields, "EVENT_CODE", std::to_string(eventId & 0xFFFFu));
+    appendField(fields, "EVENT_CATEGORY", std::to_string(category));
+    appendField(fields, "RUN_ID", delivery_);
+    std::string message = source_ + " " + std::string(toUtf8(typeName(type))) + " " +
                           std::to_string(eventId & 0xFFFFu) + ":";
+    std::string text;
     for (std::size_t i = 0; i < strings.size(); ++i) {
-        std::string field = "STRING_" + std::to_string(i + 1) + "=";
-        appendUtf8(field, strings[i]);
-        fields.push_back(std::move(field));
+        text.clear();
+        appendUtf8(text, strings[i]);
+        appendField(fields, "STRING_" + std::to_string(i + 1), text);
         message += i == 0 ? " " : "; ";
         appendOneLine(message, strings[i]);
     }
-    fields.push_back(std::move(message));
+    appendField(fields, "MESSAGE", message);
 
-    std::vector<iovec> parts;
-    parts.reserve(fields.size() + 1);
-    for (std::string& field : fields)
-        parts.push_back(iovec{field.data(), field.size()});
-    // The field name goes into the room in front of the bytes, so the data
-    // is handed over as it is, in one piece with its name.
-    unsigned char* named = data.data() - kDataField.size();
-    std::memcpy(named, kDataField.data(), kDataField.size());
-    parts.push_back(iovec{named, kDataField.size() + length});
+    // The name and length go into the room in front of the bytes, so the
+    // data is handed over as it is.
+    constexpr std::string_view kDataName = "DATA\n";
+    unsigned char* named = data.data() - kDataName.size() - 8;
+    std::memcpy(named, kDataName.data(), kDataName.size());
+    std::uint64_t size = length;
+    for (std::size_t i = 0; i < 8; ++i) {
+        named[kDataName.size() + i] = static_cast<unsigned char>(size & 0xFF);
+        size >>= 8;
+    }
+    static char lineFeed = '\n';
+    std::vector<iovec> parts{iovec{fields.data(), fields.size()},
+                             iovec{named, kDataName.size() + 8 + length}, iovec{&lineFeed, 1}};
 
-    const int result = journal().functions().sendv(parts.data(), static_cast<int>(parts.size()));
-    if (result < 0)
-        return static_cast<std::uint32_t>(-result);
+    const std::uint32_t error = sendParts(fd_, parts);
+    if (error == EMSGSIZE || error == ENOBUFS)
+        return sendAsMemoryFile(fd_, parts);
+    return error;
+}
 
-    // Gone or replaced during the write: the entry may have been dropped.
-    if (socketIdentity(path, device, inode) != 0 || device != device_ || inode != inode_)
-        return ENOENT;
-    return 0;
+namespace {
+
+// One look at the journal as it is now: the numbers of this delivery's
+// records found in it, marked in `seen`.
+std::uint32_t lookForRecords(posix::JournalReader& reader, const std::string& numberField, std::vector<bool>& seen,
+                             std::uint32_t& found) {
+    std::string value;
+    int moved;
+    while ((moved = reader.next()) > 0) {
+        if (!reader.field(numberField, value))
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+        if (errno != 0 || end == value.c_str() || *end != '\0' || n == 0 || n >= seen.size() || seen[n])
+            continue;
+        seen[n] = true;
+        ++found;
+    }
+    return moved < 0 ? static_cast<std::uint32_t>(-moved) : 0;
+}
+
+} // namespace
+
+std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count, std::uint32_t& found,
+                                   std::u16string& unreadable) const {
+    found = 0;
+    unreadable.clear();
+    const std::string numberField = "STRING_" + std::to_string(numberString);
+    std::vector<bool> seen(static_cast<std::size_t>(count) + 1, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEventConfirmWaitSeconds);
+    auto pause = std::chrono::milliseconds(1);
+    for (bool first = true;; first = false) {
+        // A new reader each time sees the files the journal started since
+        // (rotated or restarted), and needs no change notification, whose
+        // closing alone takes longer than the whole look.
+        posix::JournalReader reader;
+        if (const std::uint32_t error = reader.open(seams().files)) {
+            if (!first)
+                return error;
+            unreadable = wformat(u"the journal cannot be opened, error=0x%08x", error);
+            return 0;
+        }
+        if (first && !reader.hasFiles()) {
+            unreadable = u"no journal file of this machine can be read";
+            return 0;
+        }
+        if (const std::uint32_t error = reader.match("RUN_ID=" + delivery_))
+            return error;
+        if (const std::uint32_t error = reader.match("SYSLOG_IDENTIFIER=" + source_))
+            return error;
+        if (const std::uint32_t error = lookForRecords(reader, numberField, seen, found))
+            return error;
+        const auto now = std::chrono::steady_clock::now();
+        if (found == count || now >= deadline)
+            return 0;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
 }
 
 void EventSource::deregister() {
-    registered_ = false;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     source_.clear();
-    device_ = 0;
-    inode_ = 0;
+    delivery_.clear();
 }
 
 void useEventLogEndpointForTests(std::u16string_view endpoint) {
@@ -270,6 +403,10 @@ void useEventLogEndpointForTests(std::u16string_view endpoint) {
 void failEventReportForTests(std::uint32_t record, std::uint32_t error) {
     seams().failAt = record;
     seams().failError = error;
+}
+
+void useEventLogFilesForTests(std::u16string_view folder) {
+    seams().files = toUtf8(folder);
 }
 
 } // namespace zv::platform

@@ -27,13 +27,33 @@ std::uint32_t JournalLibrary::load(std::u16string& reason) {
         reason = library_.failure();
         return error;
     }
-    JournalFunctions found;
-    if (const std::uint32_t error = find(library_, "sd_journal_sendv", found.sendv, reason)) {
+    JournalFunctions f;
+    std::uint32_t error = find(library_, "sd_journal_open", f.open, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_open_directory", f.openDirectory, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_set_data_threshold", f.setDataThreshold, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_get_usage", f.getUsage, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_add_match", f.addMatch, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_next", f.next, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_get_data", f.getData, reason);
+    if (error == 0)
+        error = find(library_, "sd_journal_close", f.close, reason);
+    if (error != 0) {
         library_.free();
         return error;
     }
-    functions_ = found;
+    functions_ = f;
     return 0;
+}
+
+JournalLibrary& journalLibrary() {
+    static JournalLibrary library;
+    return library;
 }
 
 std::u16string_view journalLibraryName() {

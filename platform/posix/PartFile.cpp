@@ -6,10 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <unistd.h>
 #include <utility>
 
+#include "platform/Random.h"
+#include "platform/StopSignals.h"
 #include "platform/posix/OpenedFile.h"
 
 namespace zv::platform::posix {
@@ -52,25 +53,6 @@ void removePartOnSignal(int signal, siginfo_t* info, void* context) {
     errno = savedErrno;
 }
 
-// The cleanup signals held back while the part file and its name change
-// hands, so that the handler never removes a file that is not ours.
-class BlockedSignals {
-public:
-    BlockedSignals() {
-        sigset_t set;
-        ::sigemptyset(&set);
-        for (int s : kSignals)
-            ::sigaddset(&set, s);
-        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
-    }
-    ~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    BlockedSignals(const BlockedSignals&) = delete;
-    BlockedSignals& operator=(const BlockedSignals&) = delete;
-
-private:
-    sigset_t before_;
-};
-
 void installHandlers() {
     struct sigaction action {};
     action.sa_sigaction = removePartOnSignal;
@@ -100,14 +82,8 @@ constexpr char kSuffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 
 std::uint32_t randomSuffix(std::string& suffix) {
     unsigned char bytes[6];
-    ssize_t n;
-    do {
-        n = ::getrandom(bytes, sizeof bytes, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return static_cast<std::uint32_t>(errno);
-    if (static_cast<std::size_t>(n) != sizeof bytes)
-        return EAGAIN;
+    if (const std::uint32_t error = randomBytes(bytes, sizeof bytes))
+        return error;
     suffix.clear();
     for (unsigned char b : bytes)
         suffix += kSuffixCharacters[b % (sizeof kSuffixCharacters - 1)];
@@ -132,7 +108,9 @@ std::uint32_t PartFile::create(const std::string& finalName) {
     if (guarded_ || fd_ >= 0)
         return EBUSY;
     finalName_ = finalName;
-    BlockedSignals blocked;
+    // Held back while the part file and its name change hands, so that the
+    // handler never removes a file that is not ours.
+    const StopSignalsHeld blocked;
     installHandlers();
     guarded_ = true;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -164,7 +142,7 @@ std::uint32_t PartFile::commit() {
     if (::close(std::exchange(fd_, -1)) != 0)
         return static_cast<std::uint32_t>(errno);
     {
-        BlockedSignals blocked;
+        const StopSignalsHeld blocked;
         if (::rename(path_.c_str(), finalName_.c_str()) != 0)
             return static_cast<std::uint32_t>(errno);
         g_armed = 0;
@@ -178,7 +156,7 @@ void PartFile::discard() {
         ::close(std::exchange(fd_, -1));
     if (!guarded_)
         return;
-    BlockedSignals blocked;
+    const StopSignalsHeld blocked;
     if (g_armed != 0) {
         ::unlink(g_partPath);
         g_armed = 0;

@@ -416,8 +416,9 @@ struct OpenFailure {
 
 TEST(CaptureRun, DocumentThatCannotBeOpenedEndsTheCaptureBeforeAnyQuery) {
     const OpenFailure cases[] = {
-        {"planted symbolic link", "Failed to capture, error=0x00000028."},
+        {"planted symbolic link", "Failed to capture, error=0x00000011."},
         {"planted hard link", "Failed to capture, error=0x00000011."},
+        {"planted file", "Failed to capture, error=0x00000011."},
         {"missing folder", "Failed to capture, error=0x00000002."},
     };
     for (const OpenFailure& c : cases) {
@@ -429,6 +430,8 @@ TEST(CaptureRun, DocumentThatCannotBeOpenedEndsTheCaptureBeforeAnyQuery) {
         } else if (name == "planted hard link") {
             test::writeBytes(session.log.folder().file("victim"), "keep");
             fs::create_hard_link(session.log.folder().file("victim"), session.documentPath());
+        } else if (name == "planted file") {
+            test::writeBytes(session.documentPath(), "planted");
         } else {
             session.settings.TempFileName = session.log.folder().wide("missing/doc.xml");
         }
@@ -456,8 +459,8 @@ TEST(CaptureRun, DocumentFileNameWithPercentSignsIsNotAFormat) {
                                        session.documentPath() + "."});
 }
 
-// A document cut short must not pass for a complete one: the capture fails
-// and nothing is counted or reported as generated.
+// A document cut short must not pass for a complete one: the capture fails,
+// nothing is counted or reported as generated, and the part is removed.
 TEST(CaptureRun, FailedWriteFailsTheCapture) {
     test::TempFolder report;
     const std::string reportPath = report.file("report");
@@ -470,7 +473,8 @@ TEST(CaptureRun, FailedWriteFailsTheCapture) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         session.run({u"Fixture_Generated"});
         std::string out = std::to_string(session.result) + "\n" + toUtf8(session.settings.ErrorText) + "\n" +
-                          std::to_string(session.settings.QueryCount) + "\n" + session.console + "|";
+                          std::to_string(session.settings.QueryCount) + "\n" + session.console +
+                          (std::filesystem::exists(session.documentPath()) ? "document left\n" : "") + "|";
         for (const std::string& r : session.recordsOf("Tarnwick::dumpList"))
             out += r + "\n";
         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};

@@ -101,15 +101,8 @@ TEST_F(DocumentFileTest, EncodedBytesFollowTextInOrder) {
     EXPECT_EQ(bytes(), expected);
 }
 
-TEST_F(DocumentFileTest, EmptiesAFileOfOursWithTheSameName) {
-    std::ofstream(path_) << "an older and much longer document";
-    platform::DocumentFile file;
-    ASSERT_EQ(file.open(wide()), 0u);
-    file.write(u"x");
-    ASSERT_EQ(file.close(), 0u);
-    EXPECT_EQ(bytes(), "\xEF\xBB\xBFx");
-}
-
+// Nothing found at the name is opened, followed or emptied, not even a
+// file of our own: the name is unguessable, so it is someone else's.
 TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
     const fs::path victim = dir_ / "victim";
     std::ofstream(victim) << "keep";
@@ -123,6 +116,8 @@ TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
         {"directory", [](const fs::path& p) { fs::create_directory(p); }},
         {"hard link", [&](const fs::path& p) { fs::create_hard_link(victim, p); }},
+        {"empty file", [](const fs::path& p) { std::ofstream{p}; }},
+        {"file of our own", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
     };
     for (const Planted& c : cases) {
         fs::remove_all(path_);
@@ -130,8 +125,10 @@ TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
         platform::DocumentFile file;
         EXPECT_NE(file.open(wide()), 0u) << c.what;
         EXPECT_FALSE(file.isOpen()) << c.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path_))) << c.what;
     }
     EXPECT_EQ(test::readBytes(victim.string()), "keep");
+    EXPECT_EQ(test::readBytes(path_.string()), "earlier") << "the last one is left as it was found";
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 

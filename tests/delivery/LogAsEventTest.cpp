@@ -89,6 +89,7 @@ protected:
         platform::replaceLibraryForTests(platform::zlibLibraryName(), u"");
         platform::useEventLogEndpointForTests(u"");
         platform::failEventReportForTests(0, 0);
+        platform::useEventLogFilesForTests(u"");
     }
 
     void useLog(std::int32_t threshold) {
@@ -113,6 +114,7 @@ protected:
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", pid % 24, pid / 24 % 60, deliveries % 60);
         settings.Time = fromUtf8(time);
+        settings.RunId = DumpConfig::NewRunId();
         return settings;
     }
 
@@ -140,6 +142,7 @@ protected:
             EXPECT_EQ(e.at("STRING_6"), std::to_string(count));
             EXPECT_EQ(e.at("STRING_7"), std::to_string(n));
             EXPECT_EQ(e.at("EVENT_CATEGORY"), "1");
+            EXPECT_EQ(e.at("RUN_ID"), toUtf8(settings.RunId));
             EXPECT_EQ(e.count("MESSAGE"), 1u);
             EXPECT_EQ(e.at("MESSAGE").find('\n'), std::string::npos);
 
@@ -283,6 +286,40 @@ TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
     EXPECT_EQ(entries[0].at("STRING_7"), "1");
     EXPECT_EQ(entries[1].at("STRING_7"), "2");
     EXPECT_EQ(entries[0].at("STRING_6"), "5");
+}
+
+// Records that never reach the journal's files: sent to a socket that
+// takes them and keeps them, while the real journal is read back.
+TEST_F(LogAsEventTest, RecordsMissingFromTheJournalFailTheDelivery) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    const test::StandInJournal swallow((folder_.path() / "swallow.socket").string());
+    ASSERT_TRUE(swallow.bound());
+    platform::useEventLogEndpointForTests(folder_.wide("swallow.socket"));
+
+    const std::string document = documentForRecords(2);
+    DumpConfig settings = settingsFor(document);
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_EQ(toUtf8(settings.ErrorText), "Failed to confirm event records, found=0 of 2.");
+    EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to confirm event records, found=0 of 2."),
+              std::string::npos);
+    EXPECT_EQ(settings.UnconfirmedReason, u"");
+    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+}
+
+// Where no journal file can be read, the delivery stands as sent and says
+// why it could not be confirmed.
+TEST_F(LogAsEventTest, UnreadableJournalLeavesTheDeliveryUnconfirmed) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    std::filesystem::create_directories(folder_.path() / "no-files");
+    platform::useEventLogFilesForTests(folder_.wide("no-files"));
+    DumpConfig settings = settingsFor(test::makeDocument(100, 2));
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+    EXPECT_EQ(settings.UnconfirmedReason, u"no journal file of this machine can be read");
+    EXPECT_NE(findRecord(logText(), "Warning", "LogAsEvent::LogEvent",
+                         "Event records were sent but could not be confirmed: no journal file of this machine can be "
+                         "read."),
+              std::string::npos);
+    EXPECT_EQ(entriesOf(settings, 1).size(), 1u) << "the records were sent all the same";
 }
 
 TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {

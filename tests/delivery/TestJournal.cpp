@@ -1,10 +1,14 @@
 #include "delivery/TestJournal.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -105,11 +109,11 @@ std::string testJournalUnavailable() {
     return {};
 }
 
-std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
-                                       int pid) {
-    const std::string command = "journalctl --no-pager -q -o export _PID=" + std::to_string(pid != 0 ? pid : ::getpid()) +
-                                " " + quoted("SYSLOG_IDENTIFIER=Zv Tarnwick") + " " + quoted("STRING_8=" + date) +
-                                " " + quoted("STRING_9=" + time) + " 2>/dev/null";
+namespace {
+
+std::vector<JournalEntry> readMatching(const std::string& matches, std::size_t expected) {
+    const std::string command = "journalctl --no-pager -q -o export " + quoted("SYSLOG_IDENTIFIER=Zv Tarnwick") +
+                                " " + matches + " 2>/dev/null";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<JournalEntry> entries;
     for (;;) {
@@ -120,6 +124,144 @@ std::vector<JournalEntry> readDelivery(const std::string& date, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return entries;
+}
+
+std::string linkOf(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    return ec ? std::string() : target.string();
+}
+
+// The private journald's number, only when it is certainly that one.
+int privateJournald() {
+    const char* pidFile = std::getenv("ZV_TEST_JOURNALD_PIDFILE");
+    const char* binary = std::getenv("ZV_TEST_JOURNALD");
+    const char* space = std::getenv("ZV_TEST_JOURNAL_NAMESPACE");
+    if (!testJournalUnavailable().empty() || pidFile == nullptr || binary == nullptr || space == nullptr)
+        return 0;
+    // The machine's journald lives in the first mount namespace, never in
+    // the private one of with-test-journal.sh.
+    const std::string ours = linkOf("/proc/self/ns/mnt");
+    if (ours.empty() || ours != space || ours == linkOf("/proc/1/ns/mnt"))
+        return 0;
+    int pid = 0;
+    std::ifstream(pidFile) >> pid;
+    if (pid <= 1)
+        return 0;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (linkOf(proc + "/ns/mnt") != ours || linkOf(proc + "/exe") != std::filesystem::canonical(binary).string())
+        return 0;
+    return pid;
+}
+
+bool signalJournald(int signal) {
+    const int pid = privateJournald();
+    return pid != 0 && ::kill(pid, signal) == 0;
+}
+
+bool gone(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+} // namespace
+
+StandInJournal::StandInJournal(const std::string& path) : path_(path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+StandInJournal::~StandInJournal() {
+    vanish();
+}
+
+std::string StandInJournal::receive() const {
+    std::string datagram(1 << 20, '\0');
+    const ssize_t n = fd_ < 0 ? -1 : ::recv(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT);
+    datagram.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return datagram;
+}
+
+void StandInJournal::vanish() {
+    if (fd_ < 0)
+        return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::vector<JournalEntry> readEntries(const std::vector<std::string>& matches, std::size_t expected) {
+    std::string joined;
+    for (const std::string& m : matches)
+        joined += " " + quoted(m);
+    return readMatching(joined, expected);
+}
+
+bool pauseTestJournal() {
+    return signalJournald(SIGSTOP);
+}
+
+bool resumeTestJournal() {
+    return signalJournald(SIGCONT);
+}
+
+bool restartTestJournalEmpty(const std::string& storage) {
+    const int pid = privateJournald();
+    if (pid == 0 || ::kill(pid, SIGKILL) != 0)
+        return false;
+    // /run/systemd is the private namespace's own; read after the other
+    // settings there, this one wins.
+    std::ofstream("/run/systemd/journald.conf.d/zz-zv-storage.conf", std::ios::trunc)
+        << "[Journal]\nStorage=" << storage << "\n";
+    for (int i = 0; i < 200 && !gone(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!gone(pid))
+        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/log/journal", ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    const std::string binary = std::getenv("ZV_TEST_JOURNALD");
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        // Its own messages to its (closed) standard error, never to the
+        // machine's kernel log.
+        ::setenv("SYSTEMD_LOG_TARGET", "console", 1);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::ofstream(std::getenv("ZV_TEST_JOURNALD_PIDFILE"), std::ios::trunc) << child << "\n";
+    // Listening again once its socket takes a connection.
+    for (int i = 0; i < 500; ++i) {
+        if (linkOf("/proc/" + std::to_string(child) + "/exe") == std::filesystem::canonical(binary).string() &&
+            journalListens())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
+                                       int pid) {
+    return readMatching("_PID=" + std::to_string(pid != 0 ? pid : ::getpid()) + " " + quoted("STRING_8=" + date) +
+                            " " + quoted("STRING_9=" + time),
+                        expected);
 }
 
 } // namespace zv::test

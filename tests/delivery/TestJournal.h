@@ -21,6 +21,41 @@ using JournalEntry = std::map<std::string, std::string>;
 std::vector<JournalEntry> readDelivery(const std::string& date, const std::string& time, std::size_t expected,
                                        int pid = 0);
 
+// The entries of the Zv Tarnwick source that match every "NAME=value" of
+// `matches`, once at least `expected` are there or after some seconds.
+std::vector<JournalEntry> readEntries(const std::vector<std::string>& matches, std::size_t expected);
+
+// A datagram socket of the test bound at a path, standing in for a journal:
+// it takes records and keeps them unread until asked.
+class StandInJournal {
+public:
+    explicit StandInJournal(const std::string& path);
+    ~StandInJournal();
+    StandInJournal(const StandInJournal&) = delete;
+    StandInJournal& operator=(const StandInJournal&) = delete;
+
+    bool bound() const { return fd_ >= 0; }
+    // The next datagram waiting, empty when none is.
+    std::string receive() const;
+    // Gone: the socket closed and its name removed.
+    void vanish();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The private test journald, for tests of a journal that stalls or dies.
+// Each refuses (returns false) unless the journald is the one that
+// scripts/with-test-journal.sh started in this mount namespace, so the
+// machine's own journald is never signalled. Such tests must not run
+// beside other journal tests.
+bool pauseTestJournal();
+bool resumeTestJournal();
+// Kills it, removes what it stored and starts a new one that listens,
+// keeping its entries in memory ("volatile") or nowhere ("none").
+bool restartTestJournalEmpty(const std::string& storage = "volatile");
+
 } // namespace zv::test
 
 #define ZV_REQUIRE_TEST_JOURNAL()                                                                \

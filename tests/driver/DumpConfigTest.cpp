@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 #include <ostream>
 #include <string>
@@ -99,7 +100,13 @@ TEST_P(DumpConfigTest, ParsesTheCommandLine) {
         ASSERT_TRUE(std::regex_match(output, m, std::regex(R"(ZvTarnwick-(\d{4})(\d\d)(\d\d)-(\d\d)(\d\d)(\d\d)\.xml)")))
             << output;
         const std::u16string stamp = settings.OutputFileName.substr(std::u16string_view(u"ZvTarnwick").size());
-        EXPECT_EQ(settings.TempFileName, settings.TempDirectory + u"ZvTarnwick" + stamp);
+        // The document file: the same stamp, then an unguessable part.
+        const std::u16string tempPrefix = settings.TempDirectory + u"ZvTarnwick" + stamp.substr(0, stamp.size() - 4);
+        ASSERT_TRUE(settings.TempFileName.starts_with(tempPrefix)) << toUtf8(settings.TempFileName);
+        EXPECT_TRUE(std::regex_match(toUtf8(settings.TempFileName.substr(tempPrefix.size())),
+                                     std::regex(R"(-[0-9a-z]{10}\.xml)")))
+            << toUtf8(settings.TempFileName);
+        EXPECT_TRUE(std::regex_match(toUtf8(settings.RunId), std::regex("[0-9a-f]{32}"))) << toUtf8(settings.RunId);
         EXPECT_EQ(settings.TargetFileName, c.targetFileName ? c.targetFileName : work + u"ZvTarnwick" + stamp);
         EXPECT_EQ(toUtf8(settings.Date), m[2].str() + "-" + m[3].str() + "-" + m[1].str().substr(2));
         EXPECT_EQ(toUtf8(settings.Time), m[4].str() + ":" + m[5].str() + ":" + m[6].str());
@@ -236,6 +243,26 @@ TEST(DumpConfigDefaults, HoldTheFixedNames) {
     EXPECT_EQ(settings.ApplicationName, u"ZvTarnwick");
     EXPECT_TRUE(settings.IgnoreNull);
     EXPECT_EQ(settings.LogMode, u"eventlog");
+}
+
+// Runs of one second share the target name and the document's name stamp,
+// but never the document file or the run's identity.
+TEST(DumpConfigRuns, OfTheSameSecondHaveTheirOwnDocumentAndIdentity) {
+    std::vector<std::u16string> temps;
+    std::vector<std::u16string> ids;
+    for (int i = 0; i < 20; ++i) {
+        DumpConfig settings;
+        StderrCapture console;
+        const std::vector<const char16_t*> argv{u"ZvTarnwick", u"/LogMode:file", u"/Output:shared.xml", nullptr};
+        ASSERT_TRUE(settings.Config(3, argv.data()));
+        EXPECT_EQ(settings.TargetFileName, u"shared.xml");
+        temps.push_back(settings.TempFileName);
+        ids.push_back(settings.RunId);
+    }
+    std::sort(temps.begin(), temps.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(temps.begin(), temps.end()), temps.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 } // namespace

@@ -280,7 +280,8 @@ TEST(EntryEndToEnd, EventLogModesWithoutAJournalEndWithCodeFour) {
         ASSERT_EQ(left.size(), 1u) << "the document stays for a later delivery";
         const std::string document = test::readBytes(sandbox.tempPath() + "/" + left[0]);
         EXPECT_EQ(r.err, kBanner + summary(list, mode, mode == "both" ? "out.xml" : "") + kNoData +
-                             compressedLine(r.err, document.size()) + kNoEventSource);
+                             compressedLine(r.err, document.size()) + kNoEventSource +
+                             "\nThe document was kept as " + sandbox.tempPath() + "/" + left[0] + ".");
         EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
         EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!LogAsEvent::LogEvent| " +
                                                     kNoEventSource.substr(0, kNoEventSource.size() - 1)));

@@ -28,7 +28,7 @@ using test::ProgramSandbox;
 // the file names it logged.
 bool runStamp(const ProgramSandbox& sandbox, std::string& date, std::string& time) {
     const std::string log = test::readLogText(sandbox.logPath());
-    static const std::regex stamp("ZvTarnwick-20([0-9]{2})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})\\.xml");
+    static const std::regex stamp("ZvTarnwick-20([0-9]{2})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})(-[0-9a-z]+)?\\.xml");
     std::smatch m;
     if (!std::regex_search(log, m, stamp))
         return false;

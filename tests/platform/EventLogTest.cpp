@@ -4,9 +4,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,62 +15,105 @@
 namespace zv::platform {
 namespace {
 
+constexpr std::u16string_view kDelivery = u"0123456789abcdef0123456789abcdef";
+
 class EventSourceTest : public ::testing::Test {
 protected:
     void TearDown() override {
         useEventLogEndpointForTests(u"");
         failEventReportForTests(0, 0);
     }
+    // A source registered on a stand-in journal of the test.
+    void registerOnStandIn(const test::StandInJournal& journal, EventSource& source) {
+        ASSERT_TRUE(journal.bound());
+        useEventLogEndpointForTests(folder_.wide("journal.socket"));
+        ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    }
+    std::string standInPath() const { return (folder_.path() / "journal.socket").string(); }
+
     test::ScratchFolder folder_;
 };
 
 TEST_F(EventSourceTest, NoListeningJournalIsNoSource) {
     EventSource source;
     useEventLogEndpointForTests(folder_.wide("missing/socket"));
-    EXPECT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), static_cast<std::uint32_t>(ENOENT));
     EXPECT_FALSE(source.isRegistered());
 
     // A socket file that nobody listens on any more.
     test::writeBytes(folder_.path() / "plain", "not a socket");
     useEventLogEndpointForTests(folder_.wide("plain"));
-    EXPECT_NE(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    EXPECT_NE(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     EXPECT_FALSE(source.isRegistered());
 }
 
 TEST_F(EventSourceTest, RemoteServerIsRefused) {
     EventSource source;
-    EXPECT_NE(source.registerSource(u"zv-remote-server.invalid", u"Zv Tarnwick"), 0u);
+    EXPECT_NE(source.registerSource(u"zv-remote-server.invalid", u"Zv Tarnwick", kDelivery), 0u);
     EXPECT_FALSE(source.isRegistered());
 }
 
 // The journal going away after registration must fail the record, not
 // let it vanish.
 TEST_F(EventSourceTest, VanishedJournalFailsTheRecord) {
-    const std::string path = (folder_.path() / "journal.socket").string();
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-
+    test::StandInJournal journal((folder_.path() / "journal.socket").string());
+    ASSERT_TRUE(journal.bound());
     useEventLogEndpointForTests(folder_.wide("journal.socket"));
     EventSource source;
-    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
-    ::unlink(path.c_str());
-    ::close(fd);
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    journal.vanish();
 
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(16), 0u);
     const std::vector<std::u16string> strings = {u"1"};
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 16),
-              static_cast<std::uint32_t>(ENOENT));
+              static_cast<std::uint32_t>(ECONNREFUSED));
+}
+
+std::string le64(std::uint64_t value) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i, value >>= 8)
+        bytes.push_back(static_cast<char>(value & 0xFF));
+    return bytes;
+}
+
+TEST_F(EventSourceTest, RecordIsOneDatagramOfNativeFields) {
+    const test::StandInJournal journal(standInPath());
+    EventSource source;
+    ASSERT_NO_FATAL_FAILURE(registerOnStandIn(journal, source));
+    EventDataBuffer data;
+    ASSERT_EQ(data.allocate(5), 0u);
+    std::memcpy(data.data(), "a\n=\0b", 5);
+    const std::vector<std::u16string> strings = {u"12", u"  one\ntwo"};
+    ASSERT_EQ(source.report(EVENTLOG_WARNING_TYPE, 1, 0x800003EA, strings, data, 5), 0u);
+    EXPECT_EQ(journal.receive(), "SYSLOG_IDENTIFIER=Zv Tarnwick\nPRIORITY=4\nEVENT_TYPE=2\nEVENT_ID=2147484650\n"
+                                 "EVENT_CODE=1002\nEVENT_CATEGORY=1\nRUN_ID=0123456789abcdef0123456789abcdef\n"
+                                 "STRING_1=12\nSTRING_2\n" +
+                                     le64(9) +
+                                     "  one\ntwo\nMESSAGE=Zv Tarnwick warning 1002: 12; one two\nDATA\n" +
+                                     le64(5) + std::string("a\n=\0b", 5) + "\n");
+}
+
+// A journal that stops reading must not hold the run: each record has a
+// time limit, and running out of it is a failure of its own.
+TEST_F(EventSourceTest, StalledJournalTimesTheRecordOut) {
+    const test::StandInJournal journal(standInPath());
+    EventSource source;
+    ASSERT_NO_FATAL_FAILURE(registerOnStandIn(journal, source));
+    EventDataBuffer data;
+    ASSERT_EQ(data.allocate(51240), 0u);
+    std::memset(data.data(), 'x', 51240);
+    const std::vector<std::u16string> strings = {u"1"};
+    std::uint32_t error = 0;
+    for (int sent = 0; sent < 100000 && error == 0; ++sent)
+        error = source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 51240);
+    EXPECT_EQ(error, static_cast<std::uint32_t>(ETIMEDOUT));
 }
 
 TEST_F(EventSourceTest, InjectedFailureHitsTheCountedRecord) {
     ZV_REQUIRE_TEST_JOURNAL();
     EventSource source;
-    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(4), 0u);
     std::memcpy(data.data(), "\n=\0x", 4);
@@ -84,7 +124,7 @@ TEST_F(EventSourceTest, InjectedFailureHitsTheCountedRecord) {
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), 0u);
 }
 
-// Entries larger than a datagram go through libsystemd's sealed memory file.
+// Entries larger than a datagram go as a sealed memory file.
 TEST_F(EventSourceTest, LargeRecordArrivesWhole) {
     ZV_REQUIRE_TEST_JOURNAL();
     constexpr std::size_t kSize = 12 * 1024 * 1024;
@@ -96,7 +136,7 @@ TEST_F(EventSourceTest, LargeRecordArrivesWhole) {
     const std::vector<std::u16string> strings = {u"1",        u"2", u"3", u"4", u"5", u"6", u"7", u"large-data",
                                                  u"12:34:56", u"line one\nline two"};
     EventSource source;
-    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     ASSERT_EQ(source.report(EVENTLOG_WARNING_TYPE, 1, 0x800003EA, strings, data, kSize), 0u);
 
     const auto entries = test::readDelivery("large-data", "12:34:56", 1);
@@ -106,6 +146,7 @@ TEST_F(EventSourceTest, LargeRecordArrivesWhole) {
     EXPECT_EQ(e.at("EVENT_TYPE"), "2");
     EXPECT_EQ(e.at("EVENT_ID"), "2147484650");
     EXPECT_EQ(e.at("EVENT_CODE"), "1002");
+    EXPECT_EQ(e.at("RUN_ID"), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(e.at("STRING_10"), "line one\nline two");
     EXPECT_EQ(e.at("MESSAGE").find('\n'), std::string::npos);
     ASSERT_EQ(e.at("DATA").size(), kSize);

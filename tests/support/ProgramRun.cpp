@@ -33,9 +33,13 @@ void ProgramSandbox::useTestJournal() {
 }
 
 ProcessResult ProgramSandbox::run(const std::vector<std::string>& arguments) const {
+    return start(arguments).finish();
+}
+
+RunningProcess ProgramSandbox::start(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv{programPath()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProcess(argv, options);
+    return startProcess(argv, options);
 }
 
 } // namespace zv::test

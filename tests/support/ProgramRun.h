@@ -20,6 +20,8 @@ public:
 
     // Runs the program with these arguments (argv[1] on).
     ProcessResult run(const std::vector<std::string>& arguments) const;
+    // Starts it and returns at once.
+    RunningProcess start(const std::vector<std::string>& arguments) const;
 
     const TempFolder& folder() const { return folder_; }
     // The default log file as the program sees it, from outside.

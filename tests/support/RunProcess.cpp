@@ -54,8 +54,48 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 } // namespace
 
+RunningProcess::RunningProcess() = default;
+
+RunningProcess::RunningProcess(RunningProcess&& other) noexcept
+    : pid_(other.pid_), capture_(std::move(other.capture_)) {
+    other.pid_ = -1;
+}
+
+RunningProcess::~RunningProcess() {
+    if (pid_ > 0)
+        finish();
+}
+
+std::string RunningProcess::errorSoFar() const {
+    return capture_ ? readBytes(capture_->file("stderr")) : std::string();
+}
+
+ProcessResult RunningProcess::finish() {
+    ProcessResult result;
+    if (pid_ <= 0)
+        return result;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.pid = pid_;
+    pid_ = -1;
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = readBytes(capture_->file("stdout"));
+    result.err = readBytes(capture_->file("stderr"));
+    return result;
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions& options) {
-    TempFolder capture;
+    return startProcess(argv, options).finish();
+}
+
+RunningProcess startProcess(const std::vector<std::string>& argv, const RunOptions& options) {
+    RunningProcess running;
+    running.capture_ = std::make_unique<TempFolder>();
+    const TempFolder& capture = *running.capture_;
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
 
@@ -75,11 +115,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
 
     const pid_t pid = ::fork();
     if (pid < 0)
-        return {};
+        return running;
     if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (out < 0 || err < 0 || in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
             ::dup2(err, STDERR_FILENO) < 0)
             childFails("cannot redirect the standard streams");
@@ -115,24 +155,16 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions&
         }
         if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
             childFails("cannot change to the working directory");
+        for (const int fd : options.closedDescriptors)
+            ::close(fd);
         ::execve(argPointers[0], argPointers.data(), envPointers.data());
         childFails("execve failed");
     }
 
     if (options.started)
         options.started(static_cast<int>(pid));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ProcessResult result;
-    result.pid = static_cast<int>(pid);
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
-    result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
-    return result;
+    running.pid_ = static_cast<int>(pid);
+    return running;
 }
 
 } // namespace zv::test

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::string workingDirectory;                                  // empty: inherited
     std::function<void(int pid)> started;                          // told the child's pid at once
+    std::vector<int> closedDescriptors; // of 0, 1 and 2: closed when the program starts
 };
 
 struct ProcessResult {
@@ -41,7 +43,31 @@ struct ProcessResult {
     std::string err;
 };
 
+class TempFolder;
+
+// A program started and not yet waited for.
+class RunningProcess {
+public:
+    RunningProcess();
+    ~RunningProcess(); // waits for it
+    RunningProcess(RunningProcess&&) noexcept;
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    int pid() const { return pid_; }
+    // What it has written to the standard error stream so far.
+    std::string errorSoFar() const;
+    // Waits for its end.
+    ProcessResult finish();
+
+private:
+    friend RunningProcess startProcess(const std::vector<std::string>&, const RunOptions&);
+    int pid_ = -1;
+    std::unique_ptr<TempFolder> capture_;
+};
+
 // argv[0] is the program's path.
 ProcessResult runProcess(const std::vector<std::string>& argv, const RunOptions& options = {});
+RunningProcess startProcess(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 } // namespace zv::test
