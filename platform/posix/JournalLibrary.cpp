@@ -7,15 +7,17 @@ namespace zv::platform::posix {
 namespace {
 
 template <class Function>
-std::uint32_t find(const DynamicLibrary& library, const char* name, Function& function, std::u16string& reason) {
+bool find(const DynamicLibrary& library, const char* name, Function& function, std::uint32_t& error,
+          std::u16string& reason) {
     Procedure found = nullptr;
-    if (const std::uint32_t error = library.find(name, found)) {
+    error = library.find(name, found);
+    if (error != 0) {
         reason = library.failure();
-        return error;
+        return false;
     }
     static_assert(sizeof found == sizeof function);
     std::memcpy(&function, &found, sizeof function);
-    return 0;
+    return true;
 }
 
 } // namespace
@@ -28,22 +30,16 @@ std::uint32_t JournalLibrary::load(std::u16string& reason) {
         return error;
     }
     JournalFunctions f;
-    std::uint32_t error = find(library_, "sd_journal_open", f.open, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_open_directory", f.openDirectory, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_set_data_threshold", f.setDataThreshold, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_get_usage", f.getUsage, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_add_match", f.addMatch, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_next", f.next, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_get_data", f.getData, reason);
-    if (error == 0)
-        error = find(library_, "sd_journal_close", f.close, reason);
-    if (error != 0) {
+    std::uint32_t error = 0;
+    const bool found = find(library_, "sd_journal_open", f.open, error, reason) &&
+                       find(library_, "sd_journal_open_directory", f.openDirectory, error, reason) &&
+                       find(library_, "sd_journal_set_data_threshold", f.setDataThreshold, error, reason) &&
+                       find(library_, "sd_journal_get_usage", f.getUsage, error, reason) &&
+                       find(library_, "sd_journal_add_match", f.addMatch, error, reason) &&
+                       find(library_, "sd_journal_next", f.next, error, reason) &&
+                       find(library_, "sd_journal_get_data", f.getData, error, reason) &&
+                       find(library_, "sd_journal_close", f.close, error, reason);
+    if (!found) {
         library_.free();
         return error;
     }
