@@ -1,6 +1,7 @@
 #include "delivery/EventRecord.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zv {
 
@@ -38,6 +39,21 @@ void EventRecordHeader::put16(std::size_t at, std::uint16_t value) {
 void EventRecordHeader::put32(std::size_t at, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i)
         bytes_[at + i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFFu);
+}
+
+std::uint32_t EventRecordHeader::get32(std::size_t at) const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = (value << 8) | bytes_[at + i];
+    return value;
+}
+
+bool EventRecordHeader::read(std::string_view data) {
+    if (data.size() < kEventHeaderLength)
+        return false;
+    const EventRecordHeader fresh;
+    std::memcpy(bytes_.data(), data.data(), kEventHeaderLength);
+    return std::memcmp(bytes_.data(), fresh.bytes_.data(), 8) == 0 && largestPieceLength() == kEventPieceLength;
 }
 
 // A shorter text leaves zero bytes behind it.

@@ -38,10 +38,24 @@ public:
 
     const std::array<unsigned char, kEventHeaderLength>& bytes() const { return bytes_; }
 
+    // Takes the first 40 bytes of a record's data as read back; false when
+    // there are fewer or the fixed fields are not those every record has.
+    bool read(std::string_view data);
+    std::uint32_t largestPieceLength() const { return get32(8); }
+    std::uint32_t pieceLength() const { return get32(12); }
+    std::uint32_t recordCount() const { return get32(16); }
+    std::uint32_t record() const { return get32(20); }
+    std::string_view date() const { return text8(24); }
+    std::string_view time() const { return text8(32); }
+
 private:
     void put16(std::size_t at, std::uint16_t value);
     void put32(std::size_t at, std::uint32_t value);
     void put8Text(std::size_t at, std::string_view bytes);
+    std::uint32_t get32(std::size_t at) const;
+    std::string_view text8(std::size_t at) const {
+        return {reinterpret_cast<const char*>(bytes_.data() + at), 8};
+    }
 
     std::array<unsigned char, kEventHeaderLength> bytes_{};
 };

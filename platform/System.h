@@ -20,6 +20,15 @@ struct LocalTime {
 
 LocalTime localTimeNow();
 
+// Seconds since 1970 of a local date and time (milliseconds ignored);
+// false when there is no such time.
+bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds);
+
+std::uint32_t processId();
+
+// The system's text for an error code, in English.
+std::string errorText(std::uint32_t error);
+
 // The running program's own path; empty when it cannot be read.
 std::u16string programPath();
 

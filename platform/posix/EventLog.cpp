@@ -22,9 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Journal.h"
 #include "platform/System.h"
 #include "platform/posix/JournalLibrary.h"
-#include "platform/posix/JournalReader.h"
 #include "text/Utf.h"
 #include "text/WideFormat.h"
 
@@ -331,12 +331,20 @@ namespace {
 
 // One look at the journal as it is now: the numbers of this delivery's
 // records found in it, marked in `seen`.
-std::uint32_t lookForRecords(posix::JournalReader& reader, const std::string& numberField, std::vector<bool>& seen,
+std::uint32_t lookForRecords(JournalReader& reader, const std::string& numberField, std::vector<bool>& seen,
                              std::uint32_t& found) {
+    // Only short fields are read; a large one (the binary data) would
+    // otherwise be decompressed whole each time an entry is looked at.
+    constexpr std::size_t kNumberLimit = 64;
     std::string value;
-    int moved;
-    while ((moved = reader.next()) > 0) {
-        if (!reader.field(numberField, value))
+    bool cut = false;
+    for (;;) {
+        bool more = false;
+        if (const std::uint32_t error = reader.next(more))
+            return error;
+        if (!more)
+            return 0;
+        if (!reader.field(numberField, kNumberLimit, value, cut))
             continue;
         char* end = nullptr;
         errno = 0;
@@ -346,7 +354,6 @@ std::uint32_t lookForRecords(posix::JournalReader& reader, const std::string& nu
         seen[n] = true;
         ++found;
     }
-    return moved < 0 ? static_cast<std::uint32_t>(-moved) : 0;
 }
 
 } // namespace
@@ -363,8 +370,10 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
         // A new reader each time sees the files the journal started since
         // (rotated or restarted), and needs no change notification, whose
         // closing alone takes longer than the whole look.
-        posix::JournalReader reader;
-        if (const std::uint32_t error = reader.open(seams().files)) {
+        JournalReader reader;
+        const std::uint32_t opened = seams().files.empty() ? reader.openLocal()
+                                                           : reader.openDirectory(fromUtf8(seams().files));
+        if (const std::uint32_t error = opened) {
             if (!first)
                 return error;
             unreadable = wformat(u"the journal cannot be opened, error=0x%08x", error);
@@ -374,9 +383,9 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
             unreadable = u"no journal file of this machine can be read";
             return 0;
         }
-        if (const std::uint32_t error = reader.match("RUN_ID=" + delivery_))
+        if (const std::uint32_t error = reader.addMatch("RUN_ID=" + delivery_))
             return error;
-        if (const std::uint32_t error = reader.match("SYSLOG_IDENTIFIER=" + source_))
+        if (const std::uint32_t error = reader.addMatch("SYSLOG_IDENTIFIER=" + source_))
             return error;
         if (const std::uint32_t error = lookForRecords(reader, numberField, seen, found))
             return error;

@@ -33,11 +33,13 @@ std::uint32_t JournalLibrary::load(std::u16string& reason) {
     std::uint32_t error = 0;
     const bool found = find(library_, "sd_journal_open", f.open, error, reason) &&
                        find(library_, "sd_journal_open_directory", f.openDirectory, error, reason) &&
+                       find(library_, "sd_journal_open_files", f.openFiles, error, reason) &&
                        find(library_, "sd_journal_set_data_threshold", f.setDataThreshold, error, reason) &&
                        find(library_, "sd_journal_get_usage", f.getUsage, error, reason) &&
                        find(library_, "sd_journal_add_match", f.addMatch, error, reason) &&
                        find(library_, "sd_journal_next", f.next, error, reason) &&
                        find(library_, "sd_journal_get_data", f.getData, error, reason) &&
+                       find(library_, "sd_journal_get_realtime_usec", f.getRealtimeUsec, error, reason) &&
                        find(library_, "sd_journal_close", f.close, error, reason);
     if (!found) {
         library_.free();

@@ -16,11 +16,13 @@ namespace zv::platform::posix {
 struct JournalFunctions {
     decltype(&sd_journal_open) open = nullptr;
     decltype(&sd_journal_open_directory) openDirectory = nullptr;
+    decltype(&sd_journal_open_files) openFiles = nullptr;
     decltype(&sd_journal_set_data_threshold) setDataThreshold = nullptr;
     decltype(&sd_journal_get_usage) getUsage = nullptr;
     decltype(&sd_journal_add_match) addMatch = nullptr;
     decltype(&sd_journal_next) next = nullptr;
     decltype(&sd_journal_get_data) getData = nullptr;
+    decltype(&sd_journal_get_realtime_usec) getRealtimeUsec = nullptr;
     decltype(&sd_journal_close) close = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -27,6 +28,34 @@ LocalTime localTimeNow() {
     t.second = local.tm_sec;
     t.milliseconds = static_cast<int>(now.tv_nsec / 1000000);
     return t;
+}
+
+bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds) {
+    tm local{};
+    local.tm_year = time.year - 1900;
+    local.tm_mon = time.month - 1;
+    local.tm_mday = time.day;
+    local.tm_hour = time.hour;
+    local.tm_min = time.minute;
+    local.tm_sec = time.second;
+    local.tm_isdst = -1;
+    const time_t t = ::mktime(&local);
+    if (t == static_cast<time_t>(-1))
+        return false;
+    // mktime moves 31 February to March; that date does not exist.
+    if (local.tm_mday != time.day || local.tm_mon != time.month - 1 || local.tm_year != time.year - 1900)
+        return false;
+    seconds = static_cast<std::int64_t>(t);
+    return true;
+}
+
+std::string errorText(std::uint32_t error) {
+    return ::strerrordesc_np(static_cast<int>(error)) != nullptr ? ::strerrordesc_np(static_cast<int>(error))
+                                                                : "error " + std::to_string(error);
+}
+
+std::uint32_t processId() {
+    return static_cast<std::uint32_t>(::getpid());
 }
 
 std::u16string programPath() {

@@ -37,6 +37,8 @@ for target in "$build"/fuzz/fuzz_*; do
     name="${name#fuzz_}"
     corpus="$work/$name"
     mkdir -p "$corpus"
+    # A target may bring a seed of its own: fuzz/<name>.seed.
+    [ -f "$root/fuzz/$name.seed" ] && cp "$root/fuzz/$name.seed" "$corpus/"
     dict=()
     [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
     echo "fuzzing $name for 60 s"

@@ -119,7 +119,8 @@ RunningProcess startProcess(const std::vector<std::string>& argv, const RunOptio
     if (pid == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int in =
+            ::open(options.standardInput.empty() ? "/dev/null" : options.standardInput.c_str(), O_RDONLY | O_CLOEXEC);
         if (out < 0 || err < 0 || in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
             ::dup2(err, STDERR_FILENO) < 0)
             childFails("cannot redirect the standard streams");

@@ -31,6 +31,7 @@ struct RunOptions {
     std::vector<TmpfsMount> tmpfsMounts;
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::string workingDirectory;                                  // empty: inherited
+    std::string standardInput;                                     // a file; empty: /dev/null
     std::function<void(int pid)> started;                          // told the child's pid at once
     std::vector<int> closedDescriptors; // of 0, 1 and 2: closed when the program starts
 };

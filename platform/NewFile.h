@@ -1,0 +1,36 @@
+#pragma once
+// A file made for writing that did not exist before: owner-only, never
+// through a link, never over an existing file. Every status is 0 on
+// success, otherwise the system error code.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zv::platform {
+
+class NewFile {
+public:
+    NewFile() = default;
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Fails when anything exists at the path.
+    std::uint32_t create(std::u16string_view path);
+    bool isOpen() const { return fd_ >= 0; }
+    // All bytes or a failure.
+    std::uint32_t write(const void* data, std::size_t size);
+    std::uint32_t close();
+
+private:
+    int fd_ = -1;
+};
+
+// The error of a name that is taken.
+bool alreadyExists(std::uint32_t error);
+
+// 0 when the path names an existing folder.
+std::uint32_t checkFolder(std::u16string_view path);
+
+} // namespace zv::platform

@@ -1,0 +1,57 @@
+#include "platform/NewFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/Descriptor.h"
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+NewFile::~NewFile() {
+    close();
+}
+
+std::uint32_t NewFile::create(std::u16string_view path) {
+    close();
+    const std::string native = toSystemBytes(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return static_cast<std::uint32_t>(errno);
+    fd_ = fd;
+    return 0;
+}
+
+std::uint32_t NewFile::write(const void* data, std::size_t size) {
+    if (fd_ < 0)
+        return EBADF;
+    return posix::writeAll(fd_, data, size);
+}
+
+// A failed close can be the write-back of data that did not fit.
+std::uint32_t NewFile::close() {
+    if (fd_ < 0)
+        return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : static_cast<std::uint32_t>(errno);
+}
+
+bool alreadyExists(std::uint32_t error) {
+    return error == EEXIST;
+}
+
+std::uint32_t checkFolder(std::u16string_view path) {
+    struct stat st {};
+    if (::stat(toSystemBytes(path).c_str(), &st) != 0)
+        return static_cast<std::uint32_t>(errno);
+    return S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(ENOTDIR);
+}
+
+} // namespace zv::platform

@@ -1,0 +1,58 @@
+#include "platform/ScratchFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/System.h"
+#include "platform/posix/Descriptor.h"
+#include "text/Utf.h"
+
+namespace zv::platform {
+
+ScratchFile::~ScratchFile() {
+    close();
+}
+
+std::uint32_t ScratchFile::create() {
+    close();
+    const std::string folder = toSystemBytes(tempDirectory());
+    if (folder.empty())
+        return ENOENT;
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        // File systems without unnamed files: a named one, unlinked at once.
+        std::string name = folder + "zvread-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        return static_cast<std::uint32_t>(errno);
+    fd_ = fd;
+    return 0;
+}
+
+std::uint32_t ScratchFile::write(const void* data, std::size_t size) {
+    return posix::writeAll(fd_, data, size);
+}
+
+std::uint32_t ScratchFile::rewind() {
+    return ::lseek(fd_, 0, SEEK_SET) < 0 ? static_cast<std::uint32_t>(errno) : 0;
+}
+
+std::uint32_t ScratchFile::read(void* buffer, std::size_t size, std::size_t& got) {
+    return posix::readSome(fd_, buffer, size, got);
+}
+
+void ScratchFile::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+} // namespace zv::platform

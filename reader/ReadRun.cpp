@@ -1,0 +1,387 @@
+#include "reader/ReadRun.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "delivery/EventRecord.h"
+#include "platform/Console.h"
+#include "platform/File.h"
+#include "platform/Journal.h"
+#include "platform/NewFile.h"
+#include "platform/ScratchFile.h"
+#include "platform/StandardStreams.h"
+#include "platform/System.h"
+#include "reader/Deliveries.h"
+#include "reader/ExportStream.h"
+#include "reader/Inflater.h"
+#include "reader/ReadOptions.h"
+#include "reader/Report.h"
+#include "text/Utf.h"
+
+namespace zv::reader {
+
+namespace {
+
+constexpr std::size_t kInputChunk = 1 << 20;
+
+void say(const std::string& line) {
+    platform::writeConsole(fromUtf8("ZvTarnwickRead: " + line + "\n"));
+}
+
+std::string errorText(std::uint32_t error) {
+    return platform::errorText(error) + ", error " + std::to_string(error);
+}
+
+std::u16string wide(const std::string& path) {
+    return fromSystemBytes(path);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+bool selected(const ReadOptions& o, const DeliverySummary& d) {
+    const auto first = static_cast<std::int64_t>(d.firstRealtime);
+    return (!o.host || d.hostname == *o.host) && (!o.runId || d.runId == *o.runId) && (!o.since || first >= *o.since) &&
+           (!o.until || first <= *o.until);
+}
+
+std::string who(const DeliverySummary& d) {
+    return safeHostName(d.hostname) + " " + d.figures.date + " " + d.figures.time + " " +
+           (d.runId.empty() ? "pid " + d.pid : d.runId);
+}
+
+// Where a document goes while its delivery may still turn out bad: a file
+// of its own beside its final name, moved there only at the end.
+struct Written {
+    std::string temporary;
+    std::uint64_t bytes = 0;
+    std::uint32_t error = 0;
+};
+
+class Run {
+public:
+    explicit Run(const ReadOptions& options) : o_(options) {}
+    ~Run() {
+        for (const Written& w : written_)
+            if (!w.temporary.empty())
+                platform::deleteFile(wide(w.temporary));
+    }
+
+    int execute();
+
+private:
+    void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
+    bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
+    void take(const SourceEntry& entry);
+    int readJournal();
+    int readStream();
+    int listAll(const std::vector<DeliverySummary>& chosen);
+    int extractToFolder(const std::vector<DeliverySummary>& chosen);
+    int extractToStdout(const std::vector<DeliverySummary>& chosen);
+    void progress(bool last);
+
+    const ReadOptions& o_;
+    Deliveries deliveries_{[this](DeliverySummary& d, const std::vector<std::string>& p) { finishDelivery(d, p); }};
+    Inflater inflater_;
+    std::string zlibProblem_;
+    std::vector<Written> written_{Written{}}; // mark 0 is no output
+    platform::ScratchFile scratch_;
+    std::size_t done_ = 0;
+    std::size_t seen_ = 0;
+    std::uint64_t doneBytes_ = 0;
+    bool progressShown_ = false;
+};
+
+bool Run::inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output) {
+    if (zlibProblem_.empty()) {
+        std::string what;
+        if (const std::uint32_t error = inflater_.load(what))
+            zlibProblem_ = "cannot " + what + " (" + errorText(error) + ")";
+    }
+    if (!zlibProblem_.empty()) {
+        d.verdict = "not checked: " + zlibProblem_;
+        return false;
+    }
+    bool stopped = false;
+    const std::string problem =
+        inflater_.inflate(pieces, static_cast<std::uint64_t>(d.figures.uncompressedSize), output, stopped);
+    if (stopped) {
+        d.verdict = std::string(kComplete);
+        return false;
+    }
+    d.verdict = problem.empty() ? std::string(kComplete) : "inconsistent: " + problem;
+    return problem.empty();
+}
+
+void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces) {
+    ++seen_;
+    if (!selected(o_, d)) {
+        d.verdict = "not selected";
+        return;
+    }
+    if (o_.command == Command::List) {
+        inflateTo(d, pieces, [](std::string_view) { return true; });
+        return;
+    }
+    Written w;
+    platform::NewFile folderFile;
+    if (o_.toStdout) {
+        // Only the end tells whether this is the one selected delivery.
+        if (const std::uint32_t error = scratch_.create())
+            w.error = error;
+    } else {
+        w.temporary = joinPath(o_.output, ".zvread-" + std::to_string(platform::processId()) + "-" +
+                                              std::to_string(written_.size()) + ".part");
+        if (const std::uint32_t error = folderFile.create(wide(w.temporary))) {
+            w.error = error;
+            w.temporary.clear();
+        }
+    }
+    const Inflater::Output output = [&](std::string_view chunk) {
+        const std::uint32_t error =
+            o_.toStdout ? scratch_.write(chunk.data(), chunk.size()) : folderFile.write(chunk.data(), chunk.size());
+        w.bytes += chunk.size();
+        if (error != 0)
+            w.error = error;
+        return error == 0;
+    };
+    if (w.error == 0)
+        inflateTo(d, pieces, output);
+    else
+        inflateTo(d, pieces, [](std::string_view) { return true; });
+    if (!o_.toStdout)
+        if (const std::uint32_t error = folderFile.close(); error != 0 && w.error == 0)
+            w.error = error;
+    d.output = written_.size();
+    written_.push_back(std::move(w));
+    ++done_;
+    doneBytes_ += written_.back().bytes;
+    progress(false);
+}
+
+void Run::progress(bool last) {
+    if (o_.command != Command::Extract || o_.toStdout || !platform::standardErrorIsTerminal())
+        return;
+    if (last) {
+        if (progressShown_)
+            platform::writeConsole(u"\n");
+        return;
+    }
+    if (done_ < 2)
+        return;
+    progressShown_ = true;
+    platform::writeConsole(fromUtf8("\r" + std::to_string(done_) + " of " + std::to_string(seen_) +
+                                    " deliveries extracted, " + std::to_string(doneBytes_) + " bytes"));
+}
+
+// Records of other hosts and runs are never held.
+void Run::take(const SourceEntry& entry) {
+    if (!isDeliveryEntry(entry))
+        return;
+    DeliveryRecord record = readRecord(entry);
+    if ((o_.host && record.hostname != *o_.host) || (o_.runId && record.runId != *o_.runId))
+        return;
+    deliveries_.add(std::move(record));
+}
+
+int Run::readJournal() {
+    platform::JournalReader journal;
+    std::uint32_t error = 0;
+    std::string name = "the local journal";
+    switch (o_.source) {
+    case SourceKind::Directory:
+        name = o_.directory;
+        error = platform::checkFolder(wide(o_.directory));
+        if (error == 0)
+            error = journal.openDirectory(wide(o_.directory));
+        break;
+    case SourceKind::Files: {
+        std::vector<std::u16string> files;
+        for (const std::string& f : o_.files)
+            files.push_back(wide(f));
+        name = o_.files.size() == 1 ? o_.files.front() : "the journal files";
+        error = journal.openFiles(files);
+        break;
+    }
+    default:
+        error = journal.openLocal();
+        break;
+    }
+    if (error == 0)
+        error = journal.addMatch("SYSLOG_IDENTIFIER=" + toUtf8(kEventSourceName));
+    if (error == 0 && o_.host)
+        error = journal.addMatch("_HOSTNAME=" + *o_.host);
+    if (error == 0 && o_.runId)
+        error = journal.addMatch("RUN_ID=" + *o_.runId);
+    if (error != 0) {
+        say("cannot open " + name + " (" + errorText(error) + ")");
+        return kReadSourceFailed;
+    }
+    SourceEntry entry;
+    std::string value;
+    for (;;) {
+        bool more = false;
+        if (const std::uint32_t e = journal.next(more)) {
+            say("cannot read " + name + " (" + errorText(e) + ")");
+            return kReadSourceFailed;
+        }
+        if (!more)
+            return kReadOk;
+        entry.clear();
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            const auto field = static_cast<Field>(i);
+            bool cut = false;
+            if (field != Field::Realtime && journal.field(fieldName(field), kFieldLimit, value, cut)) {
+                entry.set(field, value);
+                entry.cut = entry.cut || cut;
+            }
+        }
+        entry.realtime = journal.realtime();
+        take(entry);
+    }
+}
+
+int Run::readStream() {
+    ExportStreamParser parser([this](const SourceEntry& entry) { take(entry); });
+    const std::unique_ptr<char[]> buffer(new char[kInputChunk]);
+    for (;;) {
+        std::size_t got = 0;
+        if (const std::uint32_t error = platform::readStandardInput(buffer.get(), kInputChunk, got)) {
+            say("cannot read standard input (" + errorText(error) + ")");
+            return kReadSourceFailed;
+        }
+        if (got == 0)
+            break;
+        if (!parser.feed(std::string_view(buffer.get(), got)))
+            break;
+    }
+    if (!parser.finish()) {
+        // What came before still counts; a delivery cut off shows as incomplete.
+        say("standard input: " + parser.problem());
+        return kReadIncomplete;
+    }
+    return kReadOk;
+}
+
+int Run::listAll(const std::vector<DeliverySummary>& chosen) {
+    int code = kReadOk;
+    std::string out;
+    for (const DeliverySummary& d : chosen) {
+        out += (o_.json ? jsonLine(d) : listLine(d)) + "\n";
+        if (!d.complete())
+            code = kReadIncomplete;
+    }
+    if (const std::uint32_t error = platform::writeStandardOutput(out)) {
+        say("cannot write standard output (" + errorText(error) + ")");
+        code = kReadIncomplete;
+    }
+    return code;
+}
+
+int Run::extractToFolder(const std::vector<DeliverySummary>& chosen) {
+    int code = kReadOk;
+    std::size_t count = 0;
+    for (const DeliverySummary& d : chosen) {
+        Written& w = written_[d.output];
+        const std::string target = joinPath(o_.output, documentName(d));
+        if (!d.complete()) {
+            say(who(d) + ": " + d.verdict + "; no document written");
+            code = kReadIncomplete;
+        } else if (w.error != 0) {
+            say("cannot write " + target + " (" + errorText(w.error) + ")");
+            code = kReadIncomplete;
+        } else if (const std::uint32_t error = platform::moveFileNoReplace(wide(w.temporary), wide(target))) {
+            say(platform::alreadyExists(error) ? target + " exists; not overwritten"
+                                               : "cannot write " + target + " (" + errorText(error) + ")");
+            code = kReadIncomplete;
+        } else {
+            w.temporary.clear();
+            ++count;
+        }
+        if (!w.temporary.empty())
+            platform::deleteFile(wide(w.temporary));
+        w.temporary.clear();
+    }
+    if (count > 0)
+        say(std::to_string(count) + (count == 1 ? " document" : " documents") + " written to " + o_.output);
+    return code;
+}
+
+int Run::extractToStdout(const std::vector<DeliverySummary>& chosen) {
+    if (chosen.size() > 1) {
+        say("--stdout writes one delivery; " + std::to_string(chosen.size()) +
+            " are selected (choose one with --run-id, --host, --since or --until)");
+        return kReadUsage;
+    }
+    const DeliverySummary& d = chosen.front();
+    const Written& w = written_[d.output];
+    if (!d.complete()) {
+        say(who(d) + ": " + d.verdict + "; no document written");
+        return kReadIncomplete;
+    }
+    std::uint32_t error = w.error != 0 ? w.error : scratch_.rewind();
+    const std::unique_ptr<char[]> buffer(new char[kInputChunk]);
+    while (error == 0) {
+        std::size_t got = 0;
+        error = scratch_.read(buffer.get(), kInputChunk, got);
+        if (error != 0 || got == 0)
+            break;
+        error = platform::writeStandardOutput(std::string_view(buffer.get(), got));
+    }
+    if (error != 0) {
+        say("cannot write the document to standard output (" + errorText(error) + ")");
+        return kReadIncomplete;
+    }
+    return kReadOk;
+}
+
+int Run::execute() {
+    if (o_.command == Command::Extract && !o_.toStdout) {
+        if (const std::uint32_t error = platform::checkFolder(wide(o_.output))) {
+            say("cannot open the output folder " + o_.output + " (" + errorText(error) + ")");
+            return kReadSourceFailed;
+        }
+    }
+    const int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
+    if (readCode == kReadSourceFailed)
+        return readCode;
+    progress(true);
+
+    std::vector<DeliverySummary> chosen;
+    for (DeliverySummary& d : deliveries_.finish())
+        if (selected(o_, d))
+            chosen.push_back(std::move(d));
+    if (chosen.empty()) {
+        platform::writeConsole(u"No deliveries selected.\n");
+        return readCode;
+    }
+    int code = kReadOk;
+    if (o_.command == Command::List)
+        code = listAll(chosen);
+    else if (o_.toStdout)
+        code = extractToStdout(chosen);
+    else
+        code = extractToFolder(chosen);
+    return std::max(code, readCode);
+}
+
+} // namespace
+
+int runReader(const std::vector<std::string>& arguments) {
+    ReadOptions options;
+    const std::string problem = parseReadOptions(arguments, options);
+    if (!problem.empty()) {
+        say(problem);
+        platform::writeConsole(fromUtf8(std::string(kReaderUsage)));
+        return kReadUsage;
+    }
+    if (options.command == Command::Help) {
+        platform::writeStandardOutput(kReaderUsage);
+        return kReadOk;
+    }
+    Run run(options);
+    return run.execute();
+}
+
+} // namespace zv::reader

@@ -1,0 +1,14 @@
+// The reader's entry: its arguments stay the system's bytes, as do the
+// journal's fields it works on.
+
+#include <string>
+#include <vector>
+
+#include "reader/ReadRun.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return zv::reader::runReader(arguments);
+}

@@ -1,0 +1,176 @@
+// The reader against real deliveries: runs of the program on machines of
+// their own (own host name, machine ID and journal), read back from the
+// local journal, and from a collector's folder that holds two machines.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reader/Collector.h"
+#include "reader/DeliveryRecord.h"
+#include "reader/ReaderRun.h"
+#include "support/Files.h"
+#include "support/ProgramRun.h"
+#include "support/TempFolder.h"
+
+namespace zv {
+namespace {
+
+const std::string kMachineScript = std::string(ZV_SOURCE_DIR) + "/tests/reader/private-machine.sh";
+
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Two runs of /LogMode:both on a machine of its own; then `then` in the
+// same machine, with the journal synced.
+test::ProcessResult onMachine(const test::TempFolder& folder, const std::string& host, const std::string& machineId,
+                              const std::string& then) {
+    test::writeBytes(folder.file("list.cfg"), "ZVX_OperatingSystem\nZVX_ComputerSystem\nZVX_NoSuchClass\n");
+    std::filesystem::create_directories(folder.file("tmp"));
+    const std::string program = quoted(test::programPath());
+    std::string script = "export TMPDIR=" + quoted(folder.file("tmp")) + "\n";
+    for (const char* name : {"first", "second"})
+        script += program + " /LogMode:both /Config:" + quoted(folder.file("list.cfg")) +
+                  " /Output:" + quoted(folder.file(std::string(name) + ".xml")) + " 2>" +
+                  quoted(folder.file(std::string(name) + ".err")) + " || exit 90\n";
+    script += "journalctl --sync\n" + then;
+    return test::runProcess({"/bin/bash", kMachineScript, host, machineId, "/bin/bash", "-c", script});
+}
+
+// A figure the run printed on the console, after `label`.
+std::string printed(const std::string& console, const std::string& label) {
+    const std::size_t at = console.find(label);
+    if (at == std::string::npos)
+        return "not printed";
+    std::size_t end = at + label.size();
+    while (end < console.size() && console[end] >= '0' && console[end] <= '9')
+        ++end;
+    return console.substr(at + label.size(), end - at - label.size());
+}
+
+class ReaderEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "machines of their own need root (namespaces)";
+    }
+};
+
+TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.file("out"));
+    const std::string reader = quoted(test::readerPath());
+    const test::ProcessResult r = onMachine(
+        folder, "alpha", "11111111111111111111111111111111",
+        reader + " list --json >" + quoted(folder.file("list.json")) + " || exit 91\n" + reader + " list >" +
+            quoted(folder.file("list.txt")) + " || exit 92\n" + reader + " extract --output " +
+            quoted(folder.file("out")) + " 2>" + quoted(folder.file("extract.err")) + " || exit 93\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << test::readBytes(folder.file("extract.err"));
+
+    const auto lines = test::parseJsonLines(test::readBytes(folder.file("list.json")));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string first = test::readBytes(folder.file("first.xml"));
+    const std::string second = test::readBytes(folder.file("second.xml"));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const test::JsonLine& l = lines[i];
+        const std::string console = test::readBytes(folder.file(i == 0 ? "first.err" : "second.err"));
+        EXPECT_EQ(l.at("compressed_size"), printed(console, " bytes to "));
+        EXPECT_EQ(l.at("properties"), printed(console, "WMI Properties="));
+        EXPECT_EQ(l.at("host"), "alpha");
+        EXPECT_EQ(l.at("machine_id"), "11111111111111111111111111111111");
+        EXPECT_EQ(l.at("verdict"), "complete");
+        EXPECT_EQ(l.at("uncompressed_size"), std::to_string((i == 0 ? first : second).size())) << "oldest first";
+        EXPECT_EQ(l.at("queries"), "2") << "a failed query is not counted";
+        EXPECT_EQ(l.at("instances"), "2");
+        EXPECT_EQ(l.at("failed_classes"), "[\"ZVX_NoSuchClass\"]");
+        EXPECT_EQ(l.at("records_found"), l.at("records_expected"));
+        EXPECT_TRUE(reader::isRunId(l.at("run_id"))) << l.at("run_id");
+    }
+    EXPECT_NE(lines[0].at("run_id"), lines[1].at("run_id")) << "each run has its own";
+    const std::string text = test::readBytes(folder.file("list.txt"));
+    EXPECT_NE(text.find("alpha " + lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
+    EXPECT_NE(text.find(" failed ZVX_NoSuchClass complete\n"), std::string::npos) << text;
+
+    const auto names = test::filesIn(folder.file("out"));
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<std::string> documents{test::readBytes(folder.file("out/" + names[0])),
+                                       test::readBytes(folder.file("out/" + names[1]))};
+    std::sort(documents.begin(), documents.end());
+    std::vector<std::string> targets{first, second};
+    std::sort(targets.begin(), targets.end());
+    EXPECT_TRUE(documents == targets) << "the documents are the runs' targets, byte for byte";
+    for (const test::JsonLine& l : lines) {
+        const std::string date = l.at("date").substr(0, 4) + l.at("date").substr(5, 2) + l.at("date").substr(8, 2);
+        const std::string time = l.at("time").substr(0, 2) + l.at("time").substr(3, 2) + l.at("time").substr(6, 2);
+        const std::string name = "alpha-" + date + "-" + time + "-" + l.at("run_id").substr(0, 8) + ".xml";
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+}
+
+TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
+    test::TempFolder folder;
+    test::TempFolder alpha;
+    test::TempFolder beta;
+    const std::string exportTo = "journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >";
+    ASSERT_EQ(onMachine(alpha, "alpha", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", exportTo + quoted(alpha.file("stream")))
+                  .exitCode,
+              0);
+    ASSERT_EQ(onMachine(beta, "beta.example", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+                        exportTo + quoted(beta.file("stream")))
+                  .exitCode,
+              0);
+    const std::string remote = folder.file("remote");
+    std::filesystem::create_directories(remote);
+    ASSERT_EQ(test::collectStreams(remote, {test::readBytes(alpha.file("stream")),
+                                            test::readBytes(beta.file("stream"))}),
+              "");
+    EXPECT_EQ(test::filesIn(remote).size(), 2u) << "one journal file per sending host";
+
+    const test::ProcessResult listed = test::runReader({"--directory", remote, "list", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto lines = test::parseJsonLines(listed.out);
+    ASSERT_EQ(lines.size(), 4u) << listed.out;
+    int alphas = 0;
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.at("verdict"), "complete");
+        alphas += l.at("host") == "alpha" ? 1 : 0;
+    }
+    EXPECT_EQ(alphas, 2);
+
+    const std::string out = folder.file("out");
+    std::filesystem::create_directories(out);
+    const test::ProcessResult all = test::runReader({"--directory", remote, "extract", "--output", out});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const auto names = test::filesIn(out);
+    ASSERT_EQ(names.size(), 4u);
+    std::vector<std::string> documents;
+    for (const std::string& n : names)
+        documents.push_back(test::readBytes(out + "/" + n));
+    std::vector<std::string> targets;
+    for (const test::TempFolder* machine : {&alpha, &beta})
+        for (const char* name : {"first.xml", "second.xml"})
+            targets.push_back(test::readBytes(machine->file(name)));
+    std::sort(documents.begin(), documents.end());
+    std::sort(targets.begin(), targets.end());
+    EXPECT_TRUE(documents == targets);
+    EXPECT_TRUE(names[0].starts_with("alpha-") && names[2].starts_with("beta.example-")) << names[0];
+
+    const std::string onlyBeta = folder.file("beta");
+    std::filesystem::create_directories(onlyBeta);
+    const test::ProcessResult one =
+        test::runReader({"--directory", remote, "extract", "--host", "beta.example", "--output", onlyBeta});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    const auto betaNames = test::filesIn(onlyBeta);
+    ASSERT_EQ(betaNames.size(), 2u);
+    EXPECT_TRUE(betaNames[0].starts_with("beta.example-") && betaNames[1].starts_with("beta.example-"));
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,72 @@
+#include "reader/ReaderRun.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/Files.h"
+#include "support/TempFolder.h"
+
+namespace zv::test {
+
+std::string readerPath() {
+    return ZV_READER_PATH;
+}
+
+ProcessResult runReader(const std::vector<std::string>& arguments, const std::string* input) {
+    TempFolder scratch;
+    RunOptions options;
+    if (input != nullptr) {
+        options.standardInput = scratch.file("stdin");
+        writeBytes(options.standardInput, *input);
+    }
+    std::vector<std::string> argv{readerPath()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(argv, options);
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<JsonLine> parseJsonLines(const std::string& text) {
+    std::vector<JsonLine> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        JsonLine object;
+        std::size_t i = 1;
+        while (i < line.size() && line[i] == '"') {
+            const std::size_t keyEnd = line.find('"', i + 1);
+            const std::string key = line.substr(i + 1, keyEnd - i - 1);
+            i = keyEnd + 2; // past ":
+            std::string value;
+            if (line[i] == '"') {
+                for (++i; i < line.size() && line[i] != '"'; ++i) {
+                    if (line[i] == '\\')
+                        ++i;
+                    value += line[i];
+                }
+                ++i;
+            } else {
+                int depth = 0;
+                for (; i < line.size() && (depth > 0 || (line[i] != ',' && line[i] != '}')); ++i) {
+                    depth += line[i] == '[' ? 1 : line[i] == ']' ? -1 : 0;
+                    value += line[i];
+                }
+            }
+            object[key] = value;
+            if (i < line.size() && line[i] == ',')
+                ++i;
+        }
+        lines.push_back(std::move(object));
+    }
+    return lines;
+}
+
+} // namespace zv::test

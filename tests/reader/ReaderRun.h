@@ -1,0 +1,25 @@
+#pragma once
+// The reader binary run as a user runs it, and what its JSON lines say.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/RunProcess.h"
+
+namespace zv::test {
+
+std::string readerPath();
+
+// `input` goes to standard input when given.
+ProcessResult runReader(const std::vector<std::string>& arguments, const std::string* input = nullptr);
+
+// The names in a folder, sorted.
+std::vector<std::string> filesIn(const std::string& folder);
+
+// One JSON object per line, flat: key to its raw JSON text (strings
+// unquoted, without escapes beyond \" and \\).
+using JsonLine = std::map<std::string, std::string>;
+std::vector<JsonLine> parseJsonLines(const std::string& text);
+
+} // namespace zv::test
