@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace zv::platform {
 
 class DocumentFile {
 public:
-    DocumentFile() = default;
+    DocumentFile();
     ~DocumentFile();
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
@@ -27,7 +28,7 @@ public:
 
     // Bytes already in document form: ASCII, line feeds as CR LF.
     void writeEncoded(std::string_view bytes) {
-        if (pendingHigh_ != 0 || fd_ < 0 || bytes.size() > sizeof buffer_ - used_) {
+        if (pendingHigh_ != 0 || fd_ < 0 || bytes.size() > kBufferSize - used_) {
             writeEncodedSlowly(bytes);
             return;
         }
@@ -45,16 +46,22 @@ private:
     void putCharacter(char16_t c);
     void flush();
     void put(char byte) {
-        if (used_ == sizeof buffer_)
+        if (used_ == kBufferSize)
             flush();
         buffer_[used_++] = byte;
     }
+
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+
+    // Full buffers go to the system while the next one fills.
+    struct Behind;
 
     int fd_ = -1;
     std::uint32_t error_ = 0;
     char16_t pendingHigh_ = 0;
     std::size_t used_ = 0;
-    char buffer_[1 << 16];
+    char* buffer_ = nullptr;
+    std::unique_ptr<Behind> behind_;
 };
 
 } // namespace zv::platform

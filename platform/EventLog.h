@@ -51,6 +51,9 @@ public:
     std::uint32_t registerSource(std::u16string_view server, std::u16string_view source,
                                  std::u16string_view delivery);
     bool isRegistered() const { return fd_ >= 0; }
+    // Why the registration failed when the event log's own library could
+    // not be loaded, in the loader's words; empty otherwise.
+    const std::u16string& libraryFailure() const { return libraryFailure_; }
     // 0 when the event log took the record within the time limit of a
     // record (ETIMEDOUT when it did not); `length` bytes of `data` are its
     // binary data.
@@ -71,6 +74,7 @@ private:
     int fd_ = -1;
     std::string source_;
     std::string delivery_;
+    std::u16string libraryFailure_;
 };
 
 // The longest time one record may take to be sent, and the longest wait for

@@ -9,6 +9,9 @@ char16_t foldCase(char16_t c) {
 bool sameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
+    // Names are mostly spelled as declared.
+    if (a == b)
+        return true;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (foldCase(a[i]) != foldCase(b[i]))
             return false;

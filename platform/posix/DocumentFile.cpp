@@ -1,17 +1,117 @@
 #include "platform/DocumentFile.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
+
+namespace {
+
+// 0, or the error of the write that failed.
+std::uint32_t writeAll(int fd, const char* bytes, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return static_cast<std::uint32_t>(errno);
+        if (n == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A thread of its own writes the full buffers in turn while the capture
+// fills the next, so that the time of the system's writes hides behind the
+// capture's own; a few buffers take up the writer's pauses.
+struct DocumentFile::Behind {
+    static constexpr std::size_t kBuffers = 4;
+    std::unique_ptr<char[]> buffers[kBuffers];
+    std::size_t lengths[kBuffers] = {};
+    std::size_t filling = 0;
+    int fd = -1;
+    bool threaded = false;
+    bool refused = false;
+    pthread_t thread{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Full buffers not yet written, the first of them at `writing`.
+    std::size_t queued = 0;
+    std::size_t writing = 0;
+    bool stop = false;
+    std::uint32_t error = 0;
+
+    static void* run(void* self) {
+        static_cast<Behind*>(self)->writeWhatComes();
+        return nullptr;
+    }
+
+    void writeWhatComes() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return queued > 0 || stop; });
+            if (queued == 0)
+                return;
+            const char* bytes = buffers[writing].get();
+            const std::size_t length = lengths[writing];
+            const bool failed = error != 0;
+            lock.unlock();
+            const std::uint32_t result = failed ? 0 : writeAll(fd, bytes, length);
+            lock.lock();
+            if (result != 0)
+                error = result;
+            writing = (writing + 1) % kBuffers;
+            --queued;
+            changed.notify_all();
+        }
+    }
+
+    // Hands the buffer being filled over; returns the next one to fill,
+    // once it is free.
+    char* handOver(std::size_t length) {
+        std::unique_lock<std::mutex> lock(mutex);
+        lengths[filling] = length;
+        ++queued;
+        changed.notify_all();
+        changed.wait(lock, [this] { return queued < kBuffers; });
+        filling = (filling + 1) % kBuffers;
+        return buffers[filling].get();
+    }
+
+    void end() {
+        if (!threaded)
+            return;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return queued == 0; });
+            stop = true;
+        }
+        changed.notify_all();
+        ::pthread_join(thread, nullptr);
+        threaded = false;
+    }
+};
+
+DocumentFile::DocumentFile() = default;
 
 DocumentFile::~DocumentFile() {
     close();
@@ -39,6 +139,18 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         ::unlink(native.c_str());
         return error;
     }
+    // One buffer to begin with; the others come with the writing thread.
+    behind_.reset(new (std::nothrow) Behind);
+    if (behind_)
+        behind_->buffers[0].reset(new (std::nothrow) char[kBufferSize]);
+    if (!behind_ || !behind_->buffers[0]) {
+        behind_.reset();
+        ::close(fd);
+        ::unlink(native.c_str());
+        return ENOMEM;
+    }
+    behind_->fd = fd;
+    buffer_ = behind_->buffers[0].get();
     fd_ = fd;
     put('\xEF');
     put('\xBB');
@@ -48,24 +160,55 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
 
 namespace {
 
-// Code units looked at together on the fast path; a plain loop over a
-// fixed count the compiler turns into vector instructions.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kBlock = 16;
+
+// Narrows the block at p into out when it is ASCII without a line feed;
+// false (and nothing written) otherwise.
+bool copyPlainBlock(const char16_t* p, char* out) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i beyondAscii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+
+// The same for eight units: the short texts between the markup.
+constexpr std::ptrdiff_t kHalfBlock = 8;
+
+bool copyPlainHalfBlock(const char16_t* p, char* out) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_packus_epi16(units, units);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) & 0xFF) != 0)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+#else
+// A plain loop over a fixed count the compiler turns into vector instructions.
 constexpr std::ptrdiff_t kBlock = 8;
 
-// True when the block at p is ASCII without a line feed.
-bool plainBlock(const char16_t* p) {
+bool copyPlainBlock(const char16_t* p, char* out) {
     unsigned special = 0;
     for (std::ptrdiff_t i = 0; i < kBlock; ++i)
         special |= static_cast<unsigned>(p[i] >= 0x80) | static_cast<unsigned>(p[i] == u'\n');
-    return special == 0;
-}
-
-void narrowBlock(const char16_t* p, char* out) {
+    if (special != 0)
+        return false;
     char bytes[kBlock];
     for (std::ptrdiff_t i = 0; i < kBlock; ++i)
         bytes[i] = static_cast<char>(p[i]);
     std::memcpy(out, bytes, sizeof bytes);
+    return true;
 }
+#endif
 
 } // namespace
 
@@ -87,18 +230,24 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
     // Runs of ASCII, the bulk of a document, are copied a block at a time
     // where a block holds no line feed. No unit takes more than two bytes,
     // so the room is known before the copy.
-    if (sizeof buffer_ - used_ < 2)
+    if (kBufferSize - used_ < 2)
         flush();
-    const auto room = static_cast<std::ptrdiff_t>((sizeof buffer_ - used_) / 2);
+    const auto room = static_cast<std::ptrdiff_t>((kBufferSize - used_) / 2);
     const char16_t* const stop = end - p > room ? p + room : end;
     char* out = buffer_ + used_;
     while (p < stop) {
-        if (stop - p >= kBlock && plainBlock(p)) {
-            narrowBlock(p, out);
+        if (stop - p >= kBlock && copyPlainBlock(p, out)) {
             p += kBlock;
             out += kBlock;
             continue;
         }
+#if defined(__SSE2__)
+        if (stop - p >= kHalfBlock && copyPlainHalfBlock(p, out)) {
+            p += kHalfBlock;
+            out += kHalfBlock;
+            continue;
+        }
+#endif
         // One unit at a time up to the end of this block.
         const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
         for (; p < blockEnd; ++p) {
@@ -165,18 +314,27 @@ void DocumentFile::putCharacter(char16_t c) {
 }
 
 void DocumentFile::flush() {
-    std::size_t done = 0;
-    while (done < used_ && error_ == 0) {
-        const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error_ = static_cast<std::uint32_t>(errno);
-        else if (n == 0)
-            error_ = ENOSPC;
-        else
-            done += static_cast<std::size_t>(n);
+    if (used_ == 0)
+        return;
+    Behind& behind = *behind_;
+    // The thread starts with the first full buffer, so that a small
+    // document costs none; without one the writes happen in place.
+    if (!behind.threaded && !behind.refused) {
+        bool allocated = true;
+        for (std::size_t i = 1; allocated && i < Behind::kBuffers; ++i) {
+            behind.buffers[i].reset(new (std::nothrow) char[kBufferSize]);
+            allocated = behind.buffers[i] != nullptr;
+        }
+        behind.threaded = allocated && ::pthread_create(&behind.thread, nullptr, Behind::run, &behind) == 0;
+        behind.refused = !behind.threaded;
     }
+    if (!behind.threaded) {
+        if (error_ == 0)
+            error_ = writeAll(fd_, buffer_, used_);
+        used_ = 0;
+        return;
+    }
+    buffer_ = behind.handOver(used_);
     used_ = 0;
 }
 
@@ -189,10 +347,20 @@ std::uint32_t DocumentFile::close() {
         put('\xBF');
         put('\xBD');
     }
-    flush();
+    if (behind_->threaded) {
+        flush();
+        behind_->end();
+    } else if (used_ > 0 && error_ == 0) {
+        error_ = writeAll(fd_, buffer_, used_);
+    }
+    used_ = 0;
+    if (error_ == 0)
+        error_ = behind_->error;
     if (::close(fd_) != 0 && error_ == 0)
         error_ = static_cast<std::uint32_t>(errno);
     fd_ = -1;
+    behind_.reset();
+    buffer_ = nullptr;
     return error_;
 }
 
