@@ -20,9 +20,10 @@
 #include "capture/Tarnwick.h"
 #include "driver/DumpConfig.h"
 #include "PeakMemory.h"
+#include "platform/standin/ComRuntime.h"
 #include "support/FixtureClasses.h"
+#include "support/ScopedService.h"
 #include "text/Utf.h"
-#include "wbem/testing/ServiceOverride.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
         state.SkipWithError("fixture classes refused");
         return;
     }
-    wbem::testing::ScopedService service(repository);
+    test::ScopedService service(repository);
     const std::string folder = scratchFolder();
     if (folder.empty()) {
         state.SkipWithError("no scratch folder");
@@ -75,7 +76,7 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
     double plainSeconds = 0;
     double threadSeconds = 0;
     for (auto _ : state) {
-        wbem::testing::resetProcessSecurity();
+        platform::forgetProcessSecurityForTests();
         DumpConfig settings;
         settings.TempFileName = fromUtf8(document);
         settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";

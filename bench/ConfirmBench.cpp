@@ -18,6 +18,7 @@
 #include "driver/DumpConfig.h"
 #include "platform/EventLog.h"
 #include "text/Utf.h"
+#include "wbem/Service.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ const DumpConfig& capturedRun() {
         s.Time = u"00:00:00";
         if (!s.GetList())
             giveUp("class list", s);
+        // The embedded service, registered as the program registers it.
+        wbem::registerService();
         Tarnwick capture;
         if (capture.capture(s) != 1)
             giveUp("capture", s);

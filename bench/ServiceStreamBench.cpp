@@ -8,7 +8,7 @@
 #include "platform/Wmi.h"
 #include "PeakMemory.h"
 #include "support/FixtureClasses.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void StreamGeneratedInstances(benchmark::State& state) {
         state.SkipWithError("fixture classes refused");
         return;
     }
-    wbem::testing::ScopedService service(repository);
+    test::ScopedService service(repository);
     CoInitialize(nullptr);
     ComPtr<IWbemLocator> locator;
     ComPtr<IWbemServices> services;

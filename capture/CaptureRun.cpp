@@ -16,7 +16,7 @@ int Tarnwick::capture(DumpConfig& settings) {
 
     const HRESULT hr = initialize(path.get());
     if (hr < 0) {
-        if (hr == WBEM_E_LOCAL_CREDENTIALS)
+        if (hr == static_cast<HRESULT>(WBEM_E_LOCAL_CREDENTIALS))
             settings.ErrorText = wformat(u"Failed to connect, error=0x%08x.\nUser specified a username/password/"
                                          u"authority on a local connection.\nThe user must use a blank "
                                          u"username/password and rely on default security.",
@@ -71,7 +71,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         ComString query;
         format(query, u"select * from %s", className);
         g_Log.SetOrigin(u"Tarnwick::dumpList");
-        g_Log.LogInformation(u"Query=%s.", query.get());
+        g_Log.LogInformation(u"Query=%s.", wideText(query.get()));
 
         ComPtr<IEnumWbemClassObject> enumerator;
         const HRESULT hr =
@@ -92,15 +92,16 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         for (;;) {
             ComPtr<IWbemClassObject> object;
             ULONG returned = 0;
-            const HRESULT next = enumerator->Next(WBEM_INFINITE, 1, object.out(), &returned);
+            const HRESULT next = enumerator->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.out(), &returned);
             if (next < 0 || returned != 1 || !object)
                 break;
             ++instanceCount;
 
             Variant instanceClass;
-            object->Get(u"__CLASS", 0, instanceClass.get(), nullptr, nullptr);
-            const OLECHAR* name =
-                instanceClass->vt == VT_BSTR && instanceClass->bstrVal != nullptr ? instanceClass->bstrVal : u"";
+            object->Get(oleText(u"__CLASS"), 0, instanceClass.get(), nullptr, nullptr);
+            const char16_t* name = instanceClass->vt == VT_BSTR && instanceClass->bstrVal != nullptr
+                                       ? wideText(instanceClass->bstrVal)
+                                       : u"";
             writeText<u"   <VALUE.OBJECT>\n <INSTANCE CLASSNAME=\"%ws\">\n">(file, name);
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogVerbose(u"Class=%s.", name);

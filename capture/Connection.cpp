@@ -3,6 +3,7 @@
 
 #include "capture/Tarnwick.h"
 #include "log/CCommonLog.h"
+#include "platform/ComCalls.h"
 #include "platform/System.h"
 
 namespace zv {
@@ -23,10 +24,12 @@ Tarnwick::~Tarnwick() {
 }
 
 HRESULT Tarnwick::initialize(const BSTR path) {
+    const char16_t* const pathText = wideText(path);
     g_Log.SetOrigin(u"Tarnwick::initialize");
-    CoInitialize(nullptr);
+    const platform::ComCalls& com = platform::comCalls();
+    com.initialize(nullptr);
 
-    HRESULT hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+    HRESULT hr = com.initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
                                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::initialize");
@@ -34,8 +37,7 @@ HRESULT Tarnwick::initialize(const BSTR path) {
         return hr;
     }
 
-    hr = CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
-                          reinterpret_cast<void**>(context.out()));
+    hr = com.createInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext, context.outVoid());
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr < 0) {
         g_Log.LogError(u"Error to create a WmiContext, error=0x%08x.", hr);
@@ -43,8 +45,7 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     }
     g_Log.LogVerbose(u"Created a WmiContext.");
 
-    hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                          reinterpret_cast<void**>(locator.out()));
+    hr = com.createInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, locator.outVoid());
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr < 0) {
         g_Log.LogError(u"Error to create a WmiLocator, error=0x%08x.", hr);
@@ -56,8 +57,8 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     {
         Variant value;
         value->vt = VT_BSTR;
-        value->bstrVal = SysAllocString(applicationName.data());
-        hr = context->SetValue(u"ApplicationName", 0, value.get());
+        value->bstrVal = allocBstr(applicationName);
+        hr = context->SetValue(oleText(u"ApplicationName"), 0, value.get());
     }
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr < 0) {
@@ -76,8 +77,8 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     {
         Variant value;
         value->vt = VT_BSTR;
-        value->bstrVal = SysAllocString(computer.c_str());
-        hr = context->SetValue(u"MachineName", 0, value.get());
+        value->bstrVal = allocBstr(computer);
+        hr = context->SetValue(oleText(u"MachineName"), 0, value.get());
     }
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::initialize");
@@ -88,7 +89,7 @@ HRESULT Tarnwick::initialize(const BSTR path) {
         Variant value;
         value->vt = VT_I4;
         value->lVal = 1033;
-        hr = context->SetValue(u"LocaleID", 0, value.get());
+        hr = context->SetValue(oleText(u"LocaleID"), 0, value.get());
     }
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::initialize");
@@ -97,21 +98,21 @@ HRESULT Tarnwick::initialize(const BSTR path) {
     }
 
     g_Log.SetOrigin(u"Tarnwick::initialize");
-    g_Log.LogVerbose(u"Trying to connect using default settings. Path = %s.", path);
+    g_Log.LogVerbose(u"Trying to connect using default settings. Path = %s.", pathText);
     hr = locator->ConnectServer(path, nullptr, nullptr, nullptr, 0, nullptr, context.get(), services.out());
     const std::uint32_t majorVersion = platform::osMajorVersion();
 
     HRESULT result = hr;
     g_Log.SetOrigin(u"Tarnwick::initialize");
     if (hr >= 0) {
-        g_Log.LogInformation(u"Connected the server using default settings. Path = %s.", path);
-    } else if (hr == WBEM_E_LOCAL_CREDENTIALS) {
-        g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, path);
+        g_Log.LogInformation(u"Connected the server using default settings. Path = %s.", pathText);
+    } else if (hr == static_cast<HRESULT>(WBEM_E_LOCAL_CREDENTIALS)) {
+        g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, pathText);
         g_Log.LogError(u"User specified a username/password/authority on a local connection. The user must use a "
                        u"blank username/password and rely on default security.");
         return hr;
     } else {
-        const std::u16string_view text = path == nullptr ? std::u16string_view() : std::u16string_view(path);
+        const std::u16string_view text = oleView(path);
         if (majorVersion >= 5 && text.size() >= 3 && text.substr(0, 2) == u"\\\\" && text[2] != u'.') {
             const std::u16string_view rest = text.substr(2);
             const std::u16string_view server = rest.substr(0, rest.find(u'\\'));
@@ -119,21 +120,21 @@ HRESULT Tarnwick::initialize(const BSTR path) {
             format(authority, u"Kerberos:%.*s", static_cast<int>(server.size()), rest);
             g_Log.LogInformation(u"Failed to conect using default setting hence trying to connect using settings, "
                                  u"error=0x%08x, path = %s, authorization = %s.",
-                                 hr, path, authority.get());
+                                 hr, pathText, wideText(authority.get()));
             hr = locator->ConnectServer(path, nullptr, nullptr, nullptr, 0, authority.get(), context.get(),
                                         services.out());
             g_Log.SetOrigin(u"Tarnwick::initialize");
             if (hr < 0) {
-                g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, path);
+                g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, pathText);
                 return hr;
             }
-            g_Log.LogInformation(u"Connected the server using settings: Path = %ws, Authorization = %ws.", path,
-                                 authority.get());
+            g_Log.LogInformation(u"Connected the server using settings: Path = %ws, Authorization = %ws.", pathText,
+                                 wideText(authority.get()));
             authenticationService = RPC_C_AUTHN_GSS_KERBEROS;
             serverPrincipal = ComString(authority.view().substr(kKerberosPrefix.size()));
             result = 0;
         } else {
-            g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, path);
+            g_Log.LogError(u"Connection error, error=0x%08x, path=%ws.", hr, pathText);
             return hr;
         }
     }
@@ -147,7 +148,7 @@ HRESULT Tarnwick::setProxySecurity(IUnknown* proxy) {
     if (proxy == nullptr)
         return 0;
     OLECHAR* principal = authenticationService == RPC_C_AUTHN_DEFAULT ? COLE_DEFAULT_PRINCIPAL : serverPrincipal.get();
-    const HRESULT hr = CoSetProxyBlanket(proxy, authenticationService, RPC_C_AUTHZ_NONE, principal,
+    const HRESULT hr = platform::comCalls().setProxyBlanket(proxy, authenticationService, RPC_C_AUTHZ_NONE, principal,
                                          RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::setProxySecurity");

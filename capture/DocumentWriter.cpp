@@ -7,12 +7,13 @@ namespace zv {
 
 bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& file, const OLECHAR* name,
                              const VARIANT& value, CIMTYPE cimType, const DumpConfig& settings) {
+    const char16_t* const nameText = wideText(name);
     const bool present = value.vt != VT_EMPTY && value.vt != VT_NULL;
     if (!present && settings.IgnoreNull)
         return false;
 
     if ((cimType & CIM_FLAG_ARRAY) != 0) {
-        writeText<u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n">(file, name, WbemConverter::cimTypeName(cimType));
+        writeText<u"  <PROPERTY.ARRAY NAME=\"%ws\" TYPE=\"%s\">\n">(file, nameText, WbemConverter::cimTypeName(cimType));
         if (present) {
             writeText<u"   <VALUE.ARRAY>\n">(file);
             // A value that is no array, or whose bound cannot be read, gives an
@@ -33,13 +34,13 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
         }
         writeText<u"  </PROPERTY.ARRAY>\n">(file);
     } else if ((cimType & 0xFFF) == CIM_REFERENCE) {
-        writeText<u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n">(file, name);
+        writeText<u"  <PROPERTY.REFERENCE NAME=\"%ws\">\n">(file, nameText);
         if (present)
             writeText<u"  <VALUE.REFERENCE><INSTANCEPATH>%ws</INSTANCEPATH></VALUE.REFERENCE></PROPERTY.REFERENCE>\n">(file, converter.convertValue(cimType, value));
         else
             writeText<u"  </PROPERTY.REFERENCE>\n">(file);
     } else {
-        writeText<u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n">(file, name, WbemConverter::cimTypeName(cimType));
+        writeText<u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n">(file, nameText, WbemConverter::cimTypeName(cimType));
         if (present)
             writeText<u"  <VALUE>%ws</VALUE></PROPERTY>\n">(file, converter.convertValue(cimType, value));
         else

@@ -118,9 +118,7 @@ void WbemConverter::convertReference(const VARIANT& value) {
         ++errorCount_;
         return;
     }
-    std::u16string_view path;
-    if (value.bstrVal != nullptr)
-        path = std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal));
+    std::u16string_view path = bstrView(value.bstrVal);
     path = path.substr(0, path.find(u'\0'));
 
     std::u16string_view rest = path;

@@ -118,7 +118,7 @@ bool WbemConverter::formatPayload(std::u16string_view format, const VARIANT& val
         return true;
     }
     if (value.vt == VT_BSTR) {
-        appendText(value.bstrVal, SysStringLen(value.bstrVal));
+        appendText(wideText(value.bstrVal), SysStringLen(value.bstrVal));
         return true;
     }
     const std::optional<FormatArg> payload = numericPayload(value);

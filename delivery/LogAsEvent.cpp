@@ -60,9 +60,7 @@ bool LogAsEvent::LogEvent(DumpConfig& settings) {
     std::uint32_t recordCount = 0;
     if (!sendRecords(settings, source, recordCount))
         return false;
-    const bool confirmed = confirmRecords(settings, source, recordCount);
-    source.deregister();
-    return confirmed;
+    return confirmRecords(settings, source, recordCount);
 }
 
 bool LogAsEvent::confirmRecords(DumpConfig& settings, const platform::EventSource& source,
@@ -99,15 +97,10 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
         if (file.open(settings.TempFileName) != 0)
             return fail(settings, wformat(u"Failed to open, file=%ws.", settings.TempFileName));
         fileSize = file.size();
-        if (file.createMapping() != 0) {
-            file.close();
+        if (file.createMapping() != 0)
             return fail(settings, wformat(u"Failed to map, file=%ws.", settings.TempFileName));
-        }
-        if (file.mapView() != 0) {
-            file.closeMapping();
-            file.close();
+        if (file.mapView() != 0)
             return fail(settings, wformat(u"Failed to get mapped view, file=%ws.", settings.TempFileName));
-        }
         // The record format carries signed 32-bit sizes; a cut size would
         // describe a document other than the one in the records.
         constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
@@ -120,7 +113,6 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
         if (!compressData(file.data(), static_cast<std::size_t>(fileSize), compressed, compressedLength))
             return fail(settings, wformat(u"Failed to compress, file=%ws.", settings.TempFileName));
         if (compressedLength > kLargest) {
-            compressed.reset();
             g_Log.SetOrigin(kLogEventOrigin);
             g_Log.LogError(u"Compressed document too large for the event records, size=%I64u bytes, "
                            u"largest=%I64u bytes.",
@@ -136,14 +128,10 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
                              settings.CompressedSize, percent);
         platform::writeConsole(wformat(u"Compressed size from %d bytes to %d bytes (%d%%).\n",
                                        settings.UncompressedSize, settings.CompressedSize, percent));
-        file.unmapView();
-        file.closeMapping();
-        file.close();
     }
     const auto records = static_cast<std::uint32_t>(eventRecordCount(compressedLength));
 
     if (source.registerSource(settings.ServerName, kEventSourceName, settings.RunId) != 0) {
-        compressed.reset();
         settings.EventLogLibraryFailure = source.libraryFailure();
         return fail(settings, u"Failed to get event source. If this is remote operation please specify a user "
                               u"account that has administrator right to both local and remote systems (ex. "
@@ -163,7 +151,7 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
         strings[9] = cut(settings.FailedClasses, kFailedClassesLength);
     const std::size_t stringCount = settings.HadFailures ? 10 : 9;
     const std::uint16_t eventType =
-        settings.HadFailures ? platform::EVENTLOG_WARNING_TYPE : platform::EVENTLOG_INFORMATION_TYPE;
+        settings.HadFailures ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE;
     const std::uint32_t eventId = settings.HadFailures ? kWarningEventId : kInformationEventId;
 
     EventRecordHeader header;
@@ -172,11 +160,8 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
     header.setTime(platform::wideToAnsi(std::u16string_view(settings.Time).substr(0, 8)));
 
     platform::EventDataBuffer record;
-    if (const std::uint32_t error = record.allocate(kEventHeaderLength + kEventPieceLength)) {
-        source.deregister();
-        compressed.reset();
+    if (const std::uint32_t error = record.allocate(kEventHeaderLength + kEventPieceLength))
         return fail(settings, wformat(u"Failed to log event, error=0x%08x.", error));
-    }
 
     for (std::uint32_t n = 1; n <= records; ++n) {
         strings[kRecordNumberString - 1] = number(n);
@@ -191,16 +176,10 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
         const std::uint32_t error = source.report(eventType, kEventCategory, eventId,
                                                   std::span<const std::u16string>(strings.data(), stringCount),
                                                   record, dataLength);
-        if (error != 0) {
-            source.deregister();
-            compressed.reset();
-            record.release();
+        if (error != 0)
             return fail(settings, wformat(u"Failed to log event, error=0x%08x.", error));
-        }
     }
 
-    compressed.reset();
-    record.release();
     recordCount = records;
     return true;
 }
@@ -216,16 +195,13 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
         return false;
     }
     ZlibApi zlib;
-    if (!findZlibFunctions(library, zlib, kCompressOrigin)) {
-        library.free();
+    if (!findZlibFunctions(library, zlib, kCompressOrigin))
         return false;
-    }
 
     // Where unsigned long is 32 bits, a larger input cannot be described.
     if (size > std::numeric_limits<unsigned long>::max()) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", kZStreamError);
-        library.free();
         return false;
     }
     if (size >= kBlockFormThreshold) {
@@ -233,10 +209,8 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
         if (!deflateInBlocks(zlib, data, size, platform::usableProcessors(), buffer, length, failure)) {
             g_Log.SetOrigin(kCompressOrigin);
             g_Log.LogVerbose(u"Zlib.%s, error=%d.", failure.call, failure.result);
-            library.free();
             return false;
         }
-        library.free();
         return true;
     }
 
@@ -247,7 +221,6 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
     if (!out) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", kZMemError);
-        library.free();
         return false;
     }
     unsigned long outLength = bound;
@@ -256,13 +229,10 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
     if (result != kZOk) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", result);
-        out.reset();
-        library.free();
         return false;
     }
     buffer = std::move(out);
     length = static_cast<std::size_t>(outLength);
-    library.free();
     return true;
 }
 

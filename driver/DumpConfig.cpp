@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/Random.h"
 #include "platform/System.h"
+#include "text/AsciiCase.h"
 #include "text/WideFormat.h"
 
 namespace zv {
@@ -14,26 +15,12 @@ namespace {
 
 constexpr std::u16string_view kMaskedPassword = u"/password:????????";
 
-char16_t lowerAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool mentionsPassword(std::u16string_view argument) {
     constexpr std::u16string_view word = u"password";
     if (argument.size() < word.size())
         return false;
     for (std::size_t at = 0; at + word.size() <= argument.size(); ++at) {
-        if (equalsIgnoreCase(argument.substr(at, word.size()), word))
+        if (equalsIgnoringAsciiCase(argument.substr(at, word.size()), word))
             return true;
     }
     return false;
@@ -59,28 +46,28 @@ bool applyOption(DumpConfig& settings, std::u16string_view argument) {
     const std::u16string_view name = argument.substr(1, colon - 1);
     const std::u16string_view value = argument.substr(colon + 1);
 
-    if (equalsIgnoreCase(name, u"Config")) {
+    if (equalsIgnoringAsciiCase(name, u"Config")) {
         settings.ConfigFileName.assign(value);
         return true;
     }
-    if (equalsIgnoreCase(name, u"Output")) {
+    if (equalsIgnoringAsciiCase(name, u"Output")) {
         settings.TargetFileName.assign(value);
         return true;
     }
-    if (equalsIgnoreCase(name, u"IgnoreNull")) {
-        if (equalsIgnoreCase(value, u"yes")) {
+    if (equalsIgnoringAsciiCase(name, u"IgnoreNull")) {
+        if (equalsIgnoringAsciiCase(value, u"yes")) {
             settings.IgnoreNull = true;
             return true;
         }
-        if (equalsIgnoreCase(value, u"no")) {
+        if (equalsIgnoringAsciiCase(value, u"no")) {
             settings.IgnoreNull = false;
             return true;
         }
         return false;
     }
-    if (equalsIgnoreCase(name, u"LogMode")) {
+    if (equalsIgnoringAsciiCase(name, u"LogMode")) {
         for (const std::u16string_view mode : {u"file", u"eventlog", u"both"}) {
-            if (equalsIgnoreCase(value, mode)) {
+            if (equalsIgnoringAsciiCase(value, mode)) {
                 settings.LogMode.assign(mode);
                 return true;
             }

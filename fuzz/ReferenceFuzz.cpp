@@ -90,10 +90,10 @@ void roundTrip(zv::WbemConverter& converter, std::u16string_view text) {
     }
     const std::u16string path = zv::wbem::absoluteReference(u"HOST", zv::wbem::live::objectPath(u"C", keys));
     zv::Variant value;
-    value->vt = zv::VT_BSTR;
-    value->bstrVal = zv::SysAllocStringLen(path.data(), static_cast<zv::UINT>(path.size()));
+    value->vt = VT_BSTR;
+    value->bstrVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
     const std::uint32_t errorsBefore = converter.errorCount();
-    const std::u16string_view markup = converter.convertValue(zv::CIM_REFERENCE, *value);
+    const std::u16string_view markup = converter.convertValue(CIM_REFERENCE, *value);
     check(converter.errorCount() == errorsBefore && !markup.empty());
     constexpr std::u16string_view open = u"<KEYVALUE VALUETYPE=\"string\">";
     constexpr std::u16string_view close = u"</KEYVALUE>";
@@ -121,11 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static zv::WbemConverter converter;
     zv::Variant value;
-    value->vt = zv::VT_BSTR;
-    value->bstrVal = zv::SysAllocStringLen(text.data(), static_cast<zv::UINT>(units));
+    value->vt = VT_BSTR;
+    value->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(units));
 
     const std::uint32_t errorsBefore = converter.errorCount();
-    const std::u16string_view markup = converter.convertValue(zv::CIM_REFERENCE, *value);
+    const std::u16string_view markup = converter.convertValue(CIM_REFERENCE, *value);
     const bool failed = converter.errorCount() != errorsBefore;
     check(failed == markup.empty());
     check(converter.errorCount() - errorsBefore <= 1);

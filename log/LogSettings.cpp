@@ -6,6 +6,7 @@
 #include "platform/File.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "text/AsciiCase.h"
 
 namespace zv {
 
@@ -19,21 +20,13 @@ constexpr std::uint32_t kHighestLevel = 5;
 constexpr std::uint32_t kSmallestMaxSize = 524288;
 constexpr std::uint32_t kLargestMaxSize = 33554432;
 
-std::u16string upperAscii(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - (u'a' - u'A'));
-    return out;
-}
-
 bool readDword(const RegistryKey& key, std::u16string_view name, std::uint32_t& value) {
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    if (key.queryValue(name, type, nullptr, size) != 0 || type != platform::REG_DWORD || size != 4)
+    if (key.queryValue(name, type, nullptr, size) != 0 || type != REG_DWORD || size != 4)
         return false;
     std::array<std::uint8_t, 4> bytes{};
-    if (key.queryValue(name, type, bytes.data(), size) != 0 || type != platform::REG_DWORD || size != 4)
+    if (key.queryValue(name, type, bytes.data(), size) != 0 || type != REG_DWORD || size != 4)
         return false;
     value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
             (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
@@ -55,7 +48,7 @@ bool readText(const RegistryKey& key, std::u16string_view name, std::u16string& 
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     if (key.queryValue(name, type, nullptr, size) != 0 ||
-        (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ))
+        (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     if (size == 0) {
         text.clear();
@@ -65,7 +58,7 @@ bool readText(const RegistryKey& key, std::u16string_view name, std::u16string& 
         return false;
     std::vector<std::uint8_t> bytes(size);
     if (key.queryValue(name, type, bytes.data(), size) != 0 || size != bytes.size() ||
-        (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ))
+        (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     std::u16string units;
     units.reserve(size / 2);
@@ -118,7 +111,7 @@ std::u16string LogLockName(std::u16string_view folder, std::u16string_view logNa
         for (const char16_t c : part) {
             if (c == u'\\' || c == u'/')
                 continue;
-            name.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c);
+            name.push_back(upperAscii(c));
         }
     }
     return name;

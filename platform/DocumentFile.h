@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class DocumentFile {
@@ -21,14 +23,14 @@ public:
     // opens, empties or follows what it finds). Others cannot read it.
     // Returns 0 or the system error code.
     std::uint32_t open(std::u16string_view path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_ != kNoFile; }
 
     // A failed write is remembered and reported by close().
     void write(std::u16string_view text);
 
     // Bytes already in document form: ASCII, line feeds as CR LF.
     void writeEncoded(std::string_view bytes) {
-        if (pendingHigh_ != 0 || fd_ < 0 || bytes.size() > kBufferSize - used_) {
+        if (pendingHigh_ != 0 || file_ == kNoFile || bytes.size() > kBufferSize - used_) {
             writeEncodedSlowly(bytes);
             return;
         }
@@ -44,6 +46,8 @@ private:
     const char16_t* copyAscii(const char16_t* p, const char16_t* end);
     void writeEncodedSlowly(std::string_view bytes);
     void putCharacter(char16_t c);
+    void putCodePoint(std::uint32_t codePoint);
+    void endText();
     void flush();
     void put(char byte) {
         if (used_ == kBufferSize)
@@ -53,10 +57,10 @@ private:
 
     static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
-    // Full buffers go to the system while the next one fills.
+    // The buffers and what writes them out: the system's.
     struct Behind;
 
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
     std::uint32_t error_ = 0;
     char16_t pendingHigh_ = 0;
     std::size_t used_ = 0;

@@ -10,11 +10,17 @@
 #include <string>
 #include <string_view>
 
-namespace zv::platform {
-
+// Record types: the system's macros on Windows, the same names and numbers
+// elsewhere.
+#ifdef _WIN32
+#include <windows.h>
+#else
 inline constexpr std::uint16_t EVENTLOG_ERROR_TYPE = 1;
 inline constexpr std::uint16_t EVENTLOG_WARNING_TYPE = 2;
 inline constexpr std::uint16_t EVENTLOG_INFORMATION_TYPE = 4;
+#endif
+
+namespace zv::platform {
 
 // The binary data of records. The platform may keep room of its own in
 // front of the bytes, so a record goes out without another copy.
@@ -40,7 +46,7 @@ private:
 
 class EventSource {
 public:
-    EventSource() = default;
+    EventSource();
     ~EventSource();
     EventSource(const EventSource&) = delete;
     EventSource& operator=(const EventSource&) = delete;
@@ -50,7 +56,7 @@ public:
     // one delivery from all others.
     std::uint32_t registerSource(std::u16string_view server, std::u16string_view source,
                                  std::u16string_view delivery);
-    bool isRegistered() const { return fd_ >= 0; }
+    bool isRegistered() const { return state_ != nullptr; }
     // Why the registration failed when the event log's own library could
     // not be loaded, in the loader's words; empty otherwise.
     const std::u16string& libraryFailure() const { return libraryFailure_; }
@@ -70,10 +76,10 @@ public:
                           std::u16string& unreadable) const;
     void deregister();
 
+    struct State;
+
 private:
-    int fd_ = -1;
-    std::string source_;
-    std::string delivery_;
+    std::unique_ptr<State> state_;
     std::u16string libraryFailure_;
 };
 

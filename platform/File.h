@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 // Statuses for a file found at a name that is not taken. They lie apart
@@ -37,7 +39,7 @@ public:
     SharedFile& operator=(const SharedFile&) = delete;
 
     std::uint32_t open(std::u16string_view path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_ != kNoFile; }
     std::uint32_t size(std::int64_t& bytes) const;
     std::uint32_t seekToEnd();
     // One write call for the whole buffer; a short write is a failure.
@@ -45,7 +47,7 @@ public:
     void close();
 
 private:
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
 };
 
 std::uint32_t deleteFile(std::u16string_view path);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class FileMapping {
@@ -23,7 +25,7 @@ public:
     // Prepares a read-only mapping of the whole file; an empty file or one
     // that is not a regular file cannot be mapped.
     std::uint32_t createMapping();
-    // Makes all bytes of the file readable at data().
+    // Makes all bytes of the file readable at data(); needs the mapping.
     std::uint32_t mapView();
     const unsigned char* data() const { return view_; }
 
@@ -32,8 +34,8 @@ public:
     void close();
 
 private:
-    int fd_ = -1;
-    bool mappable_ = false;
+    FileHandle file_ = kNoFile;
+    MappingHandle mapping_ = kNoMapping;
     std::uint64_t size_ = 0;
     const unsigned char* view_ = nullptr;
 };

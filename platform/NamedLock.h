@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class NamedLock {
@@ -24,7 +26,7 @@ public:
     // write the log's folder can touch it. Not held after opening. 0, the
     // system error code, or a refusal status of platform/File.h.
     std::uint32_t open(std::u16string_view name, std::u16string_view fileBase);
-    bool isOpen() const { return handle_ >= 0; }
+    bool isOpen() const { return handle_ != kNoLock; }
 
     // Waits without a time limit. A lock whose holder ended is free again.
     void acquire();
@@ -44,7 +46,7 @@ public:
     };
 
 private:
-    std::intptr_t handle_ = -1;
+    LockHandle handle_ = kNoLock;
 };
 
 } // namespace zv::platform

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class NewFile {
@@ -18,13 +20,13 @@ public:
 
     // Fails when anything exists at the path.
     std::uint32_t create(std::u16string_view path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_ != kNoFile; }
     // All bytes or a failure.
     std::uint32_t write(const void* data, std::size_t size);
     std::uint32_t close();
 
 private:
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
 };
 
 // The error of a name that is taken.

@@ -6,17 +6,21 @@
 #include <memory>
 #include <string_view>
 
-namespace zv::platform {
-
+// Value types and the status of a too small buffer: the system's macros on
+// Windows, the same names and numbers elsewhere.
+#ifdef _WIN32
+#include <windows.h>
+#else
 inline constexpr std::uint32_t REG_NONE = 0;
 inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
 inline constexpr std::uint32_t REG_BINARY = 3;
 inline constexpr std::uint32_t REG_DWORD = 4;
 inline constexpr std::uint32_t REG_MULTI_SZ = 7;
+inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
+#endif
 
-// Status of a query whose buffer is too small for the stored data.
-inline constexpr std::uint32_t kRegMoreData = 234;
+namespace zv::platform {
 
 // An open key, opened for reading only; closed by the destructor.
 class RegistryKey {
@@ -35,7 +39,7 @@ public:
 
     // With data null: gives the value's type and its size in bytes. With a
     // buffer: size holds its capacity on entry and the bytes stored on
-    // return; kRegMoreData (size then holds what is needed) when the data
+    // return; ERROR_MORE_DATA (size then holds what is needed) when the data
     // does not fit. 0 or the system error code (2 for a missing value).
     std::uint32_t queryValue(std::u16string_view name, std::uint32_t& type, void* data, std::uint32_t& size) const;
 

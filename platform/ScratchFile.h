@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class ScratchFile {
@@ -25,7 +27,7 @@ public:
     void close();
 
 private:
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
 };
 
 } // namespace zv::platform

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 // While one lives, the stop signals wait and arrive when it ends; so that a
@@ -17,7 +19,7 @@ public:
     StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 
 private:
-    unsigned char saved_[128];
+    SavedSignalMask saved_;
 };
 
 // From now on a stop signal ends the process with 128 plus its number. A

@@ -7,7 +7,11 @@
 
 namespace zv::platform {
 
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
 inline constexpr char16_t kPathSeparator = u'/';
+#endif
 
 struct LocalTime {
     int year = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Handles.h"
+
 namespace zv::platform {
 
 class TextFileReader {
@@ -41,7 +43,7 @@ private:
     bool take(char16_t& unit);
     bool peek(char16_t& unit);
 
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
     Encoding encoding_ = Encoding::Ansi;
     char buffer_[4096];
     std::size_t pos_ = 0;

@@ -2,26 +2,15 @@
 
 #include <cstdint>
 
+#include "text/Utf8Encode.h"
+
 namespace zv {
 
 namespace {
 
 void putCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, utf8::encode(cp, bytes));
 }
 
 void putUtf16(std::u16string& out, char32_t cp) {
@@ -34,13 +23,6 @@ void putUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
-constexpr bool isHigh(std::uint32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool isLow(std::uint32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Lone surrogates go through `lone`, which appends what stands for them.
 template <class Lone>
 void encode(std::string& out, std::u16string_view text, Lone lone) {
@@ -48,10 +30,10 @@ void encode(std::string& out, std::u16string_view text, Lone lone) {
         const std::uint32_t c = text[i];
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
-        } else if (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) {
-            putCodePoint(out, 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00));
+        } else if (utf8::isHighSurrogate(c) && i + 1 < text.size() && utf8::isLowSurrogate(text[i + 1])) {
+            putCodePoint(out, utf8::combineSurrogates(c, text[i + 1]));
             ++i;
-        } else if (isHigh(c) || isLow(c)) {
+        } else if (utf8::isHighSurrogate(c) || utf8::isLowSurrogate(c)) {
             lone(out, c);
         } else {
             putCodePoint(out, c);
@@ -124,7 +106,7 @@ Utf8Character decodeUtf8(std::string_view bytes) {
 }
 
 void appendUtf8(std::string& out, std::u16string_view text) {
-    encode(out, text, [](std::string& o, std::uint32_t) { putCodePoint(o, 0xFFFD); });
+    encode(out, text, [](std::string& o, std::uint32_t) { putCodePoint(o, utf8::kReplacement); });
 }
 
 std::string toUtf8(std::u16string_view text) {
@@ -149,7 +131,7 @@ std::string toSystemBytes(std::u16string_view text) {
         if (c >= 0xDC80 && c <= 0xDCFF)
             o.push_back(static_cast<char>(c - 0xDC00));
         else
-            putCodePoint(o, 0xFFFD);
+            putCodePoint(o, utf8::kReplacement);
     });
     return out;
 }

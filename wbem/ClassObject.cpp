@@ -54,12 +54,12 @@ void putTextArray(VARIANT* value, const std::vector<std::u16string>& texts) {
 
 } // namespace
 
-ClassObject* ClassObject::create(const ClassModel& model, Instance instance, ObjectSite site, ObjectFaults faults) {
-    return new (std::nothrow) ClassObject(model, std::move(instance), site, std::move(faults));
+ClassObject* ClassObject::create(const ClassModel& model, Instance instance, ObjectSite site) {
+    return new (std::nothrow) ClassObject(model, std::move(instance), site);
 }
 
-ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite site, ObjectFaults faults)
-    : model_(model), values_(model.properties.size()), site_(site), faults_(std::move(faults)) {
+ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite site)
+    : model_(model), values_(model.properties.size()), site_(site) {
     std::vector<bool> seen(values_.size());
     std::size_t position = 0;
     for (auto& [name, value] : instance.values) {
@@ -74,17 +74,6 @@ ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite 
             seen[at] = true;
         }
     }
-}
-
-ULONG ClassObject::AddRef() {
-    return ++refs_;
-}
-
-ULONG ClassObject::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 std::size_t ClassObject::propertyCount() const {
@@ -175,16 +164,6 @@ void ClassObject::readProperty(std::size_t index, VARIANT* value, CIMTYPE* type,
         *flavor = property.inherited ? WBEM_FLAVOR_ORIGIN_PROPAGATED : WBEM_FLAVOR_ORIGIN_LOCAL;
     if (type != nullptr)
         *type = property.type;
-    for (const testing::ValueFault& fault : faults_.values) {
-        if (sameName(fault.property, property.name) && fault.value != nullptr) {
-            VariantClear(target);
-            if (VariantCopy(target, fault.value->get()) < 0)
-                target->vt = VT_NULL;
-            if (type != nullptr && fault.type)
-                *type = *fault.type;
-            return;
-        }
-    }
     if (value != nullptr)
         encodeValue(values_[index - kSystemCount], property.type, EncodeSite{site_.server, site_.repository}, value);
 }
@@ -219,8 +198,6 @@ HRESULT ClassObject::Next(LONG flags, BSTR* name, VARIANT* value, CIMTYPE* type,
     const std::size_t end = enumFlags_ == WBEM_FLAG_SYSTEM_ONLY ? kSystemCount : propertyCount();
     if (position_ >= end)
         return WBEM_S_NO_MORE_DATA;
-    if (faults_.enumeration && delivered_ >= faults_.enumeration->after)
-        return faults_.enumeration->status;
     const std::size_t index = position_++;
     ++delivered_;
     if (name != nullptr) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 #include "wbem/ClassModel.h"
-#include "wbem/testing/FaultPlan.h"
 
 namespace zv::wbem {
 
@@ -19,28 +19,19 @@ struct ObjectSite {
     const Repository* repository = nullptr;
 };
 
-// What a test plan makes this object answer.
-struct ObjectFaults {
-    std::optional<testing::PropertyFault> enumeration;
-    std::vector<testing::ValueFault> values;
-};
-
-class ClassObject final : public IWbemClassObject {
+class ClassObject final : public ComObject<IWbemClassObject> {
 public:
     // nullptr when memory runs out. Takes the instance's values.
-    static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site,
-                               ObjectFaults faults = {});
+    static ClassObject* create(const ClassModel& model, Instance instance, ObjectSite site);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Get(const OLECHAR* name, LONG flags, VARIANT* value, CIMTYPE* type, LONG* flavor) override;
     HRESULT BeginEnumeration(LONG flags) override;
     HRESULT Next(LONG flags, BSTR* name, VARIANT* value, CIMTYPE* type, LONG* flavor) override;
     HRESULT EndEnumeration() override;
 
 private:
-    ClassObject(const ClassModel& model, Instance instance, ObjectSite site, ObjectFaults faults);
-    ~ClassObject() = default;
+    ClassObject(const ClassModel& model, Instance instance, ObjectSite site);
+    ~ClassObject() override = default;
 
     // Index over the system properties and then the class's properties.
     std::size_t propertyCount() const;
@@ -51,11 +42,9 @@ private:
     // The object's relative path, nullptr when it has none.
     const std::u16string* relativePathOnce() const;
 
-    ULONG refs_ = 1;
     const ClassModel& model_;
     std::vector<CimValue> values_; // by property index of the model
     ObjectSite site_;
-    ObjectFaults faults_;
     bool enumerating_ = false;
     LONG enumFlags_ = 0;
     std::size_t position_ = 0;

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "wbem/Names.h"
-#include "wbem/testing/FaultPlan.h"
 
 namespace zv::wbem {
 
@@ -11,27 +10,10 @@ Context* Context::create() {
     return new (std::nothrow) Context();
 }
 
-ULONG Context::AddRef() {
-    return ++refs_;
-}
-
-ULONG Context::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT Context::SetValue(const OLECHAR* name, LONG flags, VARIANT* value) {
     HRESULT result = WBEM_S_NO_ERROR;
     if (name == nullptr || *name == 0 || flags != 0 || value == nullptr)
         result = WBEM_E_INVALID_PARAMETER;
-    testing::FaultPlan* plan = testing::activePlan();
-    if (plan != nullptr && result >= 0) {
-        for (const auto& [faultName, status] : plan->setValue)
-            if (sameName(faultName, name))
-                result = status;
-    }
     if (result >= 0) {
         auto copy = std::make_unique<Variant>();
         if (VariantCopy(copy->get(), value) < 0) {
@@ -47,12 +29,6 @@ HRESULT Context::SetValue(const OLECHAR* name, LONG flags, VARIANT* value) {
             if (!replaced)
                 entries_.push_back(Entry{name, std::move(copy)});
         }
-    }
-    if (plan != nullptr) {
-        VARIANT empty;
-        VariantInit(&empty);
-        plan->setValues.push_back(
-            testing::SetValueRecord{testing::describe(name != nullptr ? name : u"", value != nullptr ? *value : empty), result});
     }
     return result;
 }

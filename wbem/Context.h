@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 
 namespace zv::wbem {
 
-class Context final : public IWbemContext {
+class Context final : public ComObject<IWbemContext> {
 public:
     static Context* create();
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT SetValue(const OLECHAR* name, LONG flags, VARIANT* value) override;
 
     struct Entry {
@@ -25,9 +24,8 @@ public:
 
 private:
     Context() = default;
-    ~Context() = default;
+    ~Context() override = default;
 
-    ULONG refs_ = 1;
     std::vector<Entry> entries_;
 };
 

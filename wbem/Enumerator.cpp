@@ -2,32 +2,15 @@
 
 #include <new>
 
-#include "wbem/Names.h"
 
 namespace zv::wbem {
 
-Enumerator* Enumerator::create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly,
-                               std::u16string query, Faults faults) {
-    return new (std::nothrow) Enumerator(std::move(classes), site, forwardOnly, std::move(query), std::move(faults));
+Enumerator* Enumerator::create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly) {
+    return new (std::nothrow) Enumerator(std::move(classes), site, forwardOnly);
 }
 
-Enumerator::Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly, std::u16string query,
-                       Faults faults)
-    : classes_(std::move(classes)), site_(site), forwardOnly_(forwardOnly), faults_(std::move(faults)) {
-    kind = ProxyKind::Enumerator;
-    label = std::move(query);
-}
-
-ULONG Enumerator::AddRef() {
-    return ++refs_;
-}
-
-ULONG Enumerator::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
+Enumerator::Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly)
+    : classes_(std::move(classes)), site_(site), forwardOnly_(forwardOnly) {}
 
 HRESULT Enumerator::Reset() {
     if (delivered_ == 0 && classIndex_ == 0 && cursor_ == nullptr)
@@ -41,19 +24,6 @@ HRESULT Enumerator::Reset() {
     return WBEM_S_NO_ERROR;
 }
 
-ObjectFaults Enumerator::faultsFor(const ClassModel& model) const {
-    ObjectFaults result;
-    for (const testing::PropertyFault& f : faults_.properties)
-        if (f.className.empty() || sameName(f.className, model.name)) {
-            result.enumeration = f;
-            break;
-        }
-    for (const testing::ValueFault& f : faults_.values)
-        if (f.className.empty() || sameName(f.className, model.name))
-            result.values.push_back(f);
-    return result;
-}
-
 HRESULT Enumerator::produce(ClassObject*& object) {
     object = nullptr;
     while (classIndex_ < classes_.size()) {
@@ -62,7 +32,7 @@ HRESULT Enumerator::produce(ClassObject*& object) {
             cursor_ = model.provider->open();
         Instance instance;
         if (cursor_ != nullptr && cursor_->next(instance)) {
-            object = ClassObject::create(model, std::move(instance), site_, faultsFor(model));
+            object = ClassObject::create(model, std::move(instance), site_);
             return object != nullptr ? WBEM_S_NO_ERROR : WBEM_E_OUT_OF_MEMORY;
         }
         cursor_.reset();
@@ -76,8 +46,6 @@ HRESULT Enumerator::Next(LONG timeout, ULONG count, IWbemClassObject** objects, 
         return WBEM_E_INVALID_PARAMETER;
     *returned = 0;
     for (ULONG i = 0; i < count; ++i) {
-        if (faults_.failure && delivered_ >= faults_.failure->after)
-            return *returned > 0 ? WBEM_S_FALSE : faults_.failure->status;
         ClassObject* object = nullptr;
         const HRESULT status = produce(object);
         if (status != WBEM_S_NO_ERROR)

@@ -3,45 +3,32 @@
 // each produced only when Next asks for it.
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 #include "wbem/ClassObject.h"
 #include "wbem/ProxyBlanket.h"
 
 namespace zv::wbem {
 
-class Enumerator final : public IEnumWbemClassObject, public ProxyTarget {
+class Enumerator final : public ComObject<IEnumWbemClassObject, ProxyTarget> {
 public:
-    struct Faults {
-        std::optional<testing::EnumeratorFault> failure;
-        std::vector<testing::PropertyFault> properties;
-        std::vector<testing::ValueFault> values;
-    };
+    static Enumerator* create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly);
 
-    static Enumerator* create(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly,
-                              std::u16string query, Faults faults = {});
-
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Reset() override;
     HRESULT Next(LONG timeout, ULONG count, IWbemClassObject** objects, ULONG* returned) override;
 
 private:
-    Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly, std::u16string query,
-               Faults faults);
-    ~Enumerator() = default;
+    Enumerator(std::vector<const ClassModel*> classes, ObjectSite site, bool forwardOnly);
+    ~Enumerator() override = default;
 
     // WBEM_S_FALSE at the end.
     HRESULT produce(ClassObject*& object);
-    ObjectFaults faultsFor(const ClassModel& model) const;
 
-    ULONG refs_ = 1;
     std::vector<const ClassModel*> classes_;
     ObjectSite site_;
     bool forwardOnly_;
-    Faults faults_;
     std::size_t classIndex_ = 0;
     std::unique_ptr<InstanceCursor> cursor_;
     ULONG delivered_ = 0;

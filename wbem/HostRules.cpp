@@ -2,6 +2,7 @@
 
 #include "platform/System.h"
 #include "platform/Wmi.h"
+#include "text/AsciiCase.h"
 #include "wbem/Names.h"
 
 namespace zv::wbem {
@@ -35,7 +36,7 @@ bool isServedNamespace(std::u16string_view ns) {
         if (isSeparator(kNamespace[i])) {
             if (!isSeparator(ns[i]))
                 return false;
-        } else if (foldCase(ns[i]) != foldCase(kNamespace[i])) {
+        } else if (upperAscii(ns[i]) != upperAscii(kNamespace[i])) {
             return false;
         }
     }

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "wbem/ComText.h"
 #include "wbem/HostRules.h"
 #include "wbem/Service.h"
 #include "wbem/Services.h"
@@ -29,56 +28,24 @@ Locator* Locator::create() {
     return new (std::nothrow) Locator();
 }
 
-ULONG Locator::AddRef() {
-    return ++refs_;
-}
-
-ULONG Locator::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT Locator::ConnectServer(const BSTR networkResource, const BSTR user, const BSTR password, const BSTR locale,
-                               LONG securityFlags, const BSTR authority, IWbemContext* context,
+                               LONG securityFlags, const BSTR authority, IWbemContext*,
                                IWbemServices** services) {
     if (services != nullptr)
         *services = nullptr;
     HRESULT result = WBEM_S_NO_ERROR;
     if (services == nullptr || networkResource == nullptr || (securityFlags & ~WBEM_FLAG_CONNECT_USE_MAX_WAIT) != 0 ||
-        !validLocale(comText(locale)))
+        !validLocale(oleView(locale)))
         result = WBEM_E_INVALID_PARAMETER;
     else
-        result = checkConnection(comText(networkResource), comText(user), comText(password), comText(authority));
+        result = checkConnection(oleView(networkResource), oleView(user), oleView(password), oleView(authority));
 
-    testing::FaultPlan* plan = testing::activePlan();
-    if (plan != nullptr) {
-        const int call = plan->connectCalls++;
-        if (call < 2 && plan->connect[call] && *plan->connect[call] < 0)
-            result = *plan->connect[call];
-    }
     if (result >= 0) {
-        Services* created = Services::create(ObjectSite{serverName(), &activeRepository()},
-                                             std::u16string(comText(networkResource)));
+        Services* created = Services::create(ObjectSite{serverName(), &activeRepository()});
         if (created == nullptr)
             result = WBEM_E_OUT_OF_MEMORY;
         else
             *services = created;
-    }
-    if (plan != nullptr) {
-        testing::ConnectRecord record;
-        record.path = std::u16string(comText(networkResource));
-        record.user = !comText(user).empty();
-        record.password = !comText(password).empty();
-        record.locale = !comText(locale).empty();
-        if (authority != nullptr)
-            record.authority = std::u16string(comText(authority));
-        record.flags = securityFlags;
-        record.context = context != nullptr;
-        record.contextValues = contextValues(context);
-        record.result = result;
-        plan->connections.push_back(std::move(record));
     }
     return result;
 }

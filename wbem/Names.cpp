@@ -1,28 +1,16 @@
 #include "wbem/Names.h"
 
+#include "text/AsciiCase.h"
+
 namespace zv::wbem {
 
-char16_t foldCase(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
 bool sameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
     // Names are mostly spelled as declared.
-    if (a == b)
-        return true;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i]))
-            return false;
-    return true;
+    return a == b || equalsIgnoringAsciiCase(a, b);
 }
 
 std::u16string foldedName(std::u16string_view name) {
-    std::u16string folded(name);
-    for (char16_t& c : folded)
-        c = foldCase(c);
-    return folded;
+    return upperAscii(name);
 }
 
 bool isIdentifier(std::u16string_view name) {

@@ -7,7 +7,6 @@
 
 namespace zv::wbem {
 
-char16_t foldCase(char16_t c);
 bool sameName(std::u16string_view a, std::u16string_view b);
 std::u16string foldedName(std::u16string_view name);
 // Letters, digits and underscores only, not empty.

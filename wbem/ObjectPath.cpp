@@ -10,24 +10,31 @@ bool keyText(const CimValue& value, CIMTYPE type, std::u16string& text) {
     const CimValue::Scalar* scalar = value.scalar();
     if (scalar == nullptr || (type & CIM_FLAG_ARRAY) != 0)
         return false;
-    std::u16string raw;
     if (const auto* s = std::get_if<std::u16string>(scalar)) {
-        raw = *s;
+        text = *s;
     } else if (const auto* i = std::get_if<std::int64_t>(scalar)) {
-        raw = decimalText(*i);
+        text = decimalText(*i);
     } else if (const auto* u = std::get_if<std::uint64_t>(scalar)) {
-        raw = decimalText(*u);
+        text = decimalText(*u);
     } else if (const auto* b = std::get_if<bool>(scalar)) {
-        raw = *b ? u"TRUE" : u"FALSE";
+        text = *b ? u"TRUE" : u"FALSE";
     } else if (const auto* d = std::get_if<double>(scalar)) {
-        raw = realText(*d);
-    }
-    for (char16_t c : raw) {
-        if (c == u'\\' || c == u'"')
-            text.push_back(u'\\');
-        text.push_back(c);
+        text = realText(*d);
     }
     return true;
+}
+
+void appendKeyBinding(std::u16string& path, char16_t separator, std::u16string_view name,
+                      std::u16string_view value) {
+    path.push_back(separator);
+    path += name;
+    path += u"=\"";
+    for (const char16_t c : value) {
+        if (c == u'\\' || c == u'"')
+            path.push_back(u'\\');
+        path.push_back(c);
+    }
+    path.push_back(u'"');
 }
 
 bool relativePath(const ClassModel& model, const std::vector<CimValue>& values, std::u16string& path) {
@@ -43,11 +50,7 @@ bool relativePath(const ClassModel& model, const std::vector<CimValue>& values, 
             path.clear();
             return false;
         }
-        path.push_back(separator);
-        path += key.name;
-        path += u"=\"";
-        path += text;
-        path.push_back(u'"');
+        appendKeyBinding(path, separator, key.name, text);
         separator = u',';
     }
     return true;

@@ -10,9 +10,13 @@
 
 namespace zv::wbem {
 
-// The key value as it stands between the quotation marks of a path, with
-// '\' and '"' escaped by a backslash. False for a null or unfit value.
+// The key value as text, before escaping. False for a null or unfit value.
 bool keyText(const CimValue& value, CIMTYPE type, std::u16string& text);
+
+// Appends one key binding, `separator` Name="value", with '\' and '"' of the
+// value escaped by a backslash: the one way keys are written into a path.
+void appendKeyBinding(std::u16string& path, char16_t separator, std::u16string_view name,
+                      std::u16string_view value);
 
 // False when the class has no key or a key is null: such an instance has
 // no path.

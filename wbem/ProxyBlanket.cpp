@@ -1,38 +1,28 @@
 #include "wbem/ProxyBlanket.h"
 
-#include "wbem/testing/FaultPlan.h"
-
 namespace zv::wbem {
 
-HRESULT setProxyBlanket(IUnknown* proxy, std::uint32_t authnService, std::uint32_t authzService,
-                        OLECHAR* serverPrincipal, std::uint32_t authnLevel, std::uint32_t impLevel, void* identity,
-                        std::uint32_t capabilities) {
-    if (proxy == nullptr)
-        return E_INVALIDARG;
-    // Only the namespace and the enumerators stand for proxies; the other
-    // objects live in the caller's process.
-    auto* target = dynamic_cast<ProxyTarget*>(proxy);
-    if (target == nullptr)
-        return E_NOINTERFACE;
-    testing::FaultPlan* plan = testing::activePlan();
-    if (plan != nullptr && plan->proxyBlanket && *plan->proxyBlanket < 0)
-        return *plan->proxyBlanket;
+ProxyBlanket blanketOf(DWORD authnService, DWORD authzService, const OLECHAR* serverPrincipal, DWORD authnLevel,
+                       DWORD impLevel, const void* identity, DWORD capabilities) {
+    ProxyBlanket set;
+    set.authnService = authnService;
+    set.authzService = authzService;
+    set.defaultPrincipal = serverPrincipal == COLE_DEFAULT_PRINCIPAL;
+    set.nullPrincipal = serverPrincipal == nullptr;
+    if (!set.defaultPrincipal && !set.nullPrincipal)
+        set.principal = oleView(serverPrincipal);
+    set.authnLevel = authnLevel;
+    set.impLevel = impLevel;
+    set.identity = identity != nullptr;
+    set.capabilities = capabilities;
+    return set;
+}
+
+HRESULT ProxyTarget::SetBlanket(IUnknown*, DWORD authnService, DWORD authzService, OLECHAR* serverPrincipal,
+                                DWORD authnLevel, DWORD impLevel, void* identity, DWORD capabilities) {
     if (authnLevel > 6 || impLevel > 4)
         return E_INVALIDARG;
-    ProxyBlanket blanket;
-    blanket.authnService = authnService;
-    blanket.authzService = authzService;
-    blanket.defaultPrincipal = serverPrincipal == COLE_DEFAULT_PRINCIPAL;
-    blanket.nullPrincipal = serverPrincipal == nullptr;
-    if (!blanket.defaultPrincipal && !blanket.nullPrincipal)
-        blanket.principal = serverPrincipal;
-    blanket.authnLevel = authnLevel;
-    blanket.impLevel = impLevel;
-    blanket.identity = identity != nullptr;
-    blanket.capabilities = capabilities;
-    target->blanket = blanket;
-    if (plan != nullptr)
-        plan->blankets.push_back(testing::BlanketRecord{target->kind, target->label, target->sequence, blanket});
+    blanket = blanketOf(authnService, authzService, serverPrincipal, authnLevel, impLevel, identity, capabilities);
     return S_OK;
 }
 

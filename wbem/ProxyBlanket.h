@@ -22,21 +22,21 @@ struct ProxyBlanket {
     std::uint32_t capabilities = 0;
 };
 
-enum class ProxyKind { Namespace, Enumerator };
+// The blanket that CoSetProxyBlanket's arguments describe.
+ProxyBlanket blanketOf(DWORD authnService, DWORD authzService, const OLECHAR* serverPrincipal, DWORD authnLevel,
+                       DWORD impLevel, const void* identity, DWORD capabilities);
 
-// A base of the objects that stand for proxies of the real service.
-struct ProxyTarget {
-    ProxyKind kind = ProxyKind::Namespace;
-    // The connection path of a namespace, the query text of an enumerator.
-    std::u16string label;
-    // Enumerators handed out before this one while a test plan was installed.
-    std::size_t sequence = 0;
+// A base of the objects that stand for proxies of the real service: they
+// answer for client security, and keep the blanket set on them.
+struct ProxyTarget : public IClientSecurity {
+    HRESULT SetBlanket(IUnknown* pProxy, DWORD dwAuthnSvc, DWORD dwAuthzSvc, OLECHAR* pServerPrincName,
+                       DWORD dwAuthnLevel, DWORD dwImpLevel, void* pAuthInfo, DWORD dwCapabilities) override;
+
+
     std::optional<ProxyBlanket> blanket;
-};
 
-// CoSetProxyBlanket of the embedded service.
-HRESULT setProxyBlanket(IUnknown* proxy, std::uint32_t authnService, std::uint32_t authzService,
-                        OLECHAR* serverPrincipal, std::uint32_t authnLevel, std::uint32_t impLevel, void* identity,
-                        std::uint32_t capabilities);
+protected:
+    ~ProxyTarget() = default;
+};
 
 } // namespace zv::wbem

@@ -1,24 +1,28 @@
 #include "wbem/Service.h"
 
-#include <atomic>
+#include <vector>
 
+#include "log/CCommonLog.h"
 #include "wbem/Context.h"
 #include "wbem/Locator.h"
 #include "wbem/live/LiveClasses.h"
-#include "wbem/testing/FaultPlan.h"
-#include "wbem/testing/ServiceOverride.h"
 
 namespace zv::wbem {
 
 namespace {
 
 Repository* g_override = nullptr;
-// Security is set once per process, as COM does.
-std::atomic<bool> g_securitySet{false};
-thread_local int t_comInitialized = 0;
 
 void registerClasses(Repository& repository) {
-    registerLiveClasses(repository, live::LiveSources{});
+    std::vector<Refusal> refused;
+    registerLiveClasses(repository, live::LiveSources{}, &refused);
+    for (const Refusal& r : refused) {
+        g_Log.SetOrigin(u"registerLiveClasses");
+        if (r.kind == Refusal::Kind::Class)
+            g_Log.LogError(u"Class %s refused", r.className);
+        else
+            g_Log.LogError(u"Provider of %s refused", r.className);
+    }
 }
 
 } // namespace
@@ -40,85 +44,73 @@ Repository& activeRepository() {
     return g_override != nullptr ? *g_override : defaultRepository();
 }
 
-HRESULT initializeCom(void* reserved) {
-    if (reserved != nullptr)
-        return E_INVALIDARG;
-    return t_comInitialized++ == 0 ? S_OK : S_FALSE;
-}
+namespace {
 
-HRESULT initializeSecurity(void* securityDescriptor, LONG authServiceCount, void* authServices, void* reserved1,
-                           std::uint32_t authnLevel, std::uint32_t impLevel, void* authList,
-                           std::uint32_t capabilities, void* reserved3) {
-    static_cast<void>(securityDescriptor);
-    static_cast<void>(authList);
-    static_cast<void>(capabilities);
-    if (t_comInitialized == 0)
-        return CO_E_NOTINITIALIZED;
-    if (testing::FaultPlan* plan = testing::activePlan(); plan != nullptr && plan->initializeSecurity &&
-                                                          *plan->initializeSecurity < 0)
-        return *plan->initializeSecurity;
-    if (reserved1 != nullptr || reserved3 != nullptr || authServiceCount < -1 ||
-        (authServiceCount > 0 && authServices == nullptr) || authnLevel > 6 || impLevel > 4)
-        return E_INVALIDARG;
-    if (g_securitySet.exchange(true))
-        return RPC_E_TOO_LATE;
-    return S_OK;
-}
+// The class object of the context or of the locator: a static object, never
+// freed, as a server's class objects live as long as it is registered.
+class Factory final : public IClassFactory {
+public:
+    using Make = IUnknown* (*)();
+    explicit Factory(Make make) : make_(make) {}
 
-HRESULT createInstance(const CLSID& classId, IUnknown* outer, std::uint32_t context, const IID& interfaceId,
-                       void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    *object = nullptr;
-    if (t_comInitialized == 0)
-        return CO_E_NOTINITIALIZED;
-    const bool isContext = classId == CLSID_WbemContext;
-    const bool isLocator = classId == CLSID_WbemLocator;
-    if ((!isContext && !isLocator) || (context & CLSCTX_INPROC_SERVER) == 0)
-        return REGDB_E_CLASSNOTREG;
-    if (outer != nullptr)
-        return CLASS_E_NOAGGREGATION;
-    if (testing::FaultPlan* plan = testing::activePlan(); plan != nullptr) {
-        const std::optional<HRESULT>& fault = isContext ? plan->createContext : plan->createLocator;
-        if (fault && *fault < 0)
-            return *fault;
-    }
-    if (isContext) {
-        if (!(interfaceId == IID_IWbemContext))
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        if (!(riid == IID_IUnknown || riid == IID_IClassFactory))
             return E_NOINTERFACE;
-        IWbemContext* created = Context::create();
-        *object = created;
-        return created != nullptr ? S_OK : E_OUTOFMEMORY;
+        *ppvObject = static_cast<IClassFactory*>(this);
+        return S_OK;
     }
-    if (!(interfaceId == IID_IWbemLocator))
-        return E_NOINTERFACE;
-    IWbemLocator* created = Locator::create();
-    *object = created;
-    return created != nullptr ? S_OK : E_OUTOFMEMORY;
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        if (pUnkOuter != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        IUnknown* created = make_();
+        if (created == nullptr)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = created->QueryInterface(riid, ppvObject);
+        created->Release();
+        return hr;
+    }
+    HRESULT LockServer(WINBOOL) override { return S_OK; }
+
+private:
+    Make make_;
+};
+
+IUnknown* makeContext() {
+    return static_cast<IWbemContext*>(Context::create());
 }
 
-namespace testing {
+IUnknown* makeLocator() {
+    return static_cast<IWbemLocator*>(Locator::create());
+}
 
-void overrideRepository(Repository* repository) {
+} // namespace
+
+HRESULT registerService() {
+    static Factory contextFactory(&makeContext);
+    static Factory locatorFactory(&makeLocator);
+    static const HRESULT registered = [] {
+        DWORD cookie = 0;
+        HRESULT hr = CoRegisterClassObject(CLSID_WbemContext, &contextFactory, CLSCTX_INPROC_SERVER,
+                                           REGCLS_MULTIPLEUSE, &cookie);
+        if (hr >= 0)
+            hr = CoRegisterClassObject(CLSID_WbemLocator, &locatorFactory, CLSCTX_INPROC_SERVER,
+                                       REGCLS_MULTIPLEUSE, &cookie);
+        return hr;
+    }();
+    return registered;
+}
+
+void serveRepository(Repository* repository) {
     g_override = repository;
 }
-
-void resetProcessSecurity() {
-    g_securitySet = false;
-}
-
-ScopedService::ScopedService(Repository& repository, FaultPlan* plan) : previousPlan_(activePlan()) {
-    overrideRepository(&repository);
-    installPlan(plan);
-    resetProcessSecurity();
-}
-
-ScopedService::~ScopedService() {
-    overrideRepository(nullptr);
-    installPlan(previousPlan_);
-    resetProcessSecurity();
-}
-
-} // namespace testing
 
 } // namespace zv::wbem

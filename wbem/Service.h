@@ -1,8 +1,6 @@
 #pragma once
 // The embedded service as the COM entry points reach it.
 
-#include <cstdint>
-
 #include "platform/Wmi.h"
 #include "wbem/Repository.h"
 
@@ -11,15 +9,14 @@ namespace zv::wbem {
 // The classes of this machine, built on first use.
 Repository& defaultRepository();
 
-// The repository that new connections serve: the default one unless a test
-// put another in its place.
+// The repository that new connections serve: the default one unless one
+// was put in its place.
 Repository& activeRepository();
+// nullptr gives the default repository back.
+void serveRepository(Repository* repository);
 
-HRESULT initializeCom(void* reserved);
-HRESULT initializeSecurity(void* securityDescriptor, LONG authServiceCount, void* authServices, void* reserved1,
-                           std::uint32_t authnLevel, std::uint32_t impLevel, void* authList,
-                           std::uint32_t capabilities, void* reserved3);
-HRESULT createInstance(const CLSID& classId, IUnknown* outer, std::uint32_t context, const IID& interfaceId,
-                       void** object);
+// Registers the context and the locator with COM, once per process, as a
+// server registers its class objects.
+HRESULT registerService();
 
 } // namespace zv::wbem

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "wbem/ComText.h"
 #include "wbem/Enumerator.h"
 #include "wbem/Names.h"
 #include "wbem/QueryParser.h"
@@ -10,27 +9,13 @@
 
 namespace zv::wbem {
 
-Services* Services::create(ObjectSite site, std::u16string path) {
-    return new (std::nothrow) Services(site, std::move(path));
+Services* Services::create(ObjectSite site) {
+    return new (std::nothrow) Services(site);
 }
 
-Services::Services(ObjectSite site, std::u16string path) : site_(site) {
-    kind = ProxyKind::Namespace;
-    label = std::move(path);
-}
+Services::Services(ObjectSite site) : site_(site) {}
 
-ULONG Services::AddRef() {
-    return ++refs_;
-}
-
-ULONG Services::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT Services::ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext* context,
+HRESULT Services::ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext*,
                             IEnumWbemClassObject** enumerator) {
     if (enumerator != nullptr)
         *enumerator = nullptr;
@@ -40,49 +25,19 @@ HRESULT Services::ExecQuery(const BSTR language, const BSTR query, LONG flags, I
     if (query == nullptr || enumerator == nullptr || (flags & ~kKnownFlags) != 0)
         result = WBEM_E_INVALID_PARAMETER;
     else
-        result = parseQuery(comText(language), comText(query), className);
+        result = parseQuery(oleView(language), oleView(query), className);
     const ClassModel* model = result >= 0 ? site_.repository->findClass(className) : nullptr;
     if (result >= 0 && model == nullptr)
         result = WBEM_E_INVALID_CLASS;
-    bool answer = result >= 0;
-
-    Enumerator::Faults faults;
-    testing::FaultPlan* plan = testing::activePlan();
-    if (plan != nullptr) {
-        for (const testing::QueryFault& f : plan->queries)
-            if (f.className.empty() || sameName(f.className, className)) {
-                result = f.status;
-                answer = f.withEnumerator && enumerator != nullptr;
-                break;
-            }
-        for (const testing::EnumeratorFault& f : plan->enumerators)
-            if (f.className.empty() || sameName(f.className, className)) {
-                faults.failure = f;
-                break;
-            }
-        faults.properties = plan->properties;
-        faults.values = plan->values;
-    }
-
-    if (answer) {
-        std::vector<const ClassModel*> classes;
-        if (model != nullptr)
-            classes = site_.repository->classWithSubclasses(*model);
-        Enumerator* created = Enumerator::create(std::move(classes), site_, (flags & WBEM_FLAG_FORWARD_ONLY) != 0,
-                                                 std::u16string(comText(query)), std::move(faults));
-        if (created == nullptr) {
+    if (result >= 0) {
+        std::vector<const ClassModel*> classes = site_.repository->classWithSubclasses(*model);
+        Enumerator* created =
+            Enumerator::create(std::move(classes), site_, (flags & WBEM_FLAG_FORWARD_ONLY) != 0);
+        if (created == nullptr)
             result = WBEM_E_OUT_OF_MEMORY;
-        } else {
-            if (plan != nullptr)
-                created->sequence = plan->enumeratorsHandedOut++;
+        else
             *enumerator = created;
-        }
     }
-    if (plan != nullptr)
-        plan->queriesRun.push_back(testing::QueryRecord{std::u16string(comText(language)),
-                                                        std::u16string(comText(query)), flags, context != nullptr,
-                                                        contextValues(context), result,
-                                                        enumerator != nullptr && *enumerator != nullptr});
     return result;
 }
 

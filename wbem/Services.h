@@ -4,25 +4,23 @@
 #include <string>
 
 #include "platform/Wmi.h"
+#include "wbem/ComObject.h"
 #include "wbem/ClassObject.h"
 #include "wbem/ProxyBlanket.h"
 
 namespace zv::wbem {
 
-class Services final : public IWbemServices, public ProxyTarget {
+class Services final : public ComObject<IWbemServices, ProxyTarget> {
 public:
-    static Services* create(ObjectSite site, std::u16string path);
+    static Services* create(ObjectSite site);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT ExecQuery(const BSTR language, const BSTR query, LONG flags, IWbemContext* context,
                       IEnumWbemClassObject** enumerator) override;
 
 private:
-    Services(ObjectSite site, std::u16string path);
-    ~Services() = default;
+    explicit Services(ObjectSite site);
+    ~Services() override = default;
 
-    ULONG refs_ = 1;
     ObjectSite site_;
 };
 

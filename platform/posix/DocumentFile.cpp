@@ -11,9 +11,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
@@ -151,166 +148,11 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     }
     behind_->fd = fd;
     buffer_ = behind_->buffers[0].get();
-    fd_ = fd;
+    file_ = fd;
     put('\xEF');
     put('\xBB');
     put('\xBF');
     return 0;
-}
-
-namespace {
-
-#if defined(__SSE2__)
-constexpr std::ptrdiff_t kBlock = 16;
-
-// Narrows the block at p into out when it is ASCII without a line feed;
-// false (and nothing written) otherwise.
-bool copyPlainBlock(const char16_t* p, char* out) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    const __m128i beyondAscii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
-        return false;
-    const __m128i bytes = _mm_packus_epi16(low, high);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) != 0)
-        return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-    return true;
-}
-
-// The same for eight units: the short texts between the markup.
-constexpr std::ptrdiff_t kHalfBlock = 8;
-
-bool copyPlainHalfBlock(const char16_t* p, char* out) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
-        return false;
-    const __m128i bytes = _mm_packus_epi16(units, units);
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) & 0xFF) != 0)
-        return false;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-    return true;
-}
-#else
-// A plain loop over a fixed count the compiler turns into vector instructions.
-constexpr std::ptrdiff_t kBlock = 8;
-
-bool copyPlainBlock(const char16_t* p, char* out) {
-    unsigned special = 0;
-    for (std::ptrdiff_t i = 0; i < kBlock; ++i)
-        special |= static_cast<unsigned>(p[i] >= 0x80) | static_cast<unsigned>(p[i] == u'\n');
-    if (special != 0)
-        return false;
-    char bytes[kBlock];
-    for (std::ptrdiff_t i = 0; i < kBlock; ++i)
-        bytes[i] = static_cast<char>(p[i]);
-    std::memcpy(out, bytes, sizeof bytes);
-    return true;
-}
-#endif
-
-} // namespace
-
-void DocumentFile::write(std::u16string_view text) {
-    if (fd_ < 0)
-        return;
-    const char16_t* p = text.data();
-    const char16_t* const end = p + text.size();
-    while (p < end) {
-        if (pendingHigh_ == 0 && *p < 0x80) {
-            p = copyAscii(p, end);
-            continue;
-        }
-        putCharacter(*p++);
-    }
-}
-
-const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) {
-    // Runs of ASCII, the bulk of a document, are copied a block at a time
-    // where a block holds no line feed. No unit takes more than two bytes,
-    // so the room is known before the copy.
-    if (kBufferSize - used_ < 2)
-        flush();
-    const auto room = static_cast<std::ptrdiff_t>((kBufferSize - used_) / 2);
-    const char16_t* const stop = end - p > room ? p + room : end;
-    char* out = buffer_ + used_;
-    while (p < stop) {
-        if (stop - p >= kBlock && copyPlainBlock(p, out)) {
-            p += kBlock;
-            out += kBlock;
-            continue;
-        }
-#if defined(__SSE2__)
-        if (stop - p >= kHalfBlock && copyPlainHalfBlock(p, out)) {
-            p += kHalfBlock;
-            out += kHalfBlock;
-            continue;
-        }
-#endif
-        // One unit at a time up to the end of this block.
-        const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
-        for (; p < blockEnd; ++p) {
-            const char16_t c = *p;
-            if (c >= 0x80) {
-                used_ = static_cast<std::size_t>(out - buffer_);
-                return p;
-            }
-            if (c == u'\n')
-                *out++ = '\r';
-            *out++ = static_cast<char>(c);
-        }
-    }
-    used_ = static_cast<std::size_t>(out - buffer_);
-    return p;
-}
-
-void DocumentFile::writeEncodedSlowly(std::string_view bytes) {
-    if (fd_ < 0)
-        return;
-    if (pendingHigh_ != 0) {
-        // A high surrogate left alone by the text before.
-        pendingHigh_ = 0;
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
-    }
-    for (const char byte : bytes)
-        put(byte);
-}
-
-void DocumentFile::putCharacter(char16_t c) {
-    if (pendingHigh_ != 0) {
-        const char16_t high = pendingHigh_;
-        pendingHigh_ = 0;
-        if (c >= 0xDC00 && c <= 0xDFFF) {
-            const std::uint32_t cp = 0x10000u + ((static_cast<std::uint32_t>(high) - 0xD800u) << 10) +
-                                     (static_cast<std::uint32_t>(c) - 0xDC00u);
-            put(static_cast<char>(0xF0 | (cp >> 18)));
-            put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            put(static_cast<char>(0x80 | (cp & 0x3F)));
-            return;
-        }
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
-    }
-    if (c < 0x80) {
-        if (c == u'\n')
-            put('\r');
-        put(static_cast<char>(c));
-    } else if (c < 0x800) {
-        put(static_cast<char>(0xC0 | (c >> 6)));
-        put(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c >= 0xD800 && c <= 0xDBFF) {
-        pendingHigh_ = c;
-    } else {
-        const char16_t cp = (c >= 0xDC00 && c <= 0xDFFF) ? char16_t{0xFFFD} : c;
-        put(static_cast<char>(0xE0 | (cp >> 12)));
-        put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        put(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 void DocumentFile::flush() {
@@ -330,7 +172,7 @@ void DocumentFile::flush() {
     }
     if (!behind.threaded) {
         if (error_ == 0)
-            error_ = writeAll(fd_, buffer_, used_);
+            error_ = writeAll(file_, buffer_, used_);
         used_ = 0;
         return;
     }
@@ -339,26 +181,21 @@ void DocumentFile::flush() {
 }
 
 std::uint32_t DocumentFile::close() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return error_;
-    if (pendingHigh_ != 0) {
-        pendingHigh_ = 0;
-        put('\xEF');
-        put('\xBF');
-        put('\xBD');
-    }
+    endText();
     if (behind_->threaded) {
         flush();
         behind_->end();
     } else if (used_ > 0 && error_ == 0) {
-        error_ = writeAll(fd_, buffer_, used_);
+        error_ = writeAll(file_, buffer_, used_);
     }
     used_ = 0;
     if (error_ == 0)
         error_ = behind_->error;
-    if (::close(fd_) != 0 && error_ == 0)
+    if (::close(file_) != 0 && error_ == 0)
         error_ = static_cast<std::uint32_t>(errno);
-    fd_ = -1;
+    file_ = kNoFile;
     behind_.reset();
     buffer_ = nullptr;
     return error_;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -257,6 +258,24 @@ void EventDataBuffer::release() {
     capacity_ = 0;
 }
 
+// The connection to the journal and what every record of this source
+// carries.
+struct EventSource::State {
+    State() = default;
+    ~State() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    int fd = -1;
+    std::string source;
+    std::string delivery;
+};
+
+EventSource::EventSource() = default;
+
 EventSource::~EventSource() {
     deregister();
 }
@@ -270,17 +289,19 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
     // Without libsystemd the records could not be read back: none is sent.
     if (const std::uint32_t error = posix::journalLibrary().load(libraryFailure_))
         return error;
-    if (const std::uint32_t error = connectJournal(journalPath(), fd_))
+    auto state = std::make_unique<State>();
+    if (const std::uint32_t error = connectJournal(journalPath(), state->fd))
         return error;
-    source_ = toUtf8(source);
-    delivery_ = toUtf8(delivery);
+    state->source = toUtf8(source);
+    state->delivery = toUtf8(delivery);
+    state_ = std::move(state);
     return 0;
 }
 
 std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                                   std::span<const std::u16string> strings, EventDataBuffer& data,
                                   std::size_t length) {
-    if (fd_ < 0 || data.data() == nullptr || length > data.capacity())
+    if (!state_ || data.data() == nullptr || length > data.capacity())
         return EINVAL;
     TestSeams& seam = seams();
     if (seam.failAt != 0 && --seam.failAt == 0)
@@ -288,14 +309,14 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
 
     std::string fields;
     fields.reserve(512);
-    appendField(fields, "SYSLOG_IDENTIFIER", source_);
+    appendField(fields, "SYSLOG_IDENTIFIER", state_->source);
     appendField(fields, "PRIORITY", std::to_string(priorityOf(type)));
     appendField(fields, "EVENT_TYPE", std::to_string(type));
     appendField(fields, "EVENT_ID", std::to_string(eventId));
     appendField(fields, "EVENT_CODE", std::to_string(eventId & 0xFFFFu));
     appendField(fields, "EVENT_CATEGORY", std::to_string(category));
-    appendField(fields, "RUN_ID", delivery_);
-    std::string message = source_ + " " + std::string(toUtf8(typeName(type))) + " " +
+    appendField(fields, "RUN_ID", state_->delivery);
+    std::string message = state_->source + " " + std::string(toUtf8(typeName(type))) + " " +
                           std::to_string(eventId & 0xFFFFu) + ":";
     std::string text;
     for (std::size_t i = 0; i < strings.size(); ++i) {
@@ -321,9 +342,9 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     std::vector<iovec> parts{iovec{fields.data(), fields.size()},
                              iovec{named, kDataName.size() + 8 + length}, iovec{&lineFeed, 1}};
 
-    const std::uint32_t error = sendParts(fd_, parts);
+    const std::uint32_t error = sendParts(state_->fd, parts);
     if (error == EMSGSIZE || error == ENOBUFS)
-        return sendAsMemoryFile(fd_, parts);
+        return sendAsMemoryFile(state_->fd, parts);
     return error;
 }
 
@@ -362,6 +383,10 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
                                    std::u16string& unreadable) const {
     found = 0;
     unreadable.clear();
+    // Unregistered, nothing can be this source's.
+    static const std::string kNone;
+    const std::string& delivery = state_ ? state_->delivery : kNone;
+    const std::string& source = state_ ? state_->source : kNone;
     const std::string numberField = "STRING_" + std::to_string(numberString);
     std::vector<bool> seen(static_cast<std::size_t>(count) + 1, false);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEventConfirmWaitSeconds);
@@ -383,9 +408,9 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
             unreadable = u"no journal file of this machine can be read";
             return 0;
         }
-        if (const std::uint32_t error = reader.addMatch("RUN_ID=" + delivery_))
+        if (const std::uint32_t error = reader.addMatch("RUN_ID=" + delivery))
             return error;
-        if (const std::uint32_t error = reader.addMatch("SYSLOG_IDENTIFIER=" + source_))
+        if (const std::uint32_t error = reader.addMatch("SYSLOG_IDENTIFIER=" + source))
             return error;
         if (const std::uint32_t error = lookForRecords(reader, numberField, seen, found))
             return error;
@@ -398,11 +423,7 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
 }
 
 void EventSource::deregister() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    source_.clear();
-    delivery_.clear();
+    state_.reset();
 }
 
 void useEventLogEndpointForTests(std::u16string_view endpoint) {

@@ -25,12 +25,12 @@ SharedFile::~SharedFile() {
     close();
 }
 
-SharedFile::SharedFile(SharedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+SharedFile::SharedFile(SharedFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
 
 SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::exchange(other.file_, kNoFile);
     }
     return *this;
 }
@@ -48,20 +48,20 @@ std::uint32_t SharedFile::open(std::u16string_view path) {
         ::close(fd);
         return refusal;
     }
-    fd_ = fd;
+    file_ = fd;
     return 0;
 }
 
 std::uint32_t SharedFile::size(std::int64_t& bytes) const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(file_, &st) != 0)
         return lastError();
     bytes = st.st_size;
     return 0;
 }
 
 std::uint32_t SharedFile::seekToEnd() {
-    if (::lseek(fd_, 0, SEEK_END) < 0)
+    if (::lseek(file_, 0, SEEK_END) < 0)
         return lastError();
     return 0;
 }
@@ -69,7 +69,7 @@ std::uint32_t SharedFile::seekToEnd() {
 std::uint32_t SharedFile::write(const void* data, std::size_t size) {
     ssize_t n;
     do {
-        n = ::write(fd_, data, size);
+        n = ::write(file_, data, size);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return lastError();
@@ -79,8 +79,8 @@ std::uint32_t SharedFile::write(const void* data, std::size_t size) {
 }
 
 void SharedFile::close() {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    if (file_ != kNoFile)
+        ::close(std::exchange(file_, kNoFile));
 }
 
 std::uint32_t deleteFile(std::u16string_view path) {

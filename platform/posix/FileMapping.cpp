@@ -40,27 +40,31 @@ std::uint32_t FileMapping::open(std::u16string_view path) {
         ::close(fd);
         return error;
     }
-    fd_ = fd;
-    mappable_ = S_ISREG(st.st_mode);
+    file_ = fd;
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return 0;
 }
 
 std::uint32_t FileMapping::createMapping() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return EBADF;
-    if (!mappable_ || size_ == 0)
+    // Only a regular file can be mapped; its descriptor is its mapping.
+    struct stat st {};
+    if (::fstat(file_, &st) != 0)
+        return lastError();
+    if (!S_ISREG(st.st_mode) || size_ == 0)
         return EINVAL;
     if (size_ > SIZE_MAX)
         return EFBIG;
+    mapping_ = file_;
     return 0;
 }
 
 std::uint32_t FileMapping::mapView() {
-    if (const std::uint32_t error = createMapping())
-        return error;
+    if (mapping_ == kNoMapping)
+        return file_ == kNoFile ? EBADF : EINVAL;
     unmapView();
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, mapping_, 0);
     if (view == MAP_FAILED)
         return lastError();
     view_ = static_cast<const unsigned char*>(view);
@@ -74,13 +78,13 @@ void FileMapping::unmapView() {
 
 void FileMapping::closeMapping() {
     unmapView();
-    mappable_ = false;
+    mapping_ = kNoMapping;
 }
 
 void FileMapping::close() {
     closeMapping();
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    if (file_ != kNoFile)
+        ::close(std::exchange(file_, kNoFile));
     size_ = 0;
 }
 

@@ -28,12 +28,12 @@ NamedLock::~NamedLock() {
     close();
 }
 
-NamedLock::NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+NamedLock::NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, kNoLock)) {}
 
 NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
     if (this != &other) {
         close();
-        handle_ = std::exchange(other.handle_, -1);
+        handle_ = std::exchange(other.handle_, kNoLock);
     }
     return *this;
 }
@@ -57,20 +57,20 @@ std::uint32_t NamedLock::open(std::u16string_view, std::u16string_view fileBase)
 }
 
 void NamedLock::acquire() {
-    if (handle_ < 0)
+    if (handle_ == kNoLock)
         return;
-    while (::flock(static_cast<int>(handle_), LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(handle_, LOCK_EX) != 0 && errno == EINTR) {
     }
 }
 
 void NamedLock::release() {
-    if (handle_ >= 0)
-        ::flock(static_cast<int>(handle_), LOCK_UN);
+    if (handle_ != kNoLock)
+        ::flock(handle_, LOCK_UN);
 }
 
 void NamedLock::close() {
-    if (handle_ >= 0)
-        ::close(static_cast<int>(std::exchange(handle_, -1)));
+    if (handle_ != kNoLock)
+        ::close(std::exchange(handle_, kNoLock));
 }
 
 NamedLock::Hold::Hold(NamedLock& lock) : lock_(&lock) {

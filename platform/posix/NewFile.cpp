@@ -24,22 +24,22 @@ std::uint32_t NewFile::create(std::u16string_view path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    fd_ = fd;
+    file_ = fd;
     return 0;
 }
 
 std::uint32_t NewFile::write(const void* data, std::size_t size) {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return EBADF;
-    return posix::writeAll(fd_, data, size);
+    return posix::writeAll(file_, data, size);
 }
 
 // A failed close can be the write-back of data that did not fit.
 std::uint32_t NewFile::close() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
+    const int result = ::close(file_);
+    file_ = kNoFile;
     return result == 0 ? 0 : static_cast<std::uint32_t>(errno);
 }
 

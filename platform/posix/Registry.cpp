@@ -119,7 +119,7 @@ std::uint32_t RegistryKey::queryValue(std::u16string_view name, std::uint32_t& t
     }
     if (size < stored) {
         size = stored;
-        return kRegMoreData;
+        return ERROR_MORE_DATA;
     }
     if (stored != 0)
         std::memcpy(data, value->data.data(), stored);

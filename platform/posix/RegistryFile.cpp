@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/Codepage.h"
+#include "text/AsciiCase.h"
 #include "text/Utf.h"
 
 namespace zv::platform::posix {
@@ -73,17 +74,8 @@ std::u16string decode(std::string_view bytes, bool& whole) {
     return isUtf8(bytes) ? fromUtf8(bytes) : ansiText(bytes);
 }
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-}
-
 bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
+    return equalsIgnoringAsciiCase(a, b);
 }
 
 bool startsNoCase(std::u16string_view text, std::u16string_view prefix) {
@@ -312,12 +304,7 @@ private:
 
     // Every value is found through its upper-cased name, so that a file of
     // many values takes time in proportion to its length.
-    static std::u16string folded(std::u16string_view name) {
-        std::u16string key(name);
-        for (char16_t& c : key)
-            c = upper(c);
-        return key;
-    }
+    static std::u16string folded(std::u16string_view name) { return upperAscii(name); }
 
     void erase(std::u16string_view name) {
         const auto at = index_.find(folded(name));

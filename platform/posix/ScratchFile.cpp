@@ -33,26 +33,26 @@ std::uint32_t ScratchFile::create() {
     }
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    fd_ = fd;
+    file_ = fd;
     return 0;
 }
 
 std::uint32_t ScratchFile::write(const void* data, std::size_t size) {
-    return posix::writeAll(fd_, data, size);
+    return posix::writeAll(file_, data, size);
 }
 
 std::uint32_t ScratchFile::rewind() {
-    return ::lseek(fd_, 0, SEEK_SET) < 0 ? static_cast<std::uint32_t>(errno) : 0;
+    return ::lseek(file_, 0, SEEK_SET) < 0 ? static_cast<std::uint32_t>(errno) : 0;
 }
 
 std::uint32_t ScratchFile::read(void* buffer, std::size_t size, std::size_t& got) {
-    return posix::readSome(fd_, buffer, size, got);
+    return posix::readSome(file_, buffer, size, got);
 }
 
 void ScratchFile::close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (file_ != kNoFile)
+        ::close(file_);
+    file_ = kNoFile;
 }
 
 } // namespace zv::platform

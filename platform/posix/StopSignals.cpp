@@ -51,18 +51,18 @@ void handleStopSignals() {
     }
 }
 
-static_assert(sizeof(sigset_t) <= 128, "room for the saved signal mask");
+static_assert(sizeof(sigset_t) <= sizeof(SavedSignalMask::bytes), "room for the saved signal mask");
 
 StopSignalsHeld::StopSignalsHeld() {
     const sigset_t set = stopSet();
     sigset_t old;
     ::sigprocmask(SIG_BLOCK, &set, &old);
-    std::memcpy(saved_, &old, sizeof old);
+    std::memcpy(saved_.bytes, &old, sizeof old);
 }
 
 StopSignalsHeld::~StopSignalsHeld() {
     sigset_t old;
-    std::memcpy(&old, saved_, sizeof old);
+    std::memcpy(&old, saved_.bytes, sizeof old);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

@@ -32,7 +32,7 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
         ::close(fd);
         return error;
     }
-    fd_ = fd;
+    file_ = fd;
     const std::size_t have = ensure(3);
     const auto* b = reinterpret_cast<const unsigned char*>(buffer_);
     if (have >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
@@ -46,7 +46,7 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
 }
 
 std::size_t TextFileReader::ensure(std::size_t count) {
-    while (end_ - pos_ < count && !eof_ && fd_ >= 0) {
+    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
         if (pos_ > 0) {
             std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
             end_ -= pos_;
@@ -54,7 +54,7 @@ std::size_t TextFileReader::ensure(std::size_t count) {
         }
         ssize_t n;
         do {
-            n = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+            n = ::read(file_, buffer_ + end_, sizeof buffer_ - end_);
         } while (n < 0 && errno == EINTR);
         // A read error ends the reading as the end of the file would.
         if (n <= 0)
@@ -132,8 +132,8 @@ bool TextFileReader::readPiece(std::u16string& piece) {
 }
 
 void TextFileReader::close() {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    if (file_ != kNoFile)
+        ::close(std::exchange(file_, kNoFile));
     encoding_ = Encoding::Ansi;
     pos_ = 0;
     end_ = 0;

@@ -380,7 +380,7 @@ TEST(CaptureRun, OddValuesGiveTheirElementAndAtMostOneFailureLine) {
         SCOPED_TRACE(c.name);
         CaptureSession session;
         session.plan.values.push_back(
-            {u"Fixture_AllTypes", fromUtf8(c.property), wbem::testing::rawValue(c.value), std::nullopt});
+            {u"Fixture_AllTypes", fromUtf8(c.property), test::rawValue(c.value), std::nullopt});
         ASSERT_EQ(session.run({u"Fixture_AllTypes", u"Fixture_Base"}), 1);
         const std::vector<std::string> text = lines(session);
         EXPECT_EQ(element(text, c.property), c.element);
@@ -399,7 +399,7 @@ TEST(CaptureRun, OddValuesGiveTheirElementAndAtMostOneFailureLine) {
 TEST(CaptureRun, FailedQueryAndUnconvertibleValuesOfOneClassGiveTwoLines) {
     CaptureSession session;
     session.plan.queries.push_back({u"Fixture_AllTypes", WBEM_E_FAILED, true});
-    session.plan.values.push_back({u"Fixture_AllTypes", u"Str", wbem::testing::rawValue(unknown()), std::nullopt});
+    session.plan.values.push_back({u"Fixture_AllTypes", u"Str", test::rawValue(unknown()), std::nullopt});
     ASSERT_EQ(session.run({u"Fixture_Base", u"Fixture_AllTypes", u"Fixture_NoSuchClass"}), 1);
     EXPECT_EQ(toUtf8(session.settings.FailedClasses),
               "  Fixture_AllTypes\n  Fixture_AllTypes\n  Fixture_NoSuchClass\n");

@@ -16,7 +16,7 @@
 #include "support/ScopedTestLog.h"
 #include "support/StderrCapture.h"
 #include "text/Utf.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
 namespace zv::test {
 
@@ -67,13 +67,13 @@ public:
 
     ScopedTestLog log;
     wbem::Repository repository;
-    wbem::testing::FaultPlan plan;
+    test::FaultPlan plan;
     DumpConfig settings;
     int result = -1;
     std::string console;
 
 private:
-    wbem::testing::ScopedService scope_;
+    test::ScopedService scope_;
 };
 
 } // namespace zv::test

@@ -12,7 +12,7 @@ namespace zv {
 namespace {
 
 using test::CaptureSession;
-using wbem::testing::FaultPlan;
+using test::FaultPlan;
 
 const std::string kOrigin = "ZvTarnwick.exe!Tarnwick::initialize| ";
 const std::string kCreatedContext = "[Verbose] " + kOrigin + "Created a WmiContext.";
@@ -105,7 +105,7 @@ TEST(TarnwickConnection, DefaultConnectionSendsTheContextAndTheDefaultBlanket) {
     EXPECT_EQ(session.recordsOf("Tarnwick::initialize"), expected);
 
     ASSERT_EQ(session.plan.connections.size(), 1u);
-    const wbem::testing::ConnectRecord& connection = session.plan.connections[0];
+    const test::ConnectRecord& connection = session.plan.connections[0];
     EXPECT_EQ(toUtf8(connection.path), "\\\\localhost\\root\\ZVX");
     EXPECT_FALSE(connection.user);
     EXPECT_FALSE(connection.password);
@@ -128,7 +128,7 @@ TEST(TarnwickConnection, DefaultConnectionSendsTheContextAndTheDefaultBlanket) {
     EXPECT_EQ(connection.contextValues[2].integer, 1033);
 
     ASSERT_EQ(session.plan.queriesRun.size(), 1u);
-    const wbem::testing::QueryRecord& query = session.plan.queriesRun[0];
+    const test::QueryRecord& query = session.plan.queriesRun[0];
     EXPECT_EQ(toUtf8(query.language), "wql");
     EXPECT_EQ(toUtf8(query.query), "select * from Fixture_Base");
     EXPECT_EQ(query.flags, WBEM_FLAG_FORWARD_ONLY);
@@ -208,6 +208,15 @@ TEST(TarnwickConnection, OnlyAPathNamingAServerGetsTheSecondAttempt) {
         EXPECT_EQ(capture.authenticationService, RPC_C_AUTHN_DEFAULT);
         EXPECT_FALSE(capture.serverPrincipal);
     }
+}
+
+TEST(TarnwickConnection, TheAnswerOfCoInitializeIsIgnored) {
+    CaptureSession session;
+    session.plan.initialize = hresult(0x80010106u); // RPC_E_CHANGED_MODE
+    ASSERT_EQ(session.run({u"Fixture_Base"}), 1) << toUtf8(session.settings.ErrorText);
+    EXPECT_EQ(session.settings.InstanceCount, 3);
+    for (const std::string& record : session.recordsOf("Tarnwick::initialize"))
+        EXPECT_EQ(record.find("[Error]"), std::string::npos) << record;
 }
 
 TEST(TarnwickConnection, FailedBlanketIsLoggedAndTheRunGoesOn) {

@@ -17,6 +17,7 @@
 #include "support/CimXmlRead.h"
 #include "support/Files.h"
 #include "support/RunProcess.h"
+#include "support/ScopedService.h"
 #include "support/ScopedTestLog.h"
 #include "support/StderrCapture.h"
 #include "support/XmlText.h"
@@ -25,12 +26,11 @@
 #include "wbem/live/LiveClasses.h"
 #include "wbem/live/LiveFixture.h"
 #include "wbem/live/LiveProviders.h"
-#include "wbem/testing/ServiceOverride.h"
 
 namespace zv {
 namespace {
 
-using wbem::live::testing::FixtureTree;
+using test::FixtureTree;
 
 // Fields 3 to 25 of a stat line after the command.
 const std::string kStatTail = " S 0 1 1 0 -1 4194560 100 200 3 4 250 130 5 6 20 0 1 0 12 170000000 3000 "
@@ -89,7 +89,7 @@ TEST_F(HostileLiveData, DocumentIsValidAndReadsBackTheProvidersValues) {
     settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";
     settings.ClassList = classes;
     {
-        wbem::testing::ScopedService scope(repository);
+        test::ScopedService scope(repository);
         test::StderrCapture console;
         Tarnwick capture;
         ASSERT_EQ(capture.capture(settings), 1) << toUtf8(settings.ErrorText);
@@ -114,7 +114,7 @@ TEST_F(HostileLiveData, DocumentIsValidAndReadsBackTheProvidersValues) {
     for (auto& named : wbem::live::makeLiveProviders(sources)) {
         for (const std::u16string& c : classes)
             if (named.className == c)
-                given[toUtf8(c)] = wbem::live::testing::enumerate(*named.provider);
+                given[toUtf8(c)] = test::enumerate(*named.provider);
     }
     ASSERT_EQ(given["ZVX_Process"].size(), 2u);
 

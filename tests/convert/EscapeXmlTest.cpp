@@ -1,7 +1,7 @@
 #include <ostream>
 #include <string>
 
-#include "convert/ConvertFixture.h"
+#include "convert/ConvertTest.h"
 #include "support/CaseName.h"
 
 namespace zv {

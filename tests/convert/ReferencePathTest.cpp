@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/ConvertFixture.h"
+#include "convert/ConvertTest.h"
 #include "support/CaseName.h"
 #include "support/CimDtd.h"
 #include "support/CimXmlRead.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "delivery/LogAsEvent.h"
 #include "delivery/ZlibApi.h"
 #include "log/CCommonLog.h"

@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "support/Files.h"
 #include "delivery/EventRecord.h"
-#include "delivery/TestJournal.h"
+#include "support/TestJournal.h"
 #include "log/CCommonLog.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/EventLog.h"

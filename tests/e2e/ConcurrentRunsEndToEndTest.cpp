@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/TestJournal.h"
+#include "support/TestJournal.h"
 #include "e2e/RunDocuments.h"
 #include "support/Files.h"
 #include "support/LogRecords.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/Entry.h"
+#include "platform/standin/ComRuntime.h"
 #include "support/Files.h"
 #include "support/LogRecords.h"
 #include "support/ProgramRun.h"
@@ -13,7 +14,6 @@
 #include "support/StderrCapture.h"
 #include "support/TempFolder.h"
 #include "text/Utf.h"
-#include "wbem/testing/ServiceOverride.h"
 
 namespace zv {
 namespace {
@@ -364,7 +364,7 @@ TEST(EntryInProcess, ReturnsTheExitCodeOfTheFailedStep) {
         for (const std::u16string& a : c.arguments)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        wbem::testing::resetProcessSecurity();
+        platform::forgetProcessSecurityForTests();
         test::StderrCapture console;
         EXPECT_EQ(RunTarnwick(static_cast<int>(argv.size() - 1), argv.data()), c.exitCode) << c.name;
         EXPECT_EQ(console.text().substr(0, kBanner.size()), kBanner) << c.name;

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/DeliveryFiles.h"
-#include "delivery/TestJournal.h"
+#include "support/DeliveryFiles.h"
+#include "support/TestJournal.h"
 #include "support/Files.h"
 #include "support/LogRecords.h"
 #include "support/ProgramRun.h"

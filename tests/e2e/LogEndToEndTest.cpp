@@ -20,9 +20,9 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::logLines;
-using testing::settingsFile;
-using testing::utf16File;
+using test::logLines;
+using test::settingsFile;
+using test::utf16File;
 
 std::string shellQuote(const std::string& s) {
     std::string q = "'";
@@ -98,10 +98,10 @@ private:
 };
 
 TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
-    testing::writeFile(etc() / "wbem.reg",
+    test::writeFile(etc() / "wbem.reg",
                        utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
     const int code = run();
-    ASSERT_GE(code, 0) << testing::readFile(stderrFile());
+    ASSERT_GE(code, 0) << test::readFile(stderrFile());
     ASSERT_NE(code, 127) << "the program did not start";
 
     const auto lines = logLines(logs() / "ZvWBEMServer.log");
@@ -124,7 +124,7 @@ TEST_F(ProgramLog, VerboseLevelStartsTheLogWithItsStartUpRecord) {
 
 TEST_F(ProgramLog, ConfiguredFolderLevelAndSize) {
     fs::create_directory(logs() / "custom");
-    testing::writeFile(etc() / "wbem.reg",
+    test::writeFile(etc() / "wbem.reg",
                        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zovrent\\WBEM]\n"
                        "\"LogFolder\"=\"/var/log/wbem/custom\"\n\"LogLevel\"=dword:00000004\n"
                        "\"LogLevel (ZVWBEMSERVER)\"=dword:00000001\n\"LogMaxSize\"=dword:00080000\n");
@@ -147,9 +147,9 @@ TEST_F(ProgramLog, NoRegistryFileGivesTheDefaultsWithoutAStartUpRecord) {
 }
 
 TEST_F(ProgramLog, MalformedRegistryFileIsNamedAndGivesTheDefaults) {
-    testing::writeFile(etc() / "wbem.reg", settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=big\r\n"));
+    test::writeFile(etc() / "wbem.reg", settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=big\r\n"));
     ASSERT_GE(run(), 0);
-    const std::string err = testing::readFile(stderrFile());
+    const std::string err = test::readFile(stderrFile());
     EXPECT_NE(err.find("registry: /etc/zovrent/wbem.reg: line 5 is not in the registry editor's format\n"),
               std::string::npos)
         << err;
@@ -168,19 +168,19 @@ TEST_F(ProgramLog, LogThatIsOffSaysWhyRightAfterTheBanner) {
     const std::vector<Case> cases = {
         {"log file with a second name",
          [](const fs::path& logs) {
-             testing::writeFile(logs / "elsewhere", "keep");
+             test::writeFile(logs / "elsewhere", "keep");
              fs::create_hard_link(logs / "elsewhere", logs / "ZvWBEMServer.log");
          },
          "the log file is a hard link"},
         {"log file of another user",
          [](const fs::path& logs) {
-             testing::writeFile(logs / "ZvWBEMServer.log", "keep");
+             test::writeFile(logs / "ZvWBEMServer.log", "keep");
              EXPECT_EQ(::chown((logs / "ZvWBEMServer.log").c_str(), 65534, 65534), 0);
          },
          "the log file belongs to another user"},
         {"lock planted by another user",
          [](const fs::path& logs) {
-             testing::writeFile(logs / "ZvWBEMServer.lock", "");
+             test::writeFile(logs / "ZvWBEMServer.lock", "");
              ::chmod((logs / "ZvWBEMServer.lock").c_str(), 0600);
              EXPECT_EQ(::chown((logs / "ZvWBEMServer.lock").c_str(), 65534, 65534), 0);
          },
@@ -192,7 +192,7 @@ TEST_F(ProgramLog, LogThatIsOffSaysWhyRightAfterTheBanner) {
         fs::create_directory(logs());
         c.plant(logs());
         ASSERT_EQ(run(), 2);
-        const std::string err = testing::readFile(stderrFile());
+        const std::string err = test::readFile(stderrFile());
         const std::string banner = "ZvTarnwick.exe - Zv Tarnwick utility\n"
                                    "Copyright (c) 2026 The ZvTarnwick developers. All rights reserved.\n\n";
         EXPECT_EQ(err.substr(0, banner.size()), banner);
@@ -206,14 +206,14 @@ TEST_F(ProgramLog, LogThatIsOffSaysWhyRightAfterTheBanner) {
         for (const char* name : {"elsewhere", "ZvWBEMServer.log"}) {
             const fs::path file = logs() / name;
             if (fs::is_regular_file(file) && fs::file_size(file) > 0) {
-                EXPECT_EQ(testing::readFile(file), "keep") << name;
+                EXPECT_EQ(test::readFile(file), "keep") << name;
             }
         }
     }
 }
 
 TEST_F(ProgramLog, WaitsForAnotherProcessHoldingTheLock) {
-    testing::writeFile(etc() / "wbem.reg", utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
+    test::writeFile(etc() / "wbem.reg", utf16File(settingsFile("\"LogLevel\"=dword:00000002\r\n")));
     const fs::path lockFile = logs() / "ZvWBEMServer.lock";
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);

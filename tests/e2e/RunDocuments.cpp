@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempFolder.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/TestJournal.h"
+#include "support/TestJournal.h"
 
 namespace zv::test {
 

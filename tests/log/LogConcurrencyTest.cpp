@@ -24,9 +24,9 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LogPlaces;
-using testing::logLines;
-using testing::settingsFile;
+using test::LogPlaces;
+using test::logLines;
+using test::settingsFile;
 
 constexpr std::int32_t kSmallMaxSize = 1024;
 
@@ -45,7 +45,7 @@ protected:
     }
 
     fs::path folder() const { return root() / "shared"; }
-    std::string writerErrors() const { return testing::readFile(errorsPath_); }
+    std::string writerErrors() const { return test::readFile(errorsPath_); }
 
     // A process with a log of its own, started from the registry as the
     // program's is, then given a maximum size (a small one rotates often).
@@ -108,7 +108,7 @@ protected:
         if (!fs::exists(file))
             return;
         ASSERT_EQ(fs::file_size(file) % 2, 0u) << file;
-        const std::u16string text = testing::readLog(file);
+        const std::u16string text = test::readLog(file);
         if (!text.empty()) {
             EXPECT_EQ(text.substr(text.size() - 2), u"\r\n") << file;
         }

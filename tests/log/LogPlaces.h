@@ -13,7 +13,7 @@
 #include "platform/posix/Locations.h"
 #include "text/Utf.h"
 
-namespace zv::testing {
+namespace zv::test {
 
 namespace fs = std::filesystem;
 
@@ -101,4 +101,4 @@ private:
     std::u16string savedDefault_;
 };
 
-} // namespace zv::testing
+} // namespace zv::test

@@ -12,8 +12,8 @@
 namespace zv {
 namespace {
 
-using testing::LogPlaces;
-using testing::settingsFile;
+using test::LogPlaces;
+using test::settingsFile;
 
 constexpr const char* kDefault = nullptr;
 
@@ -142,7 +142,7 @@ TEST_F(ReadSettingsTable, LogFolderMustBeAnExistingFolderGivenByItsAbsolutePath)
     std::filesystem::create_directory(root() / "$D");
     std::filesystem::create_directory(root() / "a");
     std::filesystem::create_directory_symlink(root() / "logs", root() / "link");
-    testing::writeFile(root() / "file", "");
+    test::writeFile(root() / "file", "");
     // The text as registry hex: UTF-16LE bytes, a terminator after each part.
     const auto hex = [](const std::vector<std::string>& parts) {
         std::string out;

@@ -16,9 +16,9 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LogPlaces;
-using testing::logLines;
-using testing::settingsFile;
+using test::LogPlaces;
+using test::logLines;
+using test::settingsFile;
 
 class LogStartup : public LogPlaces {
 protected:
@@ -119,27 +119,27 @@ TEST_F(LogStartup, LockThatCannotBeOpenedGivesTheFallbackAndLeavesTheLogOff) {
     const std::vector<Case> cases = {
         {"lock file of another account", true,
          [](const fs::path& file) {
-             testing::writeFile(file, "");
+             test::writeFile(file, "");
              ::chmod(file.c_str(), 0600);
              EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
          },
          "the lock file belongs to another user"},
         {"lock file others can open", false,
          [](const fs::path& file) {
-             testing::writeFile(file, "");
+             test::writeFile(file, "");
              ::chmod(file.c_str(), 0644);
          },
          "the lock file may be opened by other users"},
         {"lock file with a second name", false,
          [](const fs::path& file) {
-             testing::writeFile(file.string() + ".other", "");
+             test::writeFile(file.string() + ".other", "");
              ::chmod((file.string() + ".other").c_str(), 0600);
              fs::create_hard_link(file.string() + ".other", file);
          },
          "the lock file is a hard link"},
         {"lock file through a link", false,
          [](const fs::path& file) {
-             testing::writeFile(file.string() + ".other", "");
+             test::writeFile(file.string() + ".other", "");
              fs::create_symlink(file.string() + ".other", file);
          },
          "the lock file is a symbolic link"},
@@ -205,7 +205,7 @@ TEST_F(LogStartup, LogFileThatMayNotBeWrittenLeavesTheLogOff) {
     const std::vector<Case> cases = {
         {"a hard link", false,
          [](const fs::path& file) {
-             testing::writeFile(file.string() + ".elsewhere", "keep");
+             test::writeFile(file.string() + ".elsewhere", "keep");
              fs::create_hard_link(file.string() + ".elsewhere", file);
          },
          "the log file is a hard link"},
@@ -218,7 +218,7 @@ TEST_F(LogStartup, LogFileThatMayNotBeWrittenLeavesTheLogOff) {
          "the log file is not a regular file"},
         {"another user's file", true,
          [](const fs::path& file) {
-             testing::writeFile(file, "");
+             test::writeFile(file, "");
              EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
          },
          "the log file belongs to another user"},
@@ -241,7 +241,7 @@ TEST_F(LogStartup, LogFileThatMayNotBeWrittenLeavesTheLogOff) {
         EXPECT_FALSE(log.holdsLock());
         EXPECT_EQ(log.LogError(u"lost %d", 1), 0u);
         if (fs::exists(folder / "ZvWBEMServer.log.elsewhere")) {
-            EXPECT_EQ(testing::readFile(folder / "ZvWBEMServer.log.elsewhere"), "keep");
+            EXPECT_EQ(test::readFile(folder / "ZvWBEMServer.log.elsewhere"), "keep");
         }
         fs::remove_all(folder);
         fs::remove_all(defaultFolder());

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "support/Files.h"
-#include "delivery/TestJournal.h"
+#include "support/TestJournal.h"
 
 namespace zv::platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 #include "support/Files.h"
 
 namespace zv::platform {

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NamedLockFile : public testing::LogPlaces {
+class NamedLockFile : public test::LogPlaces {
 protected:
     fs::path lockFolder() const { return defaultFolder(); }
     std::u16string base(const std::string& name = "ZvWBEMServer") const {
@@ -88,27 +88,27 @@ TEST_F(NamedLockFile, RefusesLockFilesThatOthersCouldHold) {
         {"a folder", [](const fs::path& f) { fs::create_directory(f); }, kFileIsNotRegular},
         {"a symbolic link",
          [](const fs::path& f) {
-             testing::writeFile(f.string() + ".target", "");
+             test::writeFile(f.string() + ".target", "");
              ::chmod((f.string() + ".target").c_str(), 0600);
              fs::create_symlink(f.string() + ".target", f);
          },
          kFileIsLink},
         {"a second hard link",
          [](const fs::path& f) {
-             testing::writeFile(f.string() + ".target", "");
+             test::writeFile(f.string() + ".target", "");
              ::chmod((f.string() + ".target").c_str(), 0600);
              fs::create_hard_link(f.string() + ".target", f);
          },
          kFileHasLinks},
         {"readable by others",
          [](const fs::path& f) {
-             testing::writeFile(f, "");
+             test::writeFile(f, "");
              ::chmod(f.c_str(), 0644);
          },
          kFileOpenToOthers},
         {"writable by the group",
          [](const fs::path& f) {
-             testing::writeFile(f, "");
+             test::writeFile(f, "");
              ::chmod(f.c_str(), 0620);
          },
          kFileOpenToOthers},
@@ -131,7 +131,7 @@ TEST_F(NamedLockFile, RefusesALockFileOfAnotherAccount) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the lock file to another account";
     const fs::path file = lockFolder() / "X.lock";
-    testing::writeFile(file, "");
+    test::writeFile(file, "");
     ::chmod(file.c_str(), 0600);
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     NamedLock lock;

@@ -84,6 +84,10 @@ TEST(Ole, EmptyArrayHasUpperBoundMinusOne) {
 // Counts its references, so a test sees every AddRef matched by a Release.
 class CountedUnknown final : public IUnknown {
 public:
+    HRESULT QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
     ULONG AddRef() override { return ++count; }
     ULONG Release() override { return --count; }
     ULONG count = 1;

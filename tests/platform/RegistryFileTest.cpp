@@ -61,7 +61,7 @@ TEST(RegistryFile, VersionFiveExportInUtf16) {
         "\"T\u00e9xt\"=\"\u00e9\u20ac\"\r\n"
         "\r\n";
     RegistryKeyContent key;
-    ASSERT_EQ(parseRegistryFile(testing::utf16File(text), kKey, key), 0u);
+    ASSERT_EQ(parseRegistryFile(test::utf16File(text), kKey, key), 0u);
     EXPECT_TRUE(key.exists);
     ASSERT_EQ(key.values.size(), 8u);
     expectValue(key, u"", 1, wide(u"default"));
@@ -93,14 +93,17 @@ TEST(RegistryFile, Regedit4InTheAnsiCodePage) {
     expectValue(key, u"Raw", 3, bytes({0xe9}));
 }
 
-TEST(RegistryFile, HandWrittenUtf8WithoutByteOrderMark) {
-    const std::string text = "\xef\xbb\xbfWindows Registry Editor Version 5.00\n"
+TEST(RegistryFile, HandWrittenUtf8WithAndWithoutByteOrderMark) {
+    const std::string text = "Windows Registry Editor Version 5.00\n"
                              "; written by hand\n"
                              "[HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM]\n"
                              "  \"LogFolder\" = \"/srv/l\xc3\xb6gs\"  \n";
-    RegistryKeyContent key;
-    ASSERT_EQ(parseRegistryFile(text, kKey, key), 0u);
-    expectValue(key, u"LogFolder", 1, wide(u"/srv/l\u00f6gs"));
+    for (const std::string& mark : {std::string(), std::string("\xef\xbb\xbf")}) {
+        SCOPED_TRACE(mark.empty() ? "without" : "with");
+        RegistryKeyContent key;
+        ASSERT_EQ(parseRegistryFile(mark + text, kKey, key), 0u);
+        expectValue(key, u"LogFolder", 1, wide(u"/srv/l\u00f6gs"));
+    }
 }
 
 TEST(RegistryFile, SectionsMergeOverrideAndDelete) {
@@ -199,15 +202,15 @@ TEST(RegistryFile, FirstWrongLineIsNamed) {
         EXPECT_FALSE(key.exists);
     }
     RegistryKeyContent key;
-    std::string torn = testing::utf16File(h + "\"A\"=dword:00000001\r\n");
+    std::string torn = test::utf16File(h + "\"A\"=dword:00000001\r\n");
     torn.push_back('\0');
     EXPECT_NE(parseRegistryFile(torn, kKey, key), 0u);
 }
 
-class RegistryKeyFile : public testing::LogPlaces {};
+class RegistryKeyFile : public test::LogPlaces {};
 
 TEST_F(RegistryKeyFile, QueryTypeAndSizeThenData) {
-    writeRegistry(testing::utf16File(testing::settingsFile("\"LogFolder\"=\"/ab\"\r\n")));
+    writeRegistry(test::utf16File(test::settingsFile("\"LogFolder\"=\"/ab\"\r\n")));
     RegistryKey key;
     ASSERT_EQ(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     std::uint32_t type = 0;
@@ -217,7 +220,7 @@ TEST_F(RegistryKeyFile, QueryTypeAndSizeThenData) {
     EXPECT_EQ(size, 8u);
     std::uint8_t small[4] = {};
     size = sizeof small;
-    EXPECT_EQ(key.queryValue(u"LogFolder", type, small, size), kRegMoreData);
+    EXPECT_EQ(key.queryValue(u"LogFolder", type, small, size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 8u);
     std::uint8_t data[16] = {};
     size = sizeof data;
@@ -236,7 +239,7 @@ TEST_F(RegistryKeyFile, MissingOrMalformedFileIsAKeyThatCannotBeOpened) {
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    writeRegistry(testing::settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=1\r\n"));
+    writeRegistry(test::settingsFile("\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=1\r\n"));
     ::testing::internal::CaptureStderr();
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     const std::string message = ::testing::internal::GetCapturedStderr();
@@ -252,14 +255,14 @@ TEST_F(RegistryKeyFile, MissingOrMalformedFileIsAKeyThatCannotBeOpened) {
     std::filesystem::remove(registryPath());
 
     // Past the size limit: not read, and said so.
-    writeRegistry(testing::settingsFile("\"LogLevel\"=dword:00000002\r\n") + std::string(16 * 1024 * 1024, ' '));
+    writeRegistry(test::settingsFile("\"LogLevel\"=dword:00000002\r\n") + std::string(16 * 1024 * 1024, ' '));
     ::testing::internal::CaptureStderr();
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\WBEM"), 0u);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "registry: " + registryPath().string() + ": larger than 16777216 bytes, not read\n");
     EXPECT_FALSE(key.isOpen());
 
-    writeRegistry(testing::settingsFile(""));
+    writeRegistry(test::settingsFile(""));
     EXPECT_EQ(key.openLocalMachine(u"software\\zovrent\\wbem"), 0u);
     EXPECT_NE(key.openLocalMachine(u"Software\\Zovrent\\Other"), 0u);
     EXPECT_FALSE(key.isOpen());

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-journal.h>
 
-#include "delivery/TestJournal.h"
+#include "support/TestJournal.h"
 #include "reader/ReaderRun.h"
 #include "reader/SyntheticDelivery.h"
 

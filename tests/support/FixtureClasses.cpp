@@ -172,7 +172,7 @@ CimValue fullScalar(CIMTYPE type) {
     case CIM_UINT64:
         return CimValue::unsignedInteger(kFullU64);
     case CIM_REAL32:
-        return CimValue::real(kFullR32);
+        return CimValue::real(static_cast<double>(kFullR32));
     case CIM_REAL64:
         return CimValue::real(kFullR64);
     case CIM_BOOLEAN:

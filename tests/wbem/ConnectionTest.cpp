@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/ComCalls.h"
 #include "platform/System.h"
 #include "tests/wbem/ServiceSession.h"
 #include "text/Utf.h"
@@ -62,7 +63,7 @@ TEST(ServiceConnection, PathsCredentialsAndAuthoritiesAnswerAsTheRealService) {
     ServiceSession session;
     ComPtr<IWbemLocator> locator;
     ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                               reinterpret_cast<void**>(locator.out())),
+                               locator.outVoid()),
               S_OK);
     for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,7 +138,7 @@ TEST(ServiceCom, CreatesTheContextAndTheLocatorInProcessOnly) {
     {
         ComPtr<IWbemLocator> someObject;
         ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                   reinterpret_cast<void**>(someObject.out())),
+                                   someObject.outVoid()),
                   S_OK);
         outer = someObject.get();
         void* object = nullptr;
@@ -208,9 +209,7 @@ TEST(ServiceCom, ProxyBlanketsLandOnTheNamespaceAndTheEnumeratorsOnly) {
 TEST(ServiceContext, ValuesTravelWithTheConnectionAndEveryQuery) {
     ServiceSession session;
     ComPtr<IWbemContext> context;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
-                               reinterpret_cast<void**>(context.out())),
-              S_OK);
+    ASSERT_EQ(createInProcess(CLSID_WbemContext, IID_IWbemContext, context.outVoid()), S_OK);
     Variant name;
     name->vt = VT_BSTR;
     name->bstrVal = SysAllocString(u"ZvTarnwick");
@@ -224,9 +223,7 @@ TEST(ServiceContext, ValuesTravelWithTheConnectionAndEveryQuery) {
     EXPECT_EQ(context->SetValue(u"X", 0, nullptr), WBEM_E_INVALID_PARAMETER);
 
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                               reinterpret_cast<void**>(locator.out())),
-              S_OK);
+    ASSERT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
     ComString path(u"\\\\localhost\\root\\ZVX");
     ComPtr<IWbemServices> services;
     ASSERT_EQ(locator->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0, nullptr, context.get(), services.out()),

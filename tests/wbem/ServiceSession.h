@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComCalls.h"
 #include "platform/Wmi.h"
 #include "support/FixtureClasses.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
 namespace zv::wbem {
+
+// CoCreateInstance of an in-process server, through the table the capture
+// calls through, so that a session's fault plan stands in between.
+inline HRESULT createInProcess(const CLSID& classId, const IID& interfaceId, void** object) {
+    return platform::comCalls().createInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
+}
 
 class ServiceSession {
 public:
@@ -23,8 +30,7 @@ public:
     // Connects to \\localhost\root\ZVX; false if that failed.
     bool connect() {
         if (!locator) {
-            const HRESULT hr = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                                reinterpret_cast<void**>(locator.out()));
+            const HRESULT hr = createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid());
             if (hr != S_OK)
                 return false;
         }
@@ -58,11 +64,11 @@ public:
     }
 
     Repository repository_;
-    testing::FaultPlan plan_;
+    test::FaultPlan plan_;
     std::size_t produced = 0;
 
 private:
-    testing::ScopedService scope_;
+    test::ScopedService scope_;
 
 public:
     ComPtr<IWbemLocator> locator;

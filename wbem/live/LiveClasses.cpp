@@ -1,25 +1,24 @@
 #include "wbem/live/LiveClasses.h"
 
-#include "log/CCommonLog.h"
 #include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveProviders.h"
 
 namespace zv::wbem {
 
-bool registerLiveClasses(Repository& repository, const live::LiveSources& sources) {
+bool registerLiveClasses(Repository& repository, const live::LiveSources& sources, std::vector<Refusal>* refused) {
     bool ok = true;
     for (ClassDefinition& definition : live::liveClassDefinitions()) {
         const std::u16string name = definition.name;
         if (!repository.addClass(std::move(definition))) {
-            g_Log.SetOrigin(u"registerLiveClasses");
-            g_Log.LogError(u"Class %s refused", name.c_str());
+            if (refused != nullptr)
+                refused->push_back(Refusal{Refusal::Kind::Class, name});
             ok = false;
         }
     }
     for (live::NamedProvider& entry : live::makeLiveProviders(sources)) {
         if (!repository.addProvider(entry.className, std::move(entry.provider))) {
-            g_Log.SetOrigin(u"registerLiveClasses");
-            g_Log.LogError(u"Provider of %s refused", entry.className.c_str());
+            if (refused != nullptr)
+                refused->push_back(Refusal{Refusal::Kind::Provider, entry.className});
             ok = false;
         }
     }

@@ -1,12 +1,23 @@
 #pragma once
 // Puts the live classes of the machine into the service's class model.
 
+#include <string>
+#include <vector>
+
 #include "wbem/Repository.h"
 #include "wbem/live/LiveSources.h"
 
 namespace zv::wbem {
 
-// False when a class or a provider was refused.
-bool registerLiveClasses(Repository& repository, const live::LiveSources& sources);
+struct Refusal {
+    enum class Kind { Class, Provider };
+    Kind kind;
+    std::u16string className;
+};
+
+// False when a class or a provider was refused; what was refused goes into
+// `refused` for the caller to report.
+bool registerLiveClasses(Repository& repository, const live::LiveSources& sources,
+                         std::vector<Refusal>* refused = nullptr);
 
 } // namespace zv::wbem

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "text/AsciiCase.h"
+#include "wbem/ObjectPath.h"
+
 namespace zv::wbem::live {
 
 namespace {
 
-char16_t lower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 bool lessIgnoringCase(const std::u16string& a, const std::u16string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) { return lower(x) < lower(y); });
+                                        [](char16_t x, char16_t y) { return lowerAscii(x) < lowerAscii(y); });
 }
 
 } // namespace
@@ -23,16 +22,8 @@ std::u16string objectPath(const std::u16string& className,
     std::u16string path = kLiveNamespace + (u":" + className);
     char16_t separator = u'.';
     for (const auto& [name, value] : keys) {
-        path.push_back(separator);
+        appendKeyBinding(path, separator, name, value);
         separator = u',';
-        path += name;
-        path += u"=\"";
-        for (const char16_t c : value) {
-            if (c == u'\\' || c == u'"')
-                path.push_back(u'\\');
-            path.push_back(c);
-        }
-        path.push_back(u'"');
     }
     return path;
 }

@@ -11,7 +11,9 @@
 #include "wbem/live/OperatingSystemProvider.h"
 #include "wbem/live/RunningOsProvider.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -159,4 +161,4 @@ TEST(ObjectPath, EscapesQuotesAndBackslashesInKeyValues) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

@@ -8,7 +8,9 @@
 #include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveProviders.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 TEST(LiveClassDefinitions, SuperclassesComeFirstAndNamesAreUnique) {
@@ -76,4 +78,4 @@ TEST(LiveClassDefinitions, DefaultClassListNextToTheProgramNamesTheLiveClasses) 
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

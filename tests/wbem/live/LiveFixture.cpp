@@ -8,7 +8,9 @@
 
 #include "text/Utf.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 
 namespace {
 
@@ -200,4 +202,4 @@ std::map<std::string, std::string> described(const Instance& instance) {
     return out;
 }
 
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

@@ -13,7 +13,9 @@
 #include "wbem/Provider.h"
 #include "wbem/live/LiveSources.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 
 class FixtureTree {
 public:
@@ -52,4 +54,4 @@ std::map<std::string, std::string> described(const Instance& instance);
 
 std::string u8(std::u16string_view text);
 
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

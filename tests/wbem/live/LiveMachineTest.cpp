@@ -11,7 +11,9 @@
 #include "LiveModelCheck.h"
 #include "wbem/live/LiveProviders.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 TEST(LiveMachine, EveryProviderEnumeratesInstancesThatFitTheModel) {
@@ -59,4 +61,4 @@ TEST(LiveMachine, OwnProcessIsListedWithItsParent) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

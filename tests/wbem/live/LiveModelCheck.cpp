@@ -6,7 +6,9 @@
 #include "LiveFixture.h"
 #include "wbem/live/LiveClassDefinitions.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 
 std::vector<PropertyDefinition> effectiveProperties(const std::u16string& className) {
     const std::vector<ClassDefinition> definitions = liveClassDefinitions();
@@ -138,4 +140,4 @@ std::string keyText(const std::u16string& className, const Instance& instance) {
     return text;
 }
 
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

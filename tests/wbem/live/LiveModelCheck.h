@@ -8,7 +8,8 @@
 
 #include "wbem/Provider.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
 
 // The properties of a class, inherited ones first, a redeclared property in
 // the place of the one it overrides.
@@ -22,4 +23,4 @@ std::string keyText(const std::u16string& className, const Instance& instance);
 
 bool isDmtfDateTime(const std::u16string& text);
 
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

@@ -11,47 +11,19 @@
 #include "text/Utf.h"
 #include "wbem/HostRules.h"
 #include "wbem/Repository.h"
+#include "wbem/VariantEncoding.h"
 #include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveClasses.h"
-#include "wbem/testing/ServiceOverride.h"
+#include "support/ScopedService.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 const char16_t* const kLiveClasses[] = {u"ZVX_ComputerSystem", u"ZVX_OperatingSystem", u"ZVX_Processor",
                                         u"ZVX_LocalFileSystem", u"ZVX_NetworkPort",     u"ZVX_Process",
                                         u"ZVX_SoftwareIdentity", u"ZVX_RunningOS"};
-
-// The variant type a value of the CIM type travels as.
-VARTYPE travelType(CIMTYPE type) {
-    VARTYPE element = VT_EMPTY;
-    switch (type & ~CIM_FLAG_ARRAY) {
-    case CIM_SINT16:
-        element = VT_I2;
-        break;
-    case CIM_UINT16:
-    case CIM_SINT32:
-    case CIM_UINT32:
-        element = VT_I4;
-        break;
-    case CIM_REAL64:
-        element = VT_R8;
-        break;
-    case CIM_BOOLEAN:
-        element = VT_BOOL;
-        break;
-    case CIM_UINT64:
-    case CIM_SINT64:
-    case CIM_STRING:
-    case CIM_DATETIME:
-    case CIM_REFERENCE:
-        element = VT_BSTR;
-        break;
-    default:
-        break;
-    }
-    return (type & CIM_FLAG_ARRAY) != 0 ? static_cast<VARTYPE>(VT_ARRAY | element) : element;
-}
 
 class LiveSession {
 public:
@@ -96,7 +68,7 @@ public:
     ComPtr<IWbemServices> services;
 
 private:
-    wbem::testing::ScopedService scope_;
+    test::ScopedService scope_;
 };
 
 std::u16string text(IWbemClassObject* object, const char16_t* name) {
@@ -128,7 +100,7 @@ void expectFitsModel(const ClassModel& model, IWbemClassObject* object) {
         EXPECT_EQ(n, p.name);
         EXPECT_EQ(type, p.type) << u8(n);
         if (value->vt != VT_NULL) {
-            EXPECT_EQ(value->vt, travelType(p.type)) << u8(model.name) << "." << u8(n);
+            EXPECT_EQ(value->vt, variantTypeOf(p.type)) << u8(model.name) << "." << u8(n);
         } else {
             EXPECT_FALSE(p.key) << "null key " << u8(model.name) << "." << u8(n);
         }
@@ -218,4 +190,4 @@ TEST(LiveService, RunningOsReferencesHoldForNamesThatNeedEscaping) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

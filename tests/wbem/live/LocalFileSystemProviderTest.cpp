@@ -5,7 +5,9 @@
 #include "wbem/live/LocalFileSystemProvider.h"
 #include "wbem/live/MountTable.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -91,4 +93,4 @@ TEST(MountTable, OctalEscapesAreUndone) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

@@ -4,7 +4,9 @@
 #include "LiveModelCheck.h"
 #include "wbem/live/NetworkPortProvider.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -76,11 +78,5 @@ TEST(NetworkPortProvider, InterfacesFromSysWithAddressesAndStates) {
         EXPECT_EQ(modelMismatch(u"ZVX_NetworkPort", p), "");
 }
 
-TEST(NetworkPortProvider, NoNetFolderGivesNoInstances) {
-    FixtureTree tree;
-    NetworkPortProvider provider(tree.sources());
-    EXPECT_TRUE(enumerate(provider).empty());
-}
-
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

@@ -5,7 +5,9 @@
 #include "wbem/live/ProcessProvider.h"
 #include "wbem/live/ProcessStat.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -129,4 +131,4 @@ TEST(ProcessStat, StateLettersMapToExecutionStates) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

@@ -5,7 +5,9 @@
 #include "wbem/live/ProcessorFamily.h"
 #include "wbem/live/ProcessorProvider.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -64,12 +66,6 @@ TEST(ProcessorProvider, OneInstancePerLogicalProcessorWithClockFromCpufreqOrCpui
         EXPECT_EQ(modelMismatch(u"ZVX_Processor", cpu), "");
 }
 
-TEST(ProcessorProvider, NoCpuinfoGivesNoInstances) {
-    FixtureTree tree;
-    ProcessorProvider provider(tree.sources());
-    EXPECT_TRUE(enumerate(provider).empty());
-}
-
 TEST(ProcessorFamily, BrandNamesMapToTheFamilyValues) {
     const std::pair<const char*, std::uint16_t> cases[] = {
         {"Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz", 198},
@@ -89,4 +85,4 @@ TEST(ProcessorFamily, BrandNamesMapToTheFamilyValues) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

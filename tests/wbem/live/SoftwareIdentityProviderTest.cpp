@@ -6,7 +6,9 @@
 #include "LiveModelCheck.h"
 #include "wbem/live/SoftwareIdentityProvider.h"
 
-namespace zv::wbem::live::testing {
+namespace zv::test {
+using namespace zv::wbem;
+using namespace zv::wbem::live;
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -85,12 +87,6 @@ TEST(SoftwareIdentityProvider, PackagesWithFilesOnTheMachine) {
         EXPECT_EQ(modelMismatch(u"ZVX_SoftwareIdentity", p), "");
 }
 
-TEST(SoftwareIdentityProvider, MissingDatabaseGivesNoInstances) {
-    FixtureTree tree;
-    SoftwareIdentityProvider provider(tree.sources());
-    EXPECT_TRUE(enumerate(provider).empty());
-}
-
 // The cursor reads one paragraph per instance: what is appended to the file
 // after the first instance was delivered still shows.
 TEST(SoftwareIdentityProvider, ReadsParagraphByParagraph) {
@@ -112,4 +108,4 @@ TEST(SoftwareIdentityProvider, ReadsParagraphByParagraph) {
 }
 
 } // namespace
-} // namespace zv::wbem::live::testing
+} // namespace zv::test

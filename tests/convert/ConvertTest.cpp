@@ -1,4 +1,4 @@
-#include "convert/ConvertFixture.h"
+#include "convert/ConvertTest.h"
 
 #include <filesystem>
 

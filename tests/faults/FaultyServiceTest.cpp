@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ComCalls.h"
 #include "tests/wbem/ServiceSession.h"
 
 namespace zv::wbem {
@@ -8,8 +9,8 @@ namespace {
 constexpr HRESULT kPlanned = hresult(0x80041099u);
 
 HRESULT initializeSecurity() {
-    return CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                                nullptr, EOAC_NONE, nullptr);
+    return platform::comCalls().initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+                                                   RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
 }
 
 TEST(ServiceFaults, SetUpStepsAnswerThePlannedStatus) {
@@ -20,18 +21,15 @@ TEST(ServiceFaults, SetUpStepsAnswerThePlannedStatus) {
     session.plan_.setValue = {{u"MachineName", kPlanned}};
     EXPECT_EQ(initializeSecurity(), kPlanned);
     void* object = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext, &object), kPlanned);
+    EXPECT_EQ(createInProcess(CLSID_WbemContext, IID_IWbemContext, &object), kPlanned);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, &object),
-              E_OUTOFMEMORY);
+    EXPECT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, &object), E_OUTOFMEMORY);
 
     session.plan_.initializeSecurity.reset();
     session.plan_.createContext.reset();
     EXPECT_EQ(initializeSecurity(), S_OK) << "a planned failure leaves the security unset";
     ComPtr<IWbemContext> context;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemContext, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemContext,
-                               reinterpret_cast<void**>(context.out())),
-              S_OK);
+    ASSERT_EQ(createInProcess(CLSID_WbemContext, IID_IWbemContext, context.outVoid()), S_OK);
     Variant text;
     text->vt = VT_BSTR;
     text->bstrVal = SysAllocString(u"HOST");
@@ -46,9 +44,7 @@ TEST(ServiceFaults, AFailedFirstConnectionLeavesTheSecondToTheService) {
     ServiceSession session;
     session.plan_.connect[0] = WBEM_E_ACCESS_DENIED;
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                               reinterpret_cast<void**>(locator.out())),
-              S_OK);
+    ASSERT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
     ComString path(u"\\\\localhost\\root\\ZVX");
     ComString authority(u"Kerberos:localhost");
     ComPtr<IWbemServices> services;
@@ -159,15 +155,13 @@ TEST(ServiceFaults, AValueCanBeOfAnyVariantType) {
     ASSERT_NE(array.parray, nullptr);
     // A bare interface in a string property.
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                               reinterpret_cast<void**>(locator.out())),
-              S_OK);
+    ASSERT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
     VARIANT unknown;
     VariantInit(&unknown);
     unknown.vt = VT_UNKNOWN;
     unknown.punkVal = locator.detach();
-    session.plan_.values = {{u"Fixture_AllTypes", u"ArrStr", testing::rawValue(array), std::nullopt},
-                            {u"Fixture_AllTypes", u"Str", testing::rawValue(unknown), CIM_OBJECT}};
+    session.plan_.values = {{u"Fixture_AllTypes", u"ArrStr", test::rawValue(array), std::nullopt},
+                            {u"Fixture_AllTypes", u"Str", test::rawValue(unknown), CIM_OBJECT}};
     auto objects = session.all(u"select * from Fixture_AllTypes");
     ASSERT_EQ(objects.size(), 2u);
     for (auto& object : objects) {

@@ -1,10 +1,11 @@
+// OLE Automation values where the system has none: the layouts and
+// ownership rules of the Windows originals.
+
 #include "platform/Ole.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-namespace zv {
 
 // A COM string is stored behind a 32-bit prefix holding its length in bytes,
 // and always ends in a zero character.
@@ -111,13 +112,6 @@ UINT SysStringLen(BSTR text) {
     std::uint32_t byteLength = 0;
     std::memcpy(&byteLength, reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t), sizeof byteLength);
     return byteLength / static_cast<std::uint32_t>(sizeof(OLECHAR));
-}
-
-ComString::ComString(std::u16string_view text)
-    : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-
-std::u16string_view ComString::view() const {
-    return text_ == nullptr ? std::u16string_view() : std::u16string_view(text_, SysStringLen(text_));
 }
 
 struct SAFEARRAY {
@@ -375,4 +369,3 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
     return S_OK;
 }
 
-} // namespace zv

@@ -1,13 +1,17 @@
-// The system's entry: arguments arrive as bytes and go on as wide text; bytes
-// that are not UTF-8 survive, so a name given names exactly that file.
+// The entry on Linux: the embedded service registers itself with COM, as
+// the system's service is registered on Windows; arguments arrive as bytes
+// and go on as wide text, and bytes that are not UTF-8 survive, so a name
+// given names exactly that file.
 
 #include <string>
 #include <vector>
 
 #include "driver/Entry.h"
 #include "text/Utf.h"
+#include "wbem/Service.h"
 
 int main(int argc, char** argv) {
+    zv::wbem::registerService();
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)

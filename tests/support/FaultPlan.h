@@ -1,7 +1,7 @@
 #pragma once
-// What a test makes the embedded service answer instead of its own result,
-// and what the service was sent, for the test to read back. Production
-// installs no plan; every operation then runs unchanged.
+// What a test makes the service answer instead of its own result, and what
+// the service was sent, for the test to read back. The decorators of
+// FaultyService.h stand between the capture and the service and carry it out.
 
 #include <memory>
 #include <optional>
@@ -12,7 +12,7 @@
 #include "platform/Wmi.h"
 #include "wbem/ProxyBlanket.h"
 
-namespace zv::wbem::testing {
+namespace zv::test {
 
 // Class names here match in any case; an empty class name matches every class.
 struct QueryFault {
@@ -74,14 +74,19 @@ struct QueryRecord {
     bool enumerator = false;
 };
 
+enum class ProxyKind { Namespace, Enumerator };
+
 struct BlanketRecord {
     ProxyKind kind = ProxyKind::Namespace;
     std::u16string label; // connection path or query text
     std::size_t sequence = 0; // of the enumerator
-    ProxyBlanket blanket;
+    wbem::ProxyBlanket blanket;
 };
 
 struct FaultPlan {
+    // CoInitialize does its work and then answers this, as it does for a
+    // thread whose apartment was chosen before.
+    std::optional<HRESULT> initialize;
     std::optional<HRESULT> initializeSecurity;
     std::optional<HRESULT> createContext;
     std::optional<HRESULT> createLocator;
@@ -105,13 +110,9 @@ struct FaultPlan {
 
     // The last blanket set on the namespace, or on the enumerator of the
     // n-th query that returned one (from 0).
-    const ProxyBlanket* namespaceBlanket() const;
-    const ProxyBlanket* enumeratorBlanket(std::size_t n) const;
+    const wbem::ProxyBlanket* namespaceBlanket() const;
+    const wbem::ProxyBlanket* enumeratorBlanket(std::size_t n) const;
 };
-
-// The installed plan, or nullptr (always in production).
-FaultPlan* activePlan();
-void installPlan(FaultPlan* plan);
 
 // Makes a value of any variant type for ValueFault: takes ownership of what
 // the VARIANT holds.
@@ -119,4 +120,4 @@ std::shared_ptr<Variant> rawValue(const VARIANT& value);
 
 ContextValue describe(std::u16string_view name, const VARIANT& value);
 
-} // namespace zv::wbem::testing
+} // namespace zv::test

@@ -1,29 +1,15 @@
-#include "wbem/testing/FaultPlan.h"
+#include "support/FaultPlan.h"
 
-namespace zv::wbem::testing {
+namespace zv::test {
 
-namespace {
-
-FaultPlan* g_plan = nullptr;
-
-} // namespace
-
-FaultPlan* activePlan() {
-    return g_plan;
-}
-
-void installPlan(FaultPlan* plan) {
-    g_plan = plan;
-}
-
-const ProxyBlanket* FaultPlan::namespaceBlanket() const {
+const wbem::ProxyBlanket* FaultPlan::namespaceBlanket() const {
     for (auto it = blankets.rbegin(); it != blankets.rend(); ++it)
         if (it->kind == ProxyKind::Namespace)
             return &it->blanket;
     return nullptr;
 }
 
-const ProxyBlanket* FaultPlan::enumeratorBlanket(std::size_t n) const {
+const wbem::ProxyBlanket* FaultPlan::enumeratorBlanket(std::size_t n) const {
     for (auto it = blankets.rbegin(); it != blankets.rend(); ++it)
         if (it->kind == ProxyKind::Enumerator && it->sequence == n)
             return &it->blanket;
@@ -43,7 +29,7 @@ ContextValue describe(std::u16string_view name, const VARIANT& value) {
     switch (value.vt) {
     case VT_BSTR:
         if (value.bstrVal != nullptr)
-            d.text = std::u16string(value.bstrVal, SysStringLen(value.bstrVal));
+            d.text = std::u16string(bstrView(value.bstrVal));
         break;
     case VT_I2:
         d.integer = value.iVal;
@@ -68,4 +54,4 @@ ContextValue describe(std::u16string_view name, const VARIANT& value) {
     return d;
 }
 
-} // namespace zv::wbem::testing
+} // namespace zv::test

@@ -1,4 +1,4 @@
-#include "delivery/DeliveryFiles.h"
+#include "support/DeliveryFiles.h"
 
 #include <cstdlib>
 #include <fstream>

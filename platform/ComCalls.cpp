@@ -1,0 +1,10 @@
+#include "platform/ComCalls.h"
+
+namespace zv::platform {
+
+ComCalls& comCalls() {
+    static ComCalls calls;
+    return calls;
+}
+
+} // namespace zv::platform
