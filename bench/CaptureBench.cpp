@@ -1,7 +1,8 @@
 // Captures a generated class (keys, texts, 64-bit numbers, system
-// properties) into a document, the whole run as the program does it, and
-// sets the time against writing the same number of bytes with a plain
-// buffered write. Peak memory must not grow with the number of instances:
+// properties) and one shaped like the live classes (texts to escape,
+// non-ASCII letters, arrays, a reference) into a document, the whole run as
+// the program does it, and sets the time against writing the same number of
+// bytes with a plain buffered write (plain_write_ratio). Peak memory must not grow with the number of instances:
 // run one size per process (scripts/bench-capture.sh) and compare
 // peak_rss_kb.
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,10 +55,10 @@ double plainWriteSeconds(const std::string& path, std::uintmax_t bytes) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void CaptureGeneratedInstances(benchmark::State& state) {
+void captureInstances(benchmark::State& state, std::u16string_view className) {
     const auto count = static_cast<std::size_t>(state.range(0));
     wbem::Repository repository;
-    if (!fixtures::addFixtureClasses(repository, count)) {
+    if (!fixtures::addFixtureClasses(repository, count, nullptr, count)) {
         state.SkipWithError("fixture classes refused");
         return;
     }
@@ -72,12 +74,15 @@ void CaptureGeneratedInstances(benchmark::State& state) {
     std::uintmax_t bytes = 0;
     double captureSeconds = 0;
     double plainSeconds = 0;
+    double threadSeconds = 0;
     for (auto _ : state) {
         platform::forgetProcessSecurityForTests();
         DumpConfig settings;
         settings.TempFileName = fromUtf8(document);
         settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";
-        settings.ClassList = {std::u16string(fixtures::kGenerated)};
+        settings.ClassList = {std::u16string(className)};
+        timespec cpuStart{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         const auto start = std::chrono::steady_clock::now();
         Tarnwick capture;
         if (capture.capture(settings) != 1 || settings.InstanceCount != static_cast<std::int32_t>(count)) {
@@ -85,6 +90,10 @@ void CaptureGeneratedInstances(benchmark::State& state) {
             break;
         }
         captureSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        timespec cpuEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        threadSeconds += static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
+                         static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
         state.PauseTiming();
         bytes = std::filesystem::file_size(document);
         plainSeconds += plainWriteSeconds(plain, bytes);
@@ -99,9 +108,19 @@ void CaptureGeneratedInstances(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(bytes) * iterations / captureSeconds / 1e6);
     state.counters["document_MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6);
     state.counters["plain_write_ratio"] = benchmark::Counter(plainSeconds > 0 ? captureSeconds / plainSeconds : 0);
+    state.counters["capture_thread_s"] = benchmark::Counter(threadSeconds / iterations);
+    state.counters["plain_write_s"] = benchmark::Counter(plainSeconds / iterations);
     state.counters["peak_rss_kb"] = benchmark::Counter(peakRssKb());
 }
 
+void CaptureGeneratedInstances(benchmark::State& state) {
+    captureInstances(state, fixtures::kGenerated);
+}
 BENCHMARK(CaptureGeneratedInstances)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void CaptureLiveShapedInstances(benchmark::State& state) {
+    captureInstances(state, fixtures::kLiveShaped);
+}
+BENCHMARK(CaptureLiveShapedInstances)->Arg(10000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

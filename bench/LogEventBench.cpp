@@ -1,7 +1,8 @@
 // Delivery of a 100 MB document to the journal against zlib's compress2 at
 // level 9 alone on the same bytes. Needs a journal: run it through
-// scripts/with-test-journal.sh. For the delivery's peak memory run it with
-// --benchmark_filter=BM_LogEvent under /usr/bin/time -v.
+// scripts/with-test-journal.sh; scripts/bench-delivery.sh runs it on one,
+// two, three, four and all processors. For the delivery's peak memory run
+// it with --benchmark_filter=BM_LogEvent under /usr/bin/time -v.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/FileMapping.h"
+#include "platform/Threads.h"
 #include "text/Utf.h"
 
 namespace {
@@ -58,7 +60,12 @@ const std::filesystem::path& documentPath() {
     return path;
 }
 
-double compressAlone() {
+struct Timed {
+    double seconds = 0;
+    std::size_t compressedSize = 0;
+};
+
+Timed compressAlone() {
     zv::platform::FileMapping file;
     if (file.open(zv::fromUtf8(documentPath().string())) != 0 || file.mapView() != 0)
         std::abort();
@@ -67,10 +74,10 @@ double compressAlone() {
     std::unique_ptr<Bytef[]> out(new Bytef[length + 1]);
     if (compress2(out.get(), &length, file.data(), static_cast<uLong>(file.size()), 9) != Z_OK)
         std::abort();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), length};
 }
 
-double deliver() {
+Timed deliver() {
     zv::DumpConfig settings;
     settings.TempFileName = zv::fromUtf8(documentPath().string());
     settings.Date = u"03-05-13";
@@ -80,13 +87,28 @@ double deliver() {
         std::fprintf(stderr, "delivery failed: %s\n", zv::toUtf8(settings.ErrorText).c_str());
         std::abort();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            static_cast<std::size_t>(settings.CompressedSize)};
+}
+
+// The most the delivery may take against compress2 on this many processors.
+double ratioLimit(std::size_t processors) {
+    switch (processors) {
+    case 1:
+        return 1.05;
+    case 2:
+        return 0.6;
+    case 3:
+        return 0.45;
+    default:
+        return 0.25;
+    }
 }
 
 void BM_Compress2Level9(benchmark::State& state) {
     documentPath();
     for (auto _ : state)
-        state.SetIterationTime(compressAlone());
+        state.SetIterationTime(compressAlone().seconds);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kDocumentSize));
 }
 BENCHMARK(BM_Compress2Level9)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
@@ -94,7 +116,7 @@ BENCHMARK(BM_Compress2Level9)->UseManualTime()->Iterations(2)->Unit(benchmark::k
 void BM_LogEvent(benchmark::State& state) {
     documentPath();
     for (auto _ : state)
-        state.SetIterationTime(deliver());
+        state.SetIterationTime(deliver().seconds);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kDocumentSize));
 }
 BENCHMARK(BM_LogEvent)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
@@ -104,14 +126,20 @@ void BM_LogEventOverCompress2(benchmark::State& state) {
     documentPath();
     double compress = 0;
     double delivery = 0;
+    double sizeRatio = 0;
     for (auto _ : state) {
-        const double c = compressAlone();
-        const double d = deliver();
-        compress += c;
-        delivery += d;
-        state.SetIterationTime(d);
+        const Timed c = compressAlone();
+        const Timed d = deliver();
+        compress += c.seconds;
+        delivery += d.seconds;
+        sizeRatio = static_cast<double>(d.compressedSize) / static_cast<double>(c.compressedSize);
+        state.SetIterationTime(d.seconds);
     }
+    const std::size_t processors = zv::platform::usableProcessors();
+    state.counters["processors"] = static_cast<double>(processors);
     state.counters["ratio"] = delivery / compress;
+    state.counters["ratio_limit"] = ratioLimit(processors);
+    state.counters["size_ratio"] = sizeRatio;
 }
 BENCHMARK(BM_LogEventOverCompress2)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 

@@ -2,7 +2,6 @@
 
 #include "convert/XmlChars.h"
 #include "log/CCommonLog.h"
-#include "text/WideFormat.h"
 
 namespace zv {
 
@@ -135,10 +134,13 @@ void WbemConverter::convertReference(const VARIANT& value) {
                    isWritableName(className);
     }
     if (readable) {
-        wformatAppend(result_,
-                      u"<NAMESPACEPATH><HOST>%ws</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\"%ws\"/>"
-                      u"</LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\"%ws\">",
-                      host, nameSpace, className);
+        result_.append(u"<NAMESPACEPATH><HOST>")
+            .append(host)
+            .append(u"</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\"")
+            .append(nameSpace)
+            .append(u"\"/></LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\"")
+            .append(className)
+            .append(u"\">");
     }
     while (readable && !rest.empty()) {
         std::u16string_view keyName;
@@ -146,7 +148,9 @@ void WbemConverter::convertReference(const VARIANT& value) {
         bool quoted = false;
         readable = takeKeyBinding(rest, keyName, keyValue, quoted) && isWritableName(keyName);
         if (readable) {
-            wformatAppend(result_, u"<KEYBINDING NAME=\"%ws\"><KEYVALUE VALUETYPE=\"string\">", keyName);
+            result_.append(u"<KEYBINDING NAME=\"")
+                .append(keyName)
+                .append(u"\"><KEYVALUE VALUETYPE=\"string\">");
             appendKeyValue(keyValue, quoted);
             result_.append(u"</KEYVALUE></KEYBINDING>");
         }

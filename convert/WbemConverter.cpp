@@ -1,5 +1,6 @@
 #include "convert/WbemConverter.h"
 
+#include <charconv>
 #include <optional>
 
 #include "convert/ValueFormat.h"
@@ -43,6 +44,34 @@ std::optional<FormatArg> numericPayload(const VARIANT& value) {
     default:
         return std::nullopt;
     }
+}
+
+// The plain decimal formats of whole numbers, printed as the general
+// formatter would print them but without parsing the format each time.
+bool appendWholeNumber(std::u16string& out, std::u16string_view format, const FormatArg& arg) {
+    if (arg.kind() != FormatArg::Kind::Signed && arg.kind() != FormatArg::Kind::Unsigned)
+        return false;
+    const std::int64_t value = arg.asSigned();
+    const auto bits = static_cast<std::uint64_t>(value);
+    char digits[24];
+    char* end = nullptr;
+    if (format == u"%d" || format == u"%ld")
+        end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(bits & 0xFFFFFFFFu)).ptr;
+    else if (format == u"%lu")
+        end = std::to_chars(digits, digits + sizeof digits, bits & 0xFFFFFFFFu).ptr;
+    else if (format == u"%I64d")
+        end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    else if (format == u"%I64u")
+        end = std::to_chars(digits, digits + sizeof digits, bits).ptr;
+    else if (format == u"%hd")
+        end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int16_t>(bits & 0xFFFFu)).ptr;
+    else if (format == u"%hu")
+        end = std::to_chars(digits, digits + sizeof digits, bits & 0xFFFFu).ptr;
+    else
+        return false;
+    for (const char* p = digits; p != end; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+    return true;
 }
 
 } // namespace
@@ -95,6 +124,8 @@ bool WbemConverter::formatPayload(std::u16string_view format, const VARIANT& val
     const std::optional<FormatArg> payload = numericPayload(value);
     if (!payload)
         return false;
+    if (appendWholeNumber(result_, format, *payload))
+        return true;
     wformatRuntime(result_, format, std::span<const FormatArg>(&*payload, 1));
     // A char16 is text like any other: it must not break the markup, and a
     // zero character is the empty text.

@@ -7,13 +7,16 @@
 #include <span>
 #include <string>
 
+#include "delivery/BlockDeflate.h"
 #include "delivery/EventRecord.h"
+#include "delivery/ZlibApi.h"
 #include "log/CCommonLog.h"
 #include "platform/Codepage.h"
 #include "platform/Console.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/EventLog.h"
 #include "platform/FileMapping.h"
+#include "platform/Threads.h"
 #include "text/WideFormat.h"
 
 namespace zv {
@@ -22,16 +25,6 @@ namespace {
 
 constexpr std::u16string_view kLogEventOrigin = u"LogAsEvent::LogEvent";
 constexpr std::u16string_view kCompressOrigin = u"LogAsEvent::compressData";
-
-// zlib's own signatures; uLong is unsigned long on every platform.
-using CompressBoundFunction = unsigned long (*)(unsigned long sourceLen);
-using Compress2Function = int (*)(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
-                                  unsigned long sourceLen, int level);
-
-constexpr int kZOk = 0;
-constexpr int kZStreamError = -2;
-constexpr int kZMemError = -4;
-constexpr int kBestCompression = 9;
 
 constexpr std::size_t kShortStringLength = 63;
 // The insertion string that holds the number of the record.
@@ -138,10 +131,12 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
     }
     const auto records = static_cast<std::uint32_t>(eventRecordCount(compressedLength));
 
-    if (source.registerSource(settings.ServerName, kEventSourceName, settings.RunId) != 0)
+    if (source.registerSource(settings.ServerName, kEventSourceName, settings.RunId) != 0) {
+        settings.EventLogLibraryFailure = source.libraryFailure();
         return fail(settings, u"Failed to get event source. If this is remote operation please specify a user "
                               u"account that has administrator right to both local and remote systems (ex. "
                               u"domain administrators).");
+    }
 
     std::array<std::u16string, 10> strings;
     strings[0] = number(settings.UncompressedSize);
@@ -193,25 +188,15 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
                               std::size_t& length) {
     buffer.reset();
     length = 0;
-    platform::DynamicLibrary zlib;
-    if (const std::uint32_t error = zlib.load(platform::zlibLibraryName())) {
+    platform::DynamicLibrary library;
+    if (const std::uint32_t error = library.load(platform::zlibLibraryName())) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Failed to get handle to Zlib Library, error=0x%08x.", error);
         return false;
     }
-    platform::Procedure function = nullptr;
-    if (const std::uint32_t error = zlib.find("compressBound", function)) {
-        g_Log.SetOrigin(kCompressOrigin);
-        g_Log.LogVerbose(u"Failed to get addres of compressBound, error=0x%08x.", error);
+    ZlibApi zlib;
+    if (!findZlibFunctions(library, zlib, kCompressOrigin))
         return false;
-    }
-    const auto compressBound = reinterpret_cast<CompressBoundFunction>(function);
-    if (const std::uint32_t error = zlib.find("compress2", function)) {
-        g_Log.SetOrigin(kCompressOrigin);
-        g_Log.LogVerbose(u"Failed to get addres of compress2, error=0x%08x.", error);
-        return false;
-    }
-    const auto compress2 = reinterpret_cast<Compress2Function>(function);
 
     // Where unsigned long is 32 bits, a larger input cannot be described.
     if (size > std::numeric_limits<unsigned long>::max()) {
@@ -219,7 +204,17 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", kZStreamError);
         return false;
     }
-    const unsigned long bound = compressBound(static_cast<unsigned long>(size));
+    if (size >= kBlockFormThreshold) {
+        ZlibFailure failure;
+        if (!deflateInBlocks(zlib, data, size, platform::usableProcessors(), buffer, length, failure)) {
+            g_Log.SetOrigin(kCompressOrigin);
+            g_Log.LogVerbose(u"Zlib.%s, error=%d.", failure.call, failure.result);
+            return false;
+        }
+        return true;
+    }
+
+    const unsigned long bound = zlib.compressBound(static_cast<unsigned long>(size));
     std::unique_ptr<unsigned char[]> out;
     if (bound < std::numeric_limits<std::size_t>::max())
         out.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(bound) + 1]);
@@ -229,7 +224,8 @@ bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::
         return false;
     }
     unsigned long outLength = bound;
-    const int result = compress2(out.get(), &outLength, data, static_cast<unsigned long>(size), kBestCompression);
+    const int result =
+        zlib.compress2(out.get(), &outLength, data, static_cast<unsigned long>(size), kBestCompression);
     if (result != kZOk) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Zlib.Compress2, error=%d.", result);

@@ -145,8 +145,9 @@ bool DumpConfig::Config(int argc, const char16_t* const* argv) {
         return false;
     }
 
+    const platform::ProgramLayout layout = platform::programLayout(WorkDirectory);
     if (ConfigFileName.empty())
-        ConfigFileName = WorkDirectory + DefaultConfigFileName;
+        ConfigFileName = layout.configFolder + DefaultConfigFileName;
 
     const platform::LocalTime now = platform::localTimeNow();
     const std::u16string stamp = wformat(u"-%04d%02d%02d-%02d%02d%02d.xml", now.year, now.month, now.day,
@@ -157,7 +158,7 @@ bool DumpConfig::Config(int argc, const char16_t* const* argv) {
                                                              now.day, now.hour, now.minute, now.second, nameSuffix());
     RunId = NewRunId();
     if (TargetFileName.empty())
-        TargetFileName = WorkDirectory + ApplicationName + stamp;
+        TargetFileName = layout.documentFolder + ApplicationName + stamp;
     OutputFileName = ApplicationName + stamp;
 
     const std::u16string_view ignoreNull = IgnoreNull ? u"yes" : u"no";

@@ -37,6 +37,9 @@ public:
     std::u16string Date;
     std::u16string Time;
     std::u16string ErrorText;
+    // Set when the event log could not be used because its library could
+    // not be loaded: the loader's reason.
+    std::u16string EventLogLibraryFailure;
     std::vector<std::u16string> ClassList;
     // 128 random bits, 32 lower-case hex digits: tells this run's event
     // records from those of any other run, of the same second too.

@@ -98,6 +98,9 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     if (toEventLog) {
         if (!LogAsEvent::LogEvent(*settings)) {
             platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
+            if (!settings->EventLogLibraryFailure.empty())
+                platform::writeConsole(wformat(u"\nThe system journal library could not be loaded: %s.",
+                                               settings->EventLogLibraryFailure));
             writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
         }

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/Utf8Encode.h"
 
@@ -13,24 +16,55 @@ namespace zv::platform {
 
 namespace {
 
-// Code units looked at together on the fast path; a plain loop over a
-// fixed count the compiler turns into vector instructions.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kBlock = 16;
+
+// Narrows the block at p into out when it is ASCII without a line feed;
+// false (and nothing written) otherwise.
+bool copyPlainBlock(const char16_t* p, char* out) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i beyondAscii = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+
+// The same for eight units: the short texts between the markup.
+constexpr std::ptrdiff_t kHalfBlock = 8;
+
+bool copyPlainHalfBlock(const char16_t* p, char* out) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i beyondAscii = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondAscii, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    const __m128i bytes = _mm_packus_epi16(units, units);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))) & 0xFF) != 0)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+#else
+// A plain loop over a fixed count the compiler turns into vector instructions.
 constexpr std::ptrdiff_t kBlock = 8;
 
-// True when the block at p is ASCII without a line feed.
-bool plainBlock(const char16_t* p) {
+bool copyPlainBlock(const char16_t* p, char* out) {
     unsigned special = 0;
     for (std::ptrdiff_t i = 0; i < kBlock; ++i)
         special |= static_cast<unsigned>(p[i] >= 0x80) | static_cast<unsigned>(p[i] == u'\n');
-    return special == 0;
-}
-
-void narrowBlock(const char16_t* p, char* out) {
+    if (special != 0)
+        return false;
     char bytes[kBlock];
     for (std::ptrdiff_t i = 0; i < kBlock; ++i)
         bytes[i] = static_cast<char>(p[i]);
     std::memcpy(out, bytes, sizeof bytes);
+    return true;
 }
+#endif
 
 } // namespace
 
@@ -52,18 +86,24 @@ const char16_t* DocumentFile::copyAscii(const char16_t* p, const char16_t* end) 
     // Runs of ASCII, the bulk of a document, are copied a block at a time
     // where a block holds no line feed. No unit takes more than two bytes,
     // so the room is known before the copy.
-    if (sizeof buffer_ - used_ < 2)
+    if (kBufferSize - used_ < 2)
         flush();
-    const auto room = static_cast<std::ptrdiff_t>((sizeof buffer_ - used_) / 2);
+    const auto room = static_cast<std::ptrdiff_t>((kBufferSize - used_) / 2);
     const char16_t* const stop = end - p > room ? p + room : end;
     char* out = buffer_ + used_;
     while (p < stop) {
-        if (stop - p >= kBlock && plainBlock(p)) {
-            narrowBlock(p, out);
+        if (stop - p >= kBlock && copyPlainBlock(p, out)) {
             p += kBlock;
             out += kBlock;
             continue;
         }
+#if defined(__SSE2__)
+        if (stop - p >= kHalfBlock && copyPlainHalfBlock(p, out)) {
+            p += kHalfBlock;
+            out += kHalfBlock;
+            continue;
+        }
+#endif
         // One unit at a time up to the end of this block.
         const char16_t* const blockEnd = stop - p > kBlock ? p + kBlock : stop;
         for (; p < blockEnd; ++p) {

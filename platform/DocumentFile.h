@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/Handles.h"
@@ -13,7 +14,7 @@ namespace zv::platform {
 
 class DocumentFile {
 public:
-    DocumentFile() = default;
+    DocumentFile();
     ~DocumentFile();
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
@@ -29,7 +30,7 @@ public:
 
     // Bytes already in document form: ASCII, line feeds as CR LF.
     void writeEncoded(std::string_view bytes) {
-        if (pendingHigh_ != 0 || file_ == kNoFile || bytes.size() > sizeof buffer_ - used_) {
+        if (pendingHigh_ != 0 || file_ == kNoFile || bytes.size() > kBufferSize - used_) {
             writeEncodedSlowly(bytes);
             return;
         }
@@ -49,16 +50,22 @@ private:
     void endText();
     void flush();
     void put(char byte) {
-        if (used_ == sizeof buffer_)
+        if (used_ == kBufferSize)
             flush();
         buffer_[used_++] = byte;
     }
+
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+
+    // The buffers and what writes them out: the system's.
+    struct Behind;
 
     FileHandle file_ = kNoFile;
     std::uint32_t error_ = 0;
     char16_t pendingHigh_ = 0;
     std::size_t used_ = 0;
-    char buffer_[1 << 16];
+    char* buffer_ = nullptr;
+    std::unique_ptr<Behind> behind_;
 };
 
 } // namespace zv::platform

@@ -21,12 +21,16 @@ public:
 
     std::uint32_t load(std::u16string_view name);
     bool isLoaded() const { return handle_ != nullptr; }
+    // The loader's own words for the last failed load or lookup; empty
+    // after a successful one.
+    const std::u16string& failure() const { return failure_; }
     // The function is null when the status is not 0.
     std::uint32_t find(const char* symbol, Procedure& function) const;
     void free();
 
 private:
     void* handle_ = nullptr;
+    mutable std::u16string failure_;
 };
 
 // The file name under which this platform's zlib is loaded.

@@ -57,6 +57,9 @@ public:
     std::uint32_t registerSource(std::u16string_view server, std::u16string_view source,
                                  std::u16string_view delivery);
     bool isRegistered() const { return state_ != nullptr; }
+    // Why the registration failed when the event log's own library could
+    // not be loaded, in the loader's words; empty otherwise.
+    const std::u16string& libraryFailure() const { return libraryFailure_; }
     // 0 when the event log took the record within the time limit of a
     // record (ETIMEDOUT when it did not); `length` bytes of `data` are its
     // binary data.
@@ -77,6 +80,7 @@ public:
 
 private:
     std::unique_ptr<State> state_;
+    std::u16string libraryFailure_;
 };
 
 // The longest time one record may take to be sent, and the longest wait for

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zv::platform {
 
@@ -35,6 +36,17 @@ std::string errorText(std::uint32_t error);
 
 // The running program's own path; empty when it cannot be read.
 std::u16string programPath();
+
+// Where the default class list and the documents of a run lie, both
+// folders ending in their separator. A program run from a folder of its own
+// keeps both there; one installed into the system keeps them where the
+// system wants configuration and data.
+struct ProgramLayout {
+    std::u16string configFolder;
+    std::u16string documentFolder;
+};
+
+ProgramLayout programLayout(std::u16string_view programFolder);
 
 // The temporary folder, ending in its separator: the one the environment
 // names when that is an existing folder given by its absolute path, else

@@ -61,8 +61,13 @@ ClassObject* ClassObject::create(const ClassModel& model, Instance instance, Obj
 ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite site)
     : model_(model), values_(model.properties.size()), site_(site) {
     std::vector<bool> seen(values_.size());
+    std::size_t position = 0;
     for (auto& [name, value] : instance.values) {
-        const std::size_t at = model.find(name);
+        // Providers mostly give the values in declared order.
+        const std::size_t at = position < values_.size() && sameName(model.properties[position].name, name)
+                                   ? position
+                                   : model.find(name);
+        ++position;
         // A property the class does not declare is dropped; the first value wins.
         if (at < values_.size() && !seen[at]) {
             values_[at] = std::move(value);

@@ -5,7 +5,8 @@
 namespace zv::wbem {
 
 bool sameName(std::u16string_view a, std::u16string_view b) {
-    return equalsIgnoringAsciiCase(a, b);
+    // Names are mostly spelled as declared.
+    return a == b || equalsIgnoringAsciiCase(a, b);
 }
 
 std::u16string foldedName(std::u16string_view name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "wbem/Names.h"
 
@@ -66,12 +68,14 @@ bool Repository::addClass(ClassDefinition definition) {
         model->dynasty = parent->dynasty;
         model->derivation.push_back(parent->name);
         model->derivation.insert(model->derivation.end(), parent->derivation.begin(), parent->derivation.end());
+        model->properties.reserve(parent->properties.size() + definition.properties.size());
         for (PropertyModel p : parent->properties) {
             p.inherited = true;
             model->properties.push_back(std::move(p));
         }
     } else {
         model->dynasty = definition.name;
+        model->properties.reserve(definition.properties.size());
     }
     model->name = definition.name;
     const std::size_t inheritedCount = model->properties.size();
@@ -95,9 +99,13 @@ bool Repository::addClass(ClassDefinition definition) {
         if (model->properties[i].key)
             model->pathKeys.push_back(i);
     // Object paths name the keys in alphabetical order, whatever the declaration.
-    std::sort(model->pathKeys.begin(), model->pathKeys.end(), [&](std::size_t a, std::size_t b) {
-        return foldedName(model->properties[a].name) < foldedName(model->properties[b].name);
-    });
+    if (model->pathKeys.size() > 1) {
+        std::vector<std::u16string> folded(model->properties.size());
+        for (const std::size_t key : model->pathKeys)
+            folded[key] = foldedName(model->properties[key].name);
+        std::sort(model->pathKeys.begin(), model->pathKeys.end(),
+                  [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
+    }
     if (parent != nullptr)
         parent->subclasses.push_back(model.get());
     impl_->byName.emplace(foldedName(model->name), model.get());

@@ -28,7 +28,10 @@ void registerClasses(Repository& repository) {
 } // namespace
 
 Repository& defaultRepository() {
-    static Repository repository;
+    // The service lives as long as the process: taking its classes apart at
+    // exit would only cost a short run time, and the system takes the
+    // memory back.
+    static Repository& repository = *new Repository;
     static const bool registered = [] {
         registerClasses(repository);
         return true;

@@ -27,23 +27,33 @@ DynamicLibrary::~DynamicLibrary() {
 std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     free();
     const std::u16string_view actual = libraryToLoad(name);
+    failure_.clear();
     errno = 0;
     void* handle = ::dlopen(toSystemBytes(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        return errorOrMissing();
+    if (handle == nullptr) {
+        const std::uint32_t error = errorOrMissing();
+        const char* reason = ::dlerror();
+        failure_ = fromSystemBytes(reason != nullptr ? reason : std::strerror(static_cast<int>(error)));
+        return error;
+    }
     handle_ = handle;
     return 0;
 }
 
 std::uint32_t DynamicLibrary::find(const char* symbol, Procedure& function) const {
     function = nullptr;
+    failure_.clear();
     if (handle_ == nullptr)
         return EBADF;
     ::dlerror();
     errno = 0;
     void* address = ::dlsym(handle_, symbol);
-    if (address == nullptr)
-        return errorOrMissing();
+    if (address == nullptr) {
+        const std::uint32_t error = errorOrMissing();
+        const char* reason = ::dlerror();
+        failure_ = fromSystemBytes(reason != nullptr ? reason : std::strerror(static_cast<int>(error)));
+        return error;
+    }
     static_assert(sizeof(address) == sizeof(function));
     std::memcpy(&function, &address, sizeof function);
     return 0;

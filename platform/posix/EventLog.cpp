@@ -1,6 +1,7 @@
 // The event log is the systemd journal: one journal entry per record, sent
 // on a socket of our own in the journal's native protocol, so that a stalled
-// journal cannot hold the run for ever, and read back through libsystemd.
+// journal cannot hold the run for ever, and read back through libsystemd,
+// which is loaded when a source is registered.
 
 #include "platform/EventLog.h"
 
@@ -24,6 +25,7 @@
 
 #include "platform/Journal.h"
 #include "platform/System.h"
+#include "platform/posix/JournalLibrary.h"
 #include "text/Utf.h"
 #include "text/WideFormat.h"
 
@@ -281,8 +283,12 @@ EventSource::~EventSource() {
 std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16string_view source,
                                           std::u16string_view delivery) {
     deregister();
+    libraryFailure_.clear();
     if (!isLocalServer(server))
         return EHOSTUNREACH;
+    // Without libsystemd the records could not be read back: none is sent.
+    if (const std::uint32_t error = posix::journalLibrary().load(libraryFailure_))
+        return error;
     auto state = std::make_unique<State>();
     if (const std::uint32_t error = connectJournal(journalPath(), state->fd))
         return error;

@@ -5,8 +5,7 @@
 
 #include <cerrno>
 
-#include <systemd/sd-journal.h>
-
+#include "platform/posix/JournalLibrary.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -21,6 +20,17 @@ std::uint32_t fromResult(int result) {
     return result < 0 ? static_cast<std::uint32_t>(-result) : 0;
 }
 
+const posix::JournalFunctions& sd() {
+    return posix::journalLibrary().functions();
+}
+
+// The library is loaded when first needed; a registration of an event
+// source has loaded it already.
+std::uint32_t libraryReady() {
+    std::u16string reason;
+    return posix::journalLibrary().isLoaded() ? 0 : posix::journalLibrary().load(reason);
+}
+
 } // namespace
 
 JournalReader::~JournalReader() {
@@ -28,9 +38,11 @@ JournalReader::~JournalReader() {
 }
 
 std::uint32_t JournalReader::openLocal() {
+    if (const std::uint32_t error = libraryReady())
+        return error;
     close();
     sd_journal* j = nullptr;
-    const int result = sd_journal_open(&j, SD_JOURNAL_LOCAL_ONLY);
+    const int result = sd().open(&j, SD_JOURNAL_LOCAL_ONLY);
     if (result < 0)
         return fromResult(result);
     journal_ = j;
@@ -38,10 +50,12 @@ std::uint32_t JournalReader::openLocal() {
 }
 
 std::uint32_t JournalReader::openDirectory(std::u16string_view path) {
+    if (const std::uint32_t error = libraryReady())
+        return error;
     close();
     const std::string native = toSystemBytes(path);
     sd_journal* j = nullptr;
-    const int result = sd_journal_open_directory(&j, native.c_str(), 0);
+    const int result = sd().openDirectory(&j, native.c_str(), 0);
     if (result < 0)
         return fromResult(result);
     journal_ = j;
@@ -49,6 +63,8 @@ std::uint32_t JournalReader::openDirectory(std::u16string_view path) {
 }
 
 std::uint32_t JournalReader::openFiles(const std::vector<std::u16string>& paths) {
+    if (const std::uint32_t error = libraryReady())
+        return error;
     close();
     std::vector<std::string> native;
     std::vector<const char*> pointers;
@@ -59,7 +75,7 @@ std::uint32_t JournalReader::openFiles(const std::vector<std::u16string>& paths)
         pointers.push_back(p.c_str());
     pointers.push_back(nullptr);
     sd_journal* j = nullptr;
-    const int result = sd_journal_open_files(&j, pointers.data(), 0);
+    const int result = sd().openFiles(&j, pointers.data(), 0);
     if (result < 0)
         return fromResult(result);
     journal_ = j;
@@ -69,14 +85,14 @@ std::uint32_t JournalReader::openFiles(const std::vector<std::u16string>& paths)
 std::uint32_t JournalReader::addMatch(std::string_view fieldAndValue) {
     if (journal_ == nullptr)
         return EBADF;
-    return fromResult(sd_journal_add_match(handle(journal_), fieldAndValue.data(), fieldAndValue.size()));
+    return fromResult(sd().addMatch(handle(journal_), fieldAndValue.data(), fieldAndValue.size()));
 }
 
 std::uint32_t JournalReader::next(bool& more) {
     more = false;
     if (journal_ == nullptr)
         return EBADF;
-    const int result = sd_journal_next(handle(journal_));
+    const int result = sd().next(handle(journal_));
     if (result < 0)
         return fromResult(result);
     more = result > 0;
@@ -89,11 +105,11 @@ bool JournalReader::field(std::string_view name, std::size_t limit, std::string&
     if (journal_ == nullptr)
         return false;
     // The threshold asks for one byte more, so that a longer field shows.
-    sd_journal_set_data_threshold(handle(journal_), limit + name.size() + 2);
+    sd().setDataThreshold(handle(journal_), limit + name.size() + 2);
     const std::string key(name);
     const void* data = nullptr;
     std::size_t length = 0;
-    if (sd_journal_get_data(handle(journal_), key.c_str(), &data, &length) < 0)
+    if (sd().getData(handle(journal_), key.c_str(), &data, &length) < 0)
         return false;
     const std::size_t prefix = name.size() + 1;
     if (length < prefix)
@@ -111,19 +127,19 @@ bool JournalReader::hasFiles() const {
     // Files the account may not read are left out when opening, silently;
     // only those opened take room.
     std::uint64_t bytes = 0;
-    return journal_ != nullptr && sd_journal_get_usage(handle(journal_), &bytes) >= 0 && bytes > 0;
+    return journal_ != nullptr && sd().getUsage(handle(journal_), &bytes) >= 0 && bytes > 0;
 }
 
 std::uint64_t JournalReader::realtime() {
     std::uint64_t usec = 0;
-    if (journal_ == nullptr || sd_journal_get_realtime_usec(handle(journal_), &usec) < 0)
+    if (journal_ == nullptr || sd().getRealtimeUsec(handle(journal_), &usec) < 0)
         return 0;
     return usec;
 }
 
 void JournalReader::close() {
     if (journal_ != nullptr)
-        sd_journal_close(handle(journal_));
+        sd().close(handle(journal_));
     journal_ = nullptr;
 }
 

@@ -66,6 +66,14 @@ std::u16string programPath() {
     return fromSystemBytes(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
+ProgramLayout programLayout(std::u16string_view programFolder) {
+    // Nothing under /usr may be written at run time, nor does configuration
+    // belong there.
+    if (programFolder.starts_with(u"/usr/"))
+        return {u"/etc/zovrent/", u"/var/lib/zvtarnwick/"};
+    return {std::u16string(programFolder), std::u16string(programFolder)};
+}
+
 std::u16string tempDirectory() {
     // Only an absolute TMPDIR naming a folder counts; anything else would
     // put the document wherever the run happens to be started.

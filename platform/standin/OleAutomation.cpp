@@ -9,9 +9,79 @@
 
 // A COM string is stored behind a 32-bit prefix holding its length in bytes,
 // and always ends in a zero character.
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_STRING_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_STRING_CACHE 0
+#endif
+#endif
+#ifndef ZV_STRING_CACHE
+#define ZV_STRING_CACHE 1
+#endif
+
+// Blocks are sized in steps, so that a freed one serves any string of its
+// step. The service hands out and takes back dozens of short strings per
+// instance; like the system's own string cache, the blocks of freed strings
+// are kept for the next ones. Not under AddressSanitizer, which must see
+// every use after a free.
+constexpr std::size_t kStep = 32;
+constexpr std::size_t kSteps = 16;
+constexpr std::size_t kKeptPerStep = 32;
+
+std::size_t blockBytes(std::size_t length) {
+    return sizeof(std::uint32_t) + (length + 1) * sizeof(OLECHAR);
+}
+
+std::size_t stepOf(std::size_t bytes) {
+    return (bytes + kStep - 1) / kStep - 1;
+}
+
+#if ZV_STRING_CACHE
+struct StringCache {
+    void* blocks[kSteps][kKeptPerStep] = {};
+    std::size_t counts[kSteps] = {};
+    ~StringCache() {
+        for (std::size_t step = 0; step < kSteps; ++step)
+            for (std::size_t i = 0; i < counts[step]; ++i)
+                std::free(blocks[step][i]);
+    }
+};
+
+thread_local StringCache t_cache;
+#endif
+
+void* takeBlock(std::size_t bytes) {
+    const std::size_t step = stepOf(bytes);
+    if (step >= kSteps)
+        return std::malloc(bytes);
+#if ZV_STRING_CACHE
+    if (t_cache.counts[step] > 0)
+        return t_cache.blocks[step][--t_cache.counts[step]];
+#endif
+    return std::malloc((step + 1) * kStep);
+}
+
+void giveBlock(void* block, std::size_t bytes) {
+#if ZV_STRING_CACHE
+    const std::size_t step = stepOf(bytes);
+    if (step < kSteps && t_cache.counts[step] < kKeptPerStep) {
+        t_cache.blocks[step][t_cache.counts[step]++] = block;
+        return;
+    }
+#else
+    (void)bytes;
+#endif
+    std::free(block);
+}
+
+} // namespace
+
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-    const std::size_t bytes = sizeof(std::uint32_t) + (static_cast<std::size_t>(length) + 1) * sizeof(OLECHAR);
-    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+    const std::size_t bytes = blockBytes(length);
+    auto* block = static_cast<unsigned char*>(takeBlock(bytes));
     if (block == nullptr)
         return nullptr;
     const std::uint32_t byteLength = length * static_cast<std::uint32_t>(sizeof(OLECHAR));
@@ -33,7 +103,7 @@ BSTR SysAllocString(const OLECHAR* text) {
 
 void SysFreeString(BSTR text) {
     if (text != nullptr)
-        std::free(reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t));
+        giveBlock(reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t), blockBytes(SysStringLen(text)));
 }
 
 UINT SysStringLen(BSTR text) {

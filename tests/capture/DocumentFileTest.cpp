@@ -55,12 +55,13 @@ TEST_F(DocumentFileTest, WritesByteOrderMarkUtf8AndCrLf) {
 
 // Long mixed text in pieces of every length, so that line feeds and wide
 // characters fall on each position of the block copy and across buffer
-// flushes; the bytes must equal a plain per-character conversion.
+// flushes (several buffers, each written while the next fills); the bytes
+// must equal a plain per-character conversion.
 TEST_F(DocumentFileTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
     const std::u16string alphabet[] = {u"a", u"Z", u"<", u"\n", u"\u00e9", u"\u20ac", u"\U0001F600"};
     std::u16string text;
     std::uint32_t seed = 7;
-    while (text.size() < 300000) {
+    while (text.size() < 1200000) {
         seed = seed * 1103515245u + 12345u;
         const std::uint32_t pick = (seed >> 16) % 64;
         text += pick < 58 ? alphabet[pick % 3] : alphabet[3 + pick % 4];

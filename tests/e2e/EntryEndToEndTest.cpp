@@ -308,6 +308,36 @@ TEST(EntryEndToEnd, DefaultClassListCapturesTheMachine) {
     EXPECT_TRUE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + "."));
 }
 
+// Installed under /usr the program keeps its class list in /etc/zovrent and
+// its documents in /var/lib/zvtarnwick, as a packaged program must.
+TEST(EntryEndToEnd, InstalledProgramUsesTheSystemFolders) {
+    const std::string installFolder = "/usr/local/bin";
+    if (!std::filesystem::is_directory(installFolder))
+        GTEST_SKIP() << installFolder << " is missing";
+    ProgramSandbox sandbox;
+    std::filesystem::create_directories(sandbox.folder().file("usr-local-bin"));
+    std::filesystem::copy_file(test::programPath(), sandbox.folder().file("usr-local-bin/ZvTarnwick"));
+    std::filesystem::create_directories(sandbox.folder().file("var-lib/zvtarnwick"));
+    test::writeBytes(sandbox.folder().file("etc-zovrent/ZvTarnwick.cfg"), "ZVX_ComputerSystem\n");
+    sandbox.options.bindMounts.push_back({sandbox.folder().file("usr-local-bin"), installFolder});
+    sandbox.options.bindMounts.push_back({sandbox.folder().file("var-lib"), "/var/lib"});
+
+    const ProcessResult r = test::runProcess({installFolder + "/ZvTarnwick", "/LogMode:file"}, sandbox.options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> documents;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.folder().file("var-lib/zvtarnwick")))
+        documents.push_back(entry.path().filename().string());
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_TRUE(std::regex_match(documents[0], std::regex(R"(ZvTarnwick-\d{8}-\d{6}\.xml)"))) << documents[0];
+    const std::string target = "/var/lib/zvtarnwick/" + documents[0];
+    EXPECT_NE(r.err.find(summary("/etc/zovrent/ZvTarnwick.cfg", "file", target)), std::string::npos) << r.err;
+    EXPECT_NE(test::readBytes(sandbox.folder().file("var-lib/zvtarnwick/" + documents[0]))
+                  .find("<INSTANCE CLASSNAME=\"ZVX_ComputerSystem\">"),
+              std::string::npos);
+    EXPECT_TRUE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!DumpConfig::Config| WorkDirectory=" +
+                                                installFolder + "/, ConfigFileName=/etc/zovrent/ZvTarnwick.cfg."));
+}
+
 // The same run driven in-process, as later tests of the whole sequence do;
 // under LeakSanitizer this also shows that the settings abandoned by a
 // failed run stay reachable.

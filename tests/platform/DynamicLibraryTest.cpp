@@ -23,8 +23,11 @@ TEST(DynamicLibrary, ReplacementForTestsMakesTheLoadFail) {
     DynamicLibrary zlib;
     EXPECT_NE(zlib.load(zlibLibraryName()), 0u);
     EXPECT_FALSE(zlib.isLoaded());
+    // The loader names the file it could not load.
+    EXPECT_NE(zlib.failure().find(u"libzv-no-such-library.so.1"), std::u16string::npos);
     replaceLibraryForTests(zlibLibraryName(), u"");
     EXPECT_EQ(zlib.load(zlibLibraryName()), 0u);
+    EXPECT_TRUE(zlib.failure().empty());
 }
 
 } // namespace

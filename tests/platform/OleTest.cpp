@@ -1,5 +1,8 @@
 #include "platform/Ole.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -11,6 +14,30 @@ TEST(Ole, StringsKeepTheirLengthAndEndInZero) {
     EXPECT_EQ(s.get()[3], u'\0');
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
+}
+
+// Freed strings make room for the next ones: a string of any length, made
+// in the room of one freed before, holds its own text, length and end.
+TEST(Ole, StringsMadeAfterOthersWereFreedKeepTheirText) {
+    std::vector<BSTR> strings;
+    for (int round = 0; round < 3; ++round) {
+        for (UINT length = 0; length < 700; length += (length < 40 ? 1 : 37)) {
+            std::u16string text(length, static_cast<char16_t>(u'a' + (length + static_cast<UINT>(round)) % 26));
+            strings.push_back(SysAllocStringLen(text.data(), length));
+            ASSERT_NE(strings.back(), nullptr);
+        }
+        UINT length = 0;
+        for (BSTR s : strings) {
+            const std::u16string text(length, static_cast<char16_t>(u'a' + (length + static_cast<UINT>(round)) % 26));
+            EXPECT_EQ(SysStringLen(s), length);
+            EXPECT_EQ(std::u16string_view(s, SysStringLen(s)), text);
+            EXPECT_EQ(s[length], u'\0');
+            length += length < 40 ? 1 : 37;
+        }
+        for (BSTR s : strings)
+            SysFreeString(s);
+        strings.clear();
+    }
 }
 
 TEST(Ole, ArrayElementsAreReadFromIndexZeroAndOutsideIsAnError) {

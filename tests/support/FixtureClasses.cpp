@@ -1,5 +1,6 @@
 #include "support/FixtureClasses.h"
 
+#include <charconv>
 #include <utility>
 
 namespace zv::fixtures {
@@ -45,6 +46,7 @@ public:
         std::u16string name = u"Item";
         for (char c : std::to_string(id))
             name.push_back(static_cast<char16_t>(c));
+        instance.values.reserve(4);
         instance.set(u"Id", CimValue::unsignedInteger(id));
         instance.set(u"Name", CimValue::text(std::move(name)));
         instance.set(u"Payload", CimValue::text(std::u16string(64, u'p')));
@@ -70,6 +72,73 @@ public:
 private:
     std::size_t count_;
     std::size_t* produced_;
+};
+
+// Instances shaped like the live classes: mostly text, some of it to
+// escape and some beyond ASCII, arrays, a reference and a few numbers.
+class LiveShapedCursor final : public wbem::InstanceCursor {
+public:
+    explicit LiveShapedCursor(std::size_t count) : count_(count) {}
+    bool next(Instance& instance) override {
+        if (at_ == count_)
+            return false;
+        const std::uint64_t id = at_++;
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, id).ptr - digits;
+        std::u16string number(digits, digits + written);
+        // Texts built the way a provider builds them from what it reads.
+        const auto text = [&number](std::u16string_view before, std::u16string_view after = {}) {
+            std::u16string t;
+            t.reserve(before.size() + number.size() + after.size());
+            t.append(before).append(number).append(after);
+            return CimValue::text(std::move(t));
+        };
+        const auto element = [&number](std::u16string_view before) {
+            std::u16string t;
+            t.reserve(before.size() + number.size());
+            t.append(before).append(number);
+            return CimValue::Scalar(std::move(t));
+        };
+        instance.values.reserve(12);
+        instance.set(u"Handle", CimValue::text(number));
+        instance.set(u"Name", text(u"worker-"));
+        instance.set(u"Caption", text(u"Dienst f\u00fcr \u00dcberwachung \u2014 Kn\u00f6del-"));
+        instance.set(u"CommandLine", text(u"/usr/lib/worker --config=\"/etc/worker/",
+                                          u".conf\" --filter='a<b && c>d' --log-level=info --threads=4"));
+        instance.set(u"ExecutablePath", text(u"/usr/lib/worker/bin/worker-"));
+        instance.set(u"Description", text(u"Runs the scheduled jobs of queue ",
+                                          u" for the accounts team & others; restarts on failure, writes "
+                                          u"<status> lines to the \"journal\" and keeps 5 generations."));
+        CimValue::Array environment;
+        environment.reserve(5);
+        environment.emplace_back(u"PATH=/usr/local/bin:/usr/bin:/bin");
+        environment.emplace_back(u"LANG=de_DE.UTF-8");
+        environment.push_back(element(u"HOME=/var/lib/worker-"));
+        environment.emplace_back(u"OPTS=--x=1 & --y=\"2\"");
+        environment.emplace_back(u"GREETING=Gr\u00fc\u00df Gott");
+        instance.set(u"Environment", CimValue::array(std::move(environment)));
+        instance.set(u"Ports", CimValue::array({CimValue::Scalar(std::uint64_t{80}),
+                                                CimValue::Scalar(std::uint64_t{443}),
+                                                CimValue::Scalar(static_cast<std::uint64_t>(8000 + id % 1000))}));
+        instance.set(u"Owner", CimValue::text(u"Fixture_Base.Id=\"b1\",Sub=\"7\""));
+        instance.set(u"ProcessId", CimValue::unsignedInteger(id + 1));
+        instance.set(u"WorkingSetSize", CimValue::unsignedInteger((id + 1) * 4096 * 37));
+        instance.set(u"CreationDate", CimValue::text(u"20260102030405.123456+060"));
+        return true;
+    }
+
+private:
+    std::size_t count_;
+    std::size_t at_ = 0;
+};
+
+class LiveShapedProvider final : public wbem::Provider {
+public:
+    explicit LiveShapedProvider(std::size_t count) : count_(count) {}
+    std::unique_ptr<wbem::InstanceCursor> open() override { return std::make_unique<LiveShapedCursor>(count_); }
+
+private:
+    std::size_t count_;
 };
 
 struct TypeName {
@@ -202,7 +271,8 @@ std::unique_ptr<wbem::Provider> generatorProvider(std::size_t count, std::size_t
     return std::make_unique<GeneratorProvider>(count, produced);
 }
 
-bool addFixtureClasses(wbem::Repository& repository, std::size_t generated, std::size_t* produced) {
+bool addFixtureClasses(wbem::Repository& repository, std::size_t generated, std::size_t* produced,
+                       std::size_t liveShaped) {
     return addAllTypes(repository) && addHierarchy(repository) &&
            repository.addClass(ClassDefinition{std::u16string(kEmpty), u"", {{u"Name", CIM_STRING, true}}}) &&
            repository.addProvider(kEmpty, listProvider({})) &&
@@ -213,7 +283,22 @@ bool addFixtureClasses(wbem::Repository& repository, std::size_t generated, std:
                                           {u"Name", CIM_STRING, false},
                                           {u"Payload", CIM_STRING, false},
                                           {u"Value", CIM_SINT64, false}}}) &&
-           repository.addProvider(kGenerated, generatorProvider(generated, produced));
+           repository.addProvider(kGenerated, generatorProvider(generated, produced)) &&
+           repository.addClass(ClassDefinition{std::u16string(kLiveShaped),
+                                               u"",
+                                               {{u"Handle", CIM_STRING, true},
+                                                {u"Name", CIM_STRING, false},
+                                                {u"Caption", CIM_STRING, false},
+                                                {u"CommandLine", CIM_STRING, false},
+                                                {u"ExecutablePath", CIM_STRING, false},
+                                                {u"Description", CIM_STRING, false},
+                                                {u"Environment", CIM_STRING | CIM_FLAG_ARRAY, false},
+                                                {u"Ports", CIM_UINT16 | CIM_FLAG_ARRAY, false},
+                                                {u"Owner", CIM_REFERENCE, false},
+                                                {u"ProcessId", CIM_UINT32, false},
+                                                {u"WorkingSetSize", CIM_UINT64, false},
+                                                {u"CreationDate", CIM_DATETIME, false}}}) &&
+           repository.addProvider(kLiveShaped, std::make_unique<LiveShapedProvider>(liveShaped));
 }
 
 } // namespace zv::fixtures

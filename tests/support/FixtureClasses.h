@@ -13,6 +13,9 @@
 //   Fixture_Unprovided key Name; no provider at all.
 //   Fixture_Generated  key Id (uint32); Name, Payload (string), Value (sint64):
 //                      the number of instances given to addFixtureClasses.
+//   Fixture_LiveShaped key Handle; texts with markup characters and non-ASCII
+//                      letters, a string and a uint16 array, a reference,
+//                      numbers and a date: the shape of the live classes.
 
 #include <cstddef>
 #include <memory>
@@ -30,6 +33,7 @@ inline constexpr std::u16string_view kLeaf = u"Fixture_Leaf";
 inline constexpr std::u16string_view kEmpty = u"Fixture_Empty";
 inline constexpr std::u16string_view kUnprovided = u"Fixture_Unprovided";
 inline constexpr std::u16string_view kGenerated = u"Fixture_Generated";
+inline constexpr std::u16string_view kLiveShaped = u"Fixture_LiveShaped";
 
 // The values of the "full" instance of Fixture_AllTypes.
 inline constexpr std::int64_t kFullS8 = -5;
@@ -56,6 +60,7 @@ std::unique_ptr<wbem::Provider> listProvider(std::vector<wbem::Instance> instanc
 std::unique_ptr<wbem::Provider> generatorProvider(std::size_t count, std::size_t* produced = nullptr);
 
 // Adds every fixture class with its provider. False if the repository refused one.
-bool addFixtureClasses(wbem::Repository& repository, std::size_t generated = 3, std::size_t* produced = nullptr);
+bool addFixtureClasses(wbem::Repository& repository, std::size_t generated = 3, std::size_t* produced = nullptr,
+                       std::size_t liveShaped = 2);
 
 } // namespace zv::fixtures

@@ -14,8 +14,8 @@
 namespace zv::test {
 
 struct BindMount {
-    std::string source; // an existing folder of the test
-    std::string target; // the machine folder it hides, for the child only
+    std::string source; // an existing folder (or file) of the test
+    std::string target; // the machine folder (or file) it hides, for the child only
 };
 
 // A fresh tmpfs for the child only, mounted after the bind mounts.

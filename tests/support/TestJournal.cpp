@@ -117,7 +117,8 @@ std::vector<JournalEntry> readMatching(const std::string& matches, std::size_t e
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<JournalEntry> entries;
     for (;;) {
-        std::system("journalctl --sync >/dev/null 2>&1");
+        // Best effort: the loop reads again until the deadline anyway.
+        [[maybe_unused]] const int synced = std::system("journalctl --sync >/dev/null 2>&1");
         entries = parseExport(runForOutput(command));
         if (entries.size() >= expected || std::chrono::steady_clock::now() > deadline)
             break;

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Packs the release build into build/deb/zvtarnwick_<version>_<arch>.deb:
+# the programs, the default class list and the sample log settings as
+# conffiles, the systemd units, the manual pages, the copyright file and
+# the changelog. The version is the changelog's.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/release"
+out="$root/build/deb"
+packaging="$root/packaging"
+
+version="$(dpkg-parsechangelog -l "$packaging/deb/changelog" -S Version)"
+arch="$(dpkg --print-architecture)"
+# The staging tree lies where dpkg-shlibdeps looks for a package's files.
+tree="$out/debian/zvtarnwick"
+rm -rf "$out/debian" "$out"/zvtarnwick_*.deb
+mkdir -p "$tree"
+
+DESTDIR="$tree" cmake --install "$build" --prefix /usr --component programs --strip >/dev/null
+programs=()
+for program in "$tree"/usr/bin/*; do
+    programs+=("$(basename "$program")")
+    # The compiler's notes are of no use to the installed program.
+    strip --remove-section=.comment --remove-section=.note "$program"
+done
+
+install -D -m 0644 "$root/data/ZvTarnwick.cfg" "$tree/etc/zovrent/ZvTarnwick.cfg"
+install -D -m 0644 "$packaging/wbem.reg" "$tree/etc/zovrent/wbem.reg"
+unitdir="$(pkg-config --variable=systemdsystemunitdir systemd)"
+install -d "$tree$unitdir"
+install -m 0644 "$packaging"/systemd/zvtarnwick.service "$packaging"/systemd/zvtarnwick.timer "$tree$unitdir/"
+
+# Manual pages carry the package's version and the changelog's date.
+date="$(date -u -d "$(dpkg-parsechangelog -l "$packaging/deb/changelog" -S Date)" +%Y-%m-%d)"
+install -d "$tree/usr/share/man/man1"
+for program in "${programs[@]}"; do
+    sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$date/g" "$packaging/man/$program.1" |
+        gzip -9n >"$tree/usr/share/man/man1/$program.1.gz"
+done
+doc="$tree/usr/share/doc/zvtarnwick"
+install -D -m 0644 "$packaging/deb/copyright" "$doc/copyright"
+gzip -9n <"$packaging/deb/changelog" >"$doc/changelog.gz"
+
+# Depends: what the programs link against, and what they load at run time,
+# which dpkg-shlibdeps cannot see.
+install -d "$tree/DEBIAN"
+printf 'Source: zvtarnwick\n\nPackage: zvtarnwick\nArchitecture: any\n' >"$out/debian/control"
+binaries=()
+for program in "${programs[@]}"; do
+    binaries+=("-edebian/zvtarnwick/usr/bin/$program")
+done
+linked="$(cd "$out" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')"
+depends="$linked"
+for loaded in zlib1g libsystemd0; do
+    if ! grep -Eq "(^|, )$loaded( |,|$)" <<<"$depends"; then
+        depends="${depends:+$depends, }$loaded"
+    fi
+done
+
+reader=""
+if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
+    reader=" .\n ZvTarnwickRead lists the snapshots in the journal and extracts their\n documents."
+fi
+size="$(du -k -s --apparent-size --exclude=DEBIAN "$tree" | cut -f1)"
+sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
+    -e "s/^@READER@\$/$reader/" -e '/^$/d' "$packaging/deb/control.in" >"$tree/DEBIAN/control"
+install -m 0644 "$packaging/deb/conffiles" "$tree/DEBIAN/conffiles"
+install -m 0755 "$packaging/deb/postinst" "$packaging/deb/prerm" "$packaging/deb/postrm" "$tree/DEBIAN/"
+(cd "$tree" && find . -type f ! -path './DEBIAN/*' ! -path './etc/*' -printf '%P\0' | sort -z |
+    xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
+chmod 0644 "$tree/DEBIAN/md5sums"
+
+dpkg-deb --root-owner-group -Zxz --build "$tree" "$out/zvtarnwick_${version}_${arch}.deb" >/dev/null
+echo "$out/zvtarnwick_${version}_${arch}.deb"
