@@ -57,8 +57,14 @@ private:
 
     static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
-    // The buffers and what writes them out: the system's.
+    // The buffers and the thread that writes them out.
     struct Behind;
+    // Set up once the file is made; false when the memory cannot be had.
+    bool startBuffers();
+    // The system's: every byte to the file, and closing it; 0 or the
+    // system error code.
+    static std::uint32_t writeAll(FileHandle file, const char* bytes, std::size_t length);
+    static std::uint32_t closeFile(FileHandle file);
 
     FileHandle file_ = kNoFile;
     std::uint32_t error_ = 0;

@@ -13,6 +13,7 @@ namespace zv::platform {
 using FileHandle = HANDLE;
 using MappingHandle = HANDLE;
 using LockHandle = HANDLE;
+using ThreadHandle = HANDLE;
 inline const FileHandle kNoFile = INVALID_HANDLE_VALUE;
 inline const MappingHandle kNoMapping = nullptr;
 inline const LockHandle kNoLock = nullptr;
@@ -23,6 +24,8 @@ using FileHandle = int;
 // A file is mapped from its own descriptor.
 using MappingHandle = int;
 using LockHandle = int;
+// A pthread_t; the POSIX side checks that it is one.
+using ThreadHandle = unsigned long;
 inline constexpr FileHandle kNoFile = -1;
 inline constexpr MappingHandle kNoMapping = -1;
 inline constexpr LockHandle kNoLock = -1;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <type_traits>
 #include <vector>
 
 namespace zv::platform {
@@ -20,6 +21,8 @@ void* startThread(void* start) {
 }
 
 } // namespace
+
+static_assert(std::is_same_v<pthread_t, ThreadHandle>, "a thread handle holds a pthread_t");
 
 std::size_t usableProcessors() {
     // The set may be larger than the default one on big machines.
@@ -54,6 +57,29 @@ std::size_t runOnThreads(std::size_t count, void (*work)(void* context), void* c
     for (pthread_t thread : threads)
         ::pthread_join(thread, nullptr);
     return threads.size() + 1;
+}
+
+struct ThreadEntry {
+    static void* run(void* self) {
+        const auto* thread = static_cast<const Thread*>(self);
+        thread->work_(thread->context_);
+        return nullptr;
+    }
+};
+
+bool Thread::start(void (*work)(void* context), void* context) {
+    join();
+    work_ = work;
+    context_ = context;
+    started_ = ::pthread_create(&handle_, nullptr, ThreadEntry::run, this) == 0;
+    return started_;
+}
+
+void Thread::join() {
+    if (!started_)
+        return;
+    ::pthread_join(handle_, nullptr);
+    started_ = false;
 }
 
 } // namespace zv::platform

@@ -15,8 +15,9 @@ namespace {
 
 // The handler runs on a thread of its own; the lock keeps it from removing
 // a name that is being changed, and it ends the process while holding it.
-std::mutex& stopLock() {
-    static std::mutex lock;
+// Held again by the thread that holds the stops while it makes a file.
+std::recursive_mutex& stopLock() {
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -38,17 +39,29 @@ BOOL WINAPI onConsoleStop(DWORD event) {
 
 } // namespace
 
-void removeOnConsoleStop(std::u16string_view path) {
+void handleConsoleStop() {
     static const bool installed = ::SetConsoleCtrlHandler(&onConsoleStop, TRUE) != FALSE;
     (void)installed;
-    const std::lock_guard<std::mutex> held(stopLock());
+}
+
+void removeOnConsoleStop(std::u16string_view path) {
+    handleConsoleStop();
+    const std::lock_guard<std::recursive_mutex> held(stopLock());
     armedPaths().push_back(toWide(path));
 }
 
 void keepOnConsoleStop(std::u16string_view path) {
-    const std::lock_guard<std::mutex> held(stopLock());
+    const std::lock_guard<std::recursive_mutex> held(stopLock());
     std::vector<std::wstring>& paths = armedPaths();
     paths.erase(std::remove(paths.begin(), paths.end(), toWide(path)), paths.end());
+}
+
+void holdConsoleStop() {
+    stopLock().lock();
+}
+
+void releaseConsoleStop() {
+    stopLock().unlock();
 }
 
 } // namespace zv::platform::win32

@@ -7,9 +7,16 @@
 
 namespace zv::platform::win32 {
 
+// From now on a stop from the console ends the process as above.
+void handleConsoleStop();
 // From now on a stop from the console removes the file at `path` (too).
 void removeOnConsoleStop(std::u16string_view path);
 // The file at `path` was moved or deleted: a stop leaves that name alone.
 void keepOnConsoleStop(std::u16string_view path);
+
+// While held (by this thread, any number of times), a stop waits and takes
+// effect when the last hold ends.
+void holdConsoleStop();
+void releaseConsoleStop();
 
 } // namespace zv::platform::win32

@@ -2,57 +2,53 @@
 
 #include <windows.h>
 
-#include "platform/win32/ConsoleStop.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
-
-DocumentFile::~DocumentFile() {
-    close();
-}
 
 std::uint32_t DocumentFile::open(std::u16string_view path) {
     close();
     error_ = 0;
     pendingHigh_ = 0;
     used_ = 0;
-    // Nobody else writes it while the capture runs; a stop from the console
-    // may delete it.
-    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Only a file made here and now is written: whatever is found at the
+    // name belongs to someone else. Nobody else writes it while the capture
+    // runs; a stop from the console may delete it.
+    const std::wstring name = win32::toWide(path);
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return win32::lastError();
     file_ = file;
-    win32::removeOnConsoleStop(path);
+    if (!startBuffers()) {
+        file_ = kNoFile;
+        ::CloseHandle(file);
+        ::DeleteFileW(name.c_str());
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     put('\xEF');
     put('\xBB');
     put('\xBF');
     return 0;
 }
 
-void DocumentFile::flush() {
+std::uint32_t DocumentFile::writeAll(FileHandle file, const char* bytes, std::size_t length) {
     std::size_t done = 0;
-    while (done < used_ && error_ == 0) {
+    while (done < length) {
+        const std::size_t left = length - done;
+        const DWORD part = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!::WriteFile(file_, buffer_ + done, static_cast<DWORD>(used_ - done), &written, nullptr))
-            error_ = win32::lastError();
-        else if (written == 0)
-            error_ = ERROR_DISK_FULL;
-        else
-            done += written;
+        if (!::WriteFile(file, bytes + done, part, &written, nullptr))
+            return win32::lastError();
+        if (written == 0)
+            return ERROR_DISK_FULL;
+        done += written;
     }
-    used_ = 0;
+    return 0;
 }
 
-std::uint32_t DocumentFile::close() {
-    if (file_ == kNoFile)
-        return error_;
-    endText();
-    flush();
-    if (!::CloseHandle(file_) && error_ == 0)
-        error_ = win32::lastError();
-    file_ = kNoFile;
-    return error_;
+std::uint32_t DocumentFile::closeFile(FileHandle file) {
+    return ::CloseHandle(file) ? 0 : win32::lastError();
 }
 
 } // namespace zv::platform

@@ -32,6 +32,12 @@ std::u16string programPath() {
     return win32::fromWide(buffer, n < kPathBuffer ? n : kPathBuffer - 1);
 }
 
+// The program comes in a zip and is unpacked into a folder of its own,
+// which it may write.
+ProgramLayout programLayout(std::u16string_view programFolder) {
+    return {std::u16string(programFolder), std::u16string(programFolder)};
+}
+
 std::u16string tempDirectory() {
     wchar_t buffer[kPathBuffer] = {};
     const DWORD n = ::GetTempPathW(kPathBuffer, buffer);

@@ -174,14 +174,22 @@ TEST_F(EventLogCalls, AFailedReportKeepsTheRecordsBeforeAndGivesTheSystemsError)
     EXPECT_EQ(recorded_.deregistrations, 1);
 }
 
-TEST(EventLogSystemCalls, TheSystemsOwnFunctionsTakeARecord) {
+TEST(EventLogSystemCalls, TheSystemsOwnFunctionsTakeARecordThatIsThenFound) {
     platform::EventSource source;
-    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick"), 0u);
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", u"delivery"), 0u);
     platform::EventDataBuffer data;
     ASSERT_EQ(data.allocate(44), 0u);
     std::memset(data.data(), 0x2A, 44);
     const std::vector<std::u16string> strings = {u"1", u"2"};
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 0x400003E9u, strings, data, 44), 0u);
+    // Taken is found; a record never reported is not.
+    std::uint32_t found = 0;
+    std::u16string unreadable;
+    EXPECT_EQ(source.confirm(2, 1, found, unreadable), 0u);
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(source.confirm(2, 2, found, unreadable), 0u);
+    EXPECT_EQ(found, 1u);
+    EXPECT_TRUE(unreadable.empty());
     source.deregister();
 }
 
