@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/win32/WideText.h"
+#include "text/Utf.h"
 
 namespace zv::platform {
 
@@ -30,6 +33,25 @@ std::u16string programPath() {
     wchar_t buffer[kPathBuffer] = {};
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer, kPathBuffer);
     return win32::fromWide(buffer, n < kPathBuffer ? n : kPathBuffer - 1);
+}
+
+std::string errorText(std::uint32_t error) {
+    wchar_t* text = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    DWORD n = ::FormatMessageW(flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                               reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    // A system without English messages says it in its own language.
+    if (n == 0)
+        n = ::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    if (n == 0)
+        return "error " + std::to_string(error);
+    std::u16string message = win32::fromWide(text, n);
+    ::LocalFree(text);
+    // Its own full stop and line end; the callers add theirs.
+    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u'.' ||
+                                message.back() == u' '))
+        message.pop_back();
+    return toUtf8(message);
 }
 
 // The program comes in a zip and is unpacked into a folder of its own,

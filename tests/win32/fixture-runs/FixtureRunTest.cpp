@@ -123,43 +123,17 @@ TEST(FixtureRun, TemporaryFolderThatCannotHoldTheDocumentEndsWithThree) {
     EXPECT_NE(result.err.find("Failed to capture, error=0x00000003."), std::string::npos) << result.err;
 }
 
-// Another process reads the document, sharing reading and writing: the
-// capture can still write it, but the delivery opens it without sharing,
-// which the system refuses. (A missing zlib1.dll cannot be had under Wine:
-// its own user32.dll loads Wine's zlib1.dll into every process.)
-TEST(FixtureRun, DocumentHeldOpenByAnotherEndsTheDeliveryWithFour) {
-    WindowsRun run;
-    std::vector<HANDLE> held;
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    FILETIME stamp{};
-    ::SystemTimeToFileTime(&now, &stamp);
-    for (int second = 0; second < 6; ++second) {
-        ULARGE_INTEGER t{{stamp.dwLowDateTime, stamp.dwHighDateTime}};
-        t.QuadPart += static_cast<ULONGLONG>(second) * 10000000ull;
-        const FILETIME later{t.LowPart, t.HighPart};
-        SYSTEMTIME at{};
-        ::FileTimeToSystemTime(&later, &at);
-        wchar_t name[64];
-        std::swprintf(name, 64, L"ZvTarnwick-%04u%02u%02u-%02u%02u%02u.xml", at.wYear, at.wMonth, at.wDay, at.wHour,
-                      at.wMinute, at.wSecond);
-        const std::filesystem::path path = std::filesystem::path(run.tempPath()) / name;
-        held.push_back(::CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, CREATE_NEW, 0, nullptr));
-    }
-    const ProcessResult result = run.run({"/Config:" + classList(run, {"Fixture_Base"})});
-    for (HANDLE h : held)
-        ::CloseHandle(h);
-    EXPECT_EQ(result.exitCode, 4) << result.err;
-    EXPECT_NE(result.err.find("Failed to open, file="), std::string::npos) << result.err;
-}
-
+// The one document in the temporary folder stays, and the console names it
+// in the system's own separators.
 TEST(FixtureRun, MoveIntoAMissingFolderEndsWithFiveAndKeepsTheDocument) {
     WindowsRun run;
     const ProcessResult result = run.run({"/Config:" + classList(run, {"Fixture_Base"}), "/LogMode:file",
                                           "/Output:" + run.folder().file("missing/out.xml")});
     EXPECT_EQ(result.exitCode, 5) << result.err;
-    EXPECT_EQ(run.tempFiles().size(), 1u);
+    const std::vector<std::string> kept = run.tempFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string document = windowsPath(run.tempPath() + kept[0]);
+    EXPECT_NE(result.err.find("\nThe document was kept as " + document + "."), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -99,9 +99,8 @@ TEST(WindowsFileMapping, MapsTheWholeFileAndRefusesAnEmptyOne) {
     EXPECT_NE(file.mapView(), 0u);
 }
 
-TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndEmptiesAnOldFile) {
+TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndRefusesAnExistingFile) {
     test::TempFolder folder;
-    test::writeBytes(folder.file("doc.xml"), std::string(100, 'x'));
     DocumentFile doc;
     ASSERT_EQ(doc.open(folder.wide("doc.xml")), 0u);
     doc.write(u"<a>\n");
@@ -111,7 +110,29 @@ TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndEmptiesAnOldFile) {
     EXPECT_EQ(doc.close(), 0u);
     EXPECT_EQ(test::readBytes(folder.file("doc.xml")),
               "\xEF\xBB\xBF<a>\r\n\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n\xEF\xBF\xBD");
+    // Whatever is at the name already, the document of an earlier run too,
+    // stays as it is.
+    test::writeBytes(folder.file("old.xml"), std::string(100, 'x'));
+    EXPECT_EQ(doc.open(folder.wide("old.xml")), static_cast<std::uint32_t>(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(doc.isOpen());
+    EXPECT_EQ(test::readBytes(folder.file("old.xml")), std::string(100, 'x'));
     EXPECT_EQ(doc.open(folder.wide("no-such-folder/doc.xml")), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+}
+
+// Larger than the buffers together: the writing thread takes them in turn.
+TEST(WindowsDocumentFile, ALargeDocumentArrivesWhole) {
+    test::TempFolder folder;
+    DocumentFile doc;
+    ASSERT_EQ(doc.open(folder.wide("big.xml")), 0u);
+    std::string expected = "\xEF\xBB\xBF";
+    std::u16string line;
+    for (int i = 0; i < 200000; ++i) {
+        line = u"<VALUE>" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"</VALUE>\n";
+        doc.write(line);
+        expected += "<VALUE>" + std::string(1, static_cast<char>('a' + i % 26)) + "</VALUE>\r\n";
+    }
+    EXPECT_EQ(doc.close(), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("big.xml")), expected);
 }
 
 // A device would never end, a folder is no text.
