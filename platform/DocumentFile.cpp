@@ -242,7 +242,7 @@ DocumentFile::~DocumentFile() {
     close();
 }
 
-bool DocumentFile::startBuffers() {
+bool DocumentFile::startDocument() {
     // One buffer to begin with; the others come with the writing thread.
     behind_.reset(new (std::nothrow) Behind);
     if (behind_)
@@ -253,6 +253,9 @@ bool DocumentFile::startBuffers() {
     }
     behind_->file = file_;
     buffer_ = behind_->buffers[0].get();
+    put('\xEF');
+    put('\xBB');
+    put('\xBF');
     return true;
 }
 

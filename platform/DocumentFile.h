@@ -59,8 +59,9 @@ private:
 
     // The buffers and the thread that writes them out.
     struct Behind;
-    // Set up once the file is made; false when the memory cannot be had.
-    bool startBuffers();
+    // The buffers and the byte-order mark, once the file is made; false when
+    // the memory cannot be had.
+    bool startDocument();
     // The system's: every byte to the file, and closing it; 0 or the
     // system error code.
     static std::uint32_t writeAll(FileHandle file, const char* bytes, std::size_t length);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/OpenedFile.h"
 #include "text/Utf.h"
 
@@ -35,31 +36,17 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         return error;
     }
     file_ = fd;
-    if (!startBuffers()) {
+    if (!startDocument()) {
         file_ = kNoFile;
         ::close(fd);
         ::unlink(native.c_str());
         return ENOMEM;
     }
-    put('\xEF');
-    put('\xBB');
-    put('\xBF');
     return 0;
 }
 
 std::uint32_t DocumentFile::writeAll(FileHandle file, const char* bytes, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(file, bytes + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return static_cast<std::uint32_t>(errno);
-        if (n == 0)
-            return ENOSPC;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return posix::writeAll(file, bytes, length);
 }
 
 std::uint32_t DocumentFile::closeFile(FileHandle file) {

@@ -20,15 +20,12 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     if (file == INVALID_HANDLE_VALUE)
         return win32::lastError();
     file_ = file;
-    if (!startBuffers()) {
+    if (!startDocument()) {
         file_ = kNoFile;
         ::CloseHandle(file);
         ::DeleteFileW(name.c_str());
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    put('\xEF');
-    put('\xBB');
-    put('\xBF');
     return 0;
 }
 
