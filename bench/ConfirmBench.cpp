@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,8 @@ const DumpConfig& capturedRun() {
 // What the last delivery found: the document's size and its records.
 std::int32_t g_documentBytes = 0;
 std::uint32_t g_records = 0;
+// The insertion string that holds a record's number.
+constexpr std::size_t kRecordNumberString = 7;
 
 double sendOnly() {
     DumpConfig settings = capturedRun();
@@ -63,9 +66,16 @@ double sendOnly() {
     platform::EventSource source;
     if (!LogAsEvent::sendRecords(settings, source, g_records))
         giveUp("delivery", settings);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Untimed: the journal takes these records in before the next delivery
+    // starts, as it has between two runs, so that the next read-back does
+    // not wait for this delivery's records too.
+    std::uint32_t found = 0;
+    std::u16string unreadable;
+    source.confirm(kRecordNumberString, g_records, found, unreadable);
     source.deregister();
     g_documentBytes = settings.UncompressedSize;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds;
 }
 
 double sendAndConfirm() {

@@ -390,7 +390,7 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
     const std::string numberField = "STRING_" + std::to_string(numberString);
     std::vector<bool> seen(static_cast<std::size_t>(count) + 1, false);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEventConfirmWaitSeconds);
-    auto pause = std::chrono::milliseconds(1);
+    auto pause = std::chrono::microseconds(250);
     for (bool first = true;; first = false) {
         // A new reader each time sees the files the journal started since
         // (rotated or restarted), and needs no change notification, whose
@@ -418,7 +418,7 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
         if (found == count || now >= deadline)
             return 0;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(100));
     }
 }
 
