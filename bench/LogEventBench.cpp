@@ -67,7 +67,8 @@ struct Timed {
 
 Timed compressAlone() {
     zv::platform::FileMapping file;
-    if (file.open(zv::fromUtf8(documentPath().string())) != 0 || file.mapView() != 0)
+    if (file.open(zv::fromUtf8(documentPath().string())) != 0 || file.createMapping() != 0 ||
+        file.mapView() != 0)
         std::abort();
     const auto start = std::chrono::steady_clock::now();
     uLongf length = compressBound(static_cast<uLong>(file.size()));
