@@ -107,6 +107,11 @@ private:
     static constexpr auto kEncoded = document_detail::encode<kShape.bytes, kShape.slots>(Format.view());
 };
 
+// Text that the stream escapes as XML character data as it writes it.
+struct CharacterData {
+    std::u16string_view text;
+};
+
 // An argument as the wide formatter would print it.
 inline std::u16string_view documentText(std::u16string_view text) {
     return text;

@@ -29,7 +29,8 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
                 g_Log.LogError(u"Conversion Error (array bound), type=%d", static_cast<int>(value.vt));
             }
             for (LONG i = 0; i <= upper; ++i)
-                writeText<u"     <VALUE>%ws</VALUE>\n">(file, converter.convertArrayElement(cimType, value, i));
+                writeText<u"     <VALUE>%ws</VALUE>\n">(
+                    file, CharacterData{converter.arrayElementText(cimType, value, i)});
             writeText<u"   </VALUE.ARRAY>\n">(file);
         }
         writeText<u"  </PROPERTY.ARRAY>\n">(file);
@@ -42,7 +43,8 @@ bool Tarnwick::writeProperty(WbemConverter& converter, platform::DocumentFile& f
     } else {
         writeText<u"  <PROPERTY NAME=\"%ws\" TYPE=\"%s\">\n">(file, nameText, WbemConverter::cimTypeName(cimType));
         if (present)
-            writeText<u"  <VALUE>%ws</VALUE></PROPERTY>\n">(file, converter.convertValue(cimType, value));
+            writeText<u"  <VALUE>%ws</VALUE></PROPERTY>\n">(file,
+                                                          CharacterData{converter.valueText(cimType, value)});
         else
             writeText<u"  </PROPERTY>\n">(file);
     }

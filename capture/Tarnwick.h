@@ -44,11 +44,18 @@ public:
     static void writeText(platform::DocumentFile& file, const Args&... args) {
         using Text = DocumentFormat<Format>;
         static_assert(Text::kSlots == sizeof...(Args), "one argument for each placeholder");
-        static_assert((document_detail::isText<Args> && ... && true), "document arguments are wide texts");
+        static_assert(((document_detail::isText<Args> || std::is_same_v<Args, CharacterData>) && ... && true),
+                      "document arguments are wide texts");
         file.writeEncoded(Text::piece(0));
         [[maybe_unused]] std::size_t next = 1;
-        ((file.write(documentText(args)), file.writeEncoded(Text::piece(next++))), ...);
+        ((writeArgument(file, args), file.writeEncoded(Text::piece(next++))), ...);
     }
+
+    template <class Arg>
+    static void writeArgument(platform::DocumentFile& file, const Arg& arg) {
+        file.write(documentText(arg));
+    }
+    static void writeArgument(platform::DocumentFile& file, CharacterData data) { file.writeEscaped(data.text); }
 
     template <class... Args>
     static void format(ComString& holder, FormatString<std::type_identity_t<Args>...> format, const Args&... args) {

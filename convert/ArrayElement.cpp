@@ -5,6 +5,7 @@
 namespace zv {
 
 using convert_detail::Choice;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -33,53 +34,63 @@ bool hasElementConversion(VARTYPE elementType) {
 } // namespace
 
 std::u16string_view WbemConverter::convertArrayElement(CIMTYPE cimType, const VARIANT& value, LONG index) {
+    return arrayElement(cimType, value, index, true);
+}
+
+std::u16string_view WbemConverter::arrayElementText(CIMTYPE cimType, const VARIANT& value, LONG index) {
+    return arrayElement(cimType, value, index, false);
+}
+
+std::u16string_view WbemConverter::arrayElement(CIMTYPE cimType, const VARIANT& value, LONG index, bool escaped) {
     result_.clear();
+    escaped_ = escaped;
     // Without the array flag the payload is no array reference at all.
     if ((value.vt & VT_ARRAY) == 0 || value.parray == nullptr)
         return result_;
     const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
     switch (chosen.choice) {
     case Choice::Empty:
-        result_.append(u"empty");
+        result_.append(u"empty"sv);
         break;
     case Choice::Object:
-        result_.append(u"object");
+        result_.append(u"object"sv);
         break;
     case Choice::Reference:
         // Array elements that are references are not parsed.
-        result_.append(u"reference");
+        result_.append(u"reference"sv);
         break;
     case Choice::Format:
-        convertArray(chosen.format, value, index);
-        break;
+        return convertArray(chosen.format, value, index);
     case Choice::None:
         break;
     }
     return result_;
 }
 
-void WbemConverter::convertArray(std::u16string_view format, const VARIANT& value, LONG index) {
+std::u16string_view WbemConverter::convertArray(std::u16string_view format, const VARIANT& value, LONG index) {
     const auto elementType = static_cast<VARTYPE>(value.vt & ~VT_ARRAY);
     if (!hasElementConversion(elementType)) {
         conversionError(u"WbemConverter::convertArray", value.vt);
-        return;
+        return result_;
     }
     // An element is read only into a buffer of the type the array holds, and
     // nothing is formatted from a read that failed.
     VARTYPE stored = VT_EMPTY;
     if (SafeArrayGetVartype(value.parray, &stored) >= 0 && stored != elementType) {
         conversionError(u"WbemConverter::convertArray", value.vt);
-        return;
+        return result_;
     }
-    Variant element;
+    element_.clear();
     LONG at = index;
-    if (SafeArrayGetElement(value.parray, &at, &element->llVal) < 0) {
+    if (SafeArrayGetElement(value.parray, &at, &element_->llVal) < 0) {
         conversionError(u"WbemConverter::convertArray", value.vt);
-        return;
+        return result_;
     }
-    // The owner frees the copy of a text element.
-    element->vt = elementType;
-    formatPayload(format, *element);
+    // The copy of a text element is freed with the next element read.
+    element_->vt = elementType;
+    std::u16string_view text;
+    formatPayload(format, *element_, text);
+    return text;
 }
 
 } // namespace zv

@@ -1,9 +1,11 @@
 #include "convert/WbemConverter.h"
 
-#include "convert/XmlChars.h"
+#include "text/XmlChars.h"
 #include "log/CCommonLog.h"
 
 namespace zv {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -27,12 +29,12 @@ bool isWritableName(std::u16string_view name) {
         const char16_t c = name[i];
         if (c == u'"' || c < 0x20)
             return false;
-        if (convert_detail::isHighSurrogate(c) && i + 1 < name.size() &&
-            convert_detail::isLowSurrogate(name[i + 1])) {
+        if (xml::isHighSurrogate(c) && i + 1 < name.size() &&
+            xml::isLowSurrogate(name[i + 1])) {
             ++i;
             continue;
         }
-        if (!convert_detail::isPlainText(c))
+        if (!xml::isPlainText(c))
             return false;
     }
     return true;
@@ -134,13 +136,13 @@ void WbemConverter::convertReference(const VARIANT& value) {
                    isWritableName(className);
     }
     if (readable) {
-        result_.append(u"<NAMESPACEPATH><HOST>")
+        result_.append(u"<NAMESPACEPATH><HOST>"sv)
             .append(host)
-            .append(u"</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\"")
+            .append(u"</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\""sv)
             .append(nameSpace)
-            .append(u"\"/></LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\"")
+            .append(u"\"/></LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\""sv)
             .append(className)
-            .append(u"\">");
+            .append(u"\">"sv);
     }
     while (readable && !rest.empty()) {
         std::u16string_view keyName;
@@ -148,11 +150,11 @@ void WbemConverter::convertReference(const VARIANT& value) {
         bool quoted = false;
         readable = takeKeyBinding(rest, keyName, keyValue, quoted) && isWritableName(keyName);
         if (readable) {
-            result_.append(u"<KEYBINDING NAME=\"")
+            result_.append(u"<KEYBINDING NAME=\""sv)
                 .append(keyName)
-                .append(u"\"><KEYVALUE VALUETYPE=\"string\">");
+                .append(u"\"><KEYVALUE VALUETYPE=\"string\">"sv);
             appendKeyValue(keyValue, quoted);
-            result_.append(u"</KEYVALUE></KEYBINDING>");
+            result_.append(u"</KEYVALUE></KEYBINDING>"sv);
         }
     }
     if (!readable) {
@@ -162,7 +164,7 @@ void WbemConverter::convertReference(const VARIANT& value) {
         result_.clear();
         return;
     }
-    result_.append(u"</INSTANCENAME>");
+    result_.append(u"</INSTANCENAME>"sv);
 }
 
 } // namespace zv

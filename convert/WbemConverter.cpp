@@ -10,6 +10,7 @@
 namespace zv {
 
 using convert_detail::Choice;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -55,17 +56,17 @@ bool appendWholeNumber(std::u16string& out, std::u16string_view format, const Fo
     const auto bits = static_cast<std::uint64_t>(value);
     char digits[24];
     char* end = nullptr;
-    if (format == u"%d" || format == u"%ld")
+    if (format == u"%d"sv || format == u"%ld"sv)
         end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(bits & 0xFFFFFFFFu)).ptr;
-    else if (format == u"%lu")
+    else if (format == u"%lu"sv)
         end = std::to_chars(digits, digits + sizeof digits, bits & 0xFFFFFFFFu).ptr;
-    else if (format == u"%I64d")
+    else if (format == u"%I64d"sv)
         end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    else if (format == u"%I64u")
+    else if (format == u"%I64u"sv)
         end = std::to_chars(digits, digits + sizeof digits, bits).ptr;
-    else if (format == u"%hd")
+    else if (format == u"%hd"sv)
         end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int16_t>(bits & 0xFFFFu)).ptr;
-    else if (format == u"%hu")
+    else if (format == u"%hu"sv)
         end = std::to_chars(digits, digits + sizeof digits, bits & 0xFFFFu).ptr;
     else
         return false;
@@ -77,32 +78,44 @@ bool appendWholeNumber(std::u16string& out, std::u16string_view format, const Fo
 } // namespace
 
 std::u16string_view WbemConverter::convertValue(CIMTYPE cimType, const VARIANT& value) {
+    return scalar(cimType, value, true);
+}
+
+std::u16string_view WbemConverter::valueText(CIMTYPE cimType, const VARIANT& value) {
+    return scalar(cimType, value, false);
+}
+
+std::u16string_view WbemConverter::scalar(CIMTYPE cimType, const VARIANT& value, bool escaped) {
     result_.clear();
+    escaped_ = escaped;
     if (value.vt == VT_NULL)
         return result_;
     const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
     switch (chosen.choice) {
     case Choice::Empty:
-        result_.append(u"empty");
+        result_.append(u"empty"sv);
         break;
     case Choice::Object:
-        result_.append(u"object");
+        result_.append(u"object"sv);
         break;
     case Choice::Reference:
         convertReference(value);
         break;
     case Choice::Format:
-        convertSimple(chosen.format, value);
-        break;
+        return convertSimple(chosen.format, value);
     case Choice::None:
         break;
     }
     return result_;
 }
 
-void WbemConverter::convertSimple(std::u16string_view format, const VARIANT& value) {
-    if (!formatPayload(format, value))
+std::u16string_view WbemConverter::convertSimple(std::u16string_view format, const VARIANT& value) {
+    std::u16string_view text;
+    if (!formatPayload(format, value, text)) {
         conversionError(u"WbemConverter::convertSimple", value.vt);
+        return result_;
+    }
+    return text;
 }
 
 void WbemConverter::conversionError(std::u16string_view origin, VARTYPE vt) {
@@ -112,27 +125,36 @@ void WbemConverter::conversionError(std::u16string_view origin, VARTYPE vt) {
     result_.clear();
 }
 
-bool WbemConverter::formatPayload(std::u16string_view format, const VARIANT& value) {
+bool WbemConverter::formatPayload(std::u16string_view format, const VARIANT& value, std::u16string_view& text) {
     if (value.vt == VT_BOOL) {
-        result_.append(value.boolVal != 0 ? u"true" : u"false");
+        result_.append(value.boolVal != 0 ? u"true"sv : u"false"sv);
+        text = result_;
         return true;
     }
     if (value.vt == VT_BSTR) {
+        // Left unescaped, the COM string itself is the text; it ends in a
+        // zero character as every result does.
+        if (!escaped_ && value.bstrVal != nullptr) {
+            text = bstrView(value.bstrVal);
+            return true;
+        }
         appendText(wideText(value.bstrVal), SysStringLen(value.bstrVal));
+        text = result_;
         return true;
     }
     const std::optional<FormatArg> payload = numericPayload(value);
     if (!payload)
         return false;
-    if (appendWholeNumber(result_, format, *payload))
-        return true;
-    wformatRuntime(result_, format, std::span<const FormatArg>(&*payload, 1));
-    // A char16 is text like any other: it must not break the markup, and a
-    // zero character is the empty text.
-    if (format == convert_detail::kCharFormat) {
-        escapeXml(result_.data(), result_.size());
-        result_.assign(escape_);
+    if (!appendWholeNumber(result_, format, *payload)) {
+        wformatRuntime(result_, format, std::span<const FormatArg>(&*payload, 1));
+        // A char16 is text like any other: it must not break the markup, and a
+        // zero character is the empty text.
+        if (format == convert_detail::kCharFormat && escaped_) {
+            escapeXml(result_.data(), result_.size());
+            result_.assign(escape_);
+        }
     }
+    text = result_;
     return true;
 }
 

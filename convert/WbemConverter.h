@@ -28,6 +28,13 @@ public:
     // The text of element `index` of the array that `value` holds.
     std::u16string_view convertArrayElement(CIMTYPE cimType, const VARIANT& value, LONG index);
 
+    // The same texts before escaping, for a writer that escapes them on
+    // their way out: escaped, each is what the call above gives. A scalar
+    // reference is markup, never text to escape; it comes back as from
+    // convertValue.
+    std::u16string_view valueText(CIMTYPE cimType, const VARIANT& value);
+    std::u16string_view arrayElementText(CIMTYPE cimType, const VARIANT& value, LONG index);
+
     // Escapes for XML character data at most `count` characters of `text`,
     // stopping at a zero character; the result stays valid until the next
     // escape or conversion.
@@ -42,21 +49,27 @@ public:
     void countConversionError() { ++errorCount_; }
 
 private:
-    void convertSimple(std::u16string_view format, const VARIANT& value);
-    void convertArray(std::u16string_view format, const VARIANT& value, LONG index);
+    std::u16string_view scalar(CIMTYPE cimType, const VARIANT& value, bool escaped);
+    std::u16string_view arrayElement(CIMTYPE cimType, const VARIANT& value, LONG index, bool escaped);
+    std::u16string_view convertSimple(std::u16string_view format, const VARIANT& value);
+    std::u16string_view convertArray(std::u16string_view format, const VARIANT& value, LONG index);
     void convertReference(const VARIANT& value);
     // A key value of a reference onto the result, its path escapes undone.
     void appendKeyValue(std::u16string_view value, bool quoted);
 
-    // Appends the text of a scalar payload; false for a type without one.
-    bool formatPayload(std::u16string_view format, const VARIANT& value);
+    // The text of a scalar payload, in the result or, for a COM string left
+    // unescaped, the string itself; false for a type without one.
+    bool formatPayload(std::u16string_view format, const VARIANT& value, std::u16string_view& text);
     void appendText(const char16_t* text, std::size_t length);
     // escapeXml onto the end of out.
     void appendEscaped(std::u16string& out, const char16_t* text, std::size_t count);
     void conversionError(std::u16string_view origin, VARTYPE vt);
 
     std::uint32_t errorCount_ = 0;
+    bool escaped_ = true;
     std::u16string result_;
+    // The array element last read, kept while its text is handed out.
+    Variant element_;
     std::u16string escape_;
 };
 

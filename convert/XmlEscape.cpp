@@ -1,11 +1,11 @@
 #include "convert/WbemConverter.h"
 
-#include "convert/XmlChars.h"
+#include "text/XmlChars.h"
 
 namespace zv {
 
-using convert_detail::isHighSurrogate;
-using convert_detail::isLowSurrogate;
+using xml::isHighSurrogate;
+using xml::isLowSurrogate;
 
 // Management data does carry control characters that XML 1.0 forbids
 // (serial numbers, process names, free text); one of them would make the
@@ -49,7 +49,7 @@ void WbemConverter::appendEscaped(std::u16string& out, const char16_t* text, std
         const std::size_t runStart = i;
         while (count - i >= kBlock && plainBlock(text + i))
             i += kBlock;
-        while (i < count && convert_detail::isPlainText(text[i]))
+        while (i < count && xml::isPlainText(text[i]))
             ++i;
         out.append(text + runStart, i - runStart);
         if (i == count)
@@ -57,28 +57,13 @@ void WbemConverter::appendEscaped(std::u16string& out, const char16_t* text, std
         const char16_t c = text[i];
         if (c == 0)
             break;
-        switch (c) {
-        case u'&':
-            out.append(u"&amp;");
-            break;
-        case u'<':
-            out.append(u"&lt;");
-            break;
-        case u'>':
-            out.append(u"&gt;");
-            break;
-        case u'\r':
-            // Parsers turn a literal one into a line feed.
-            out.append(u"&#13;");
-            break;
-        default:
-            if (isHighSurrogate(c) && i + 1 < count && isLowSurrogate(text[i + 1])) {
-                out.append(text + i, 2);
-                ++i;
-            } else {
-                out.push_back(kReplacement);
-            }
-            break;
+        if (const std::string_view reference = xml::reference(c); !reference.empty()) {
+            out.append(reference.begin(), reference.end());
+        } else if (isHighSurrogate(c) && i + 1 < count && isLowSurrogate(text[i + 1])) {
+            out.append(text + i, 2);
+            ++i;
+        } else {
+            out.push_back(kReplacement);
         }
         ++i;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/DocumentFile.h"
 
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "platform/Threads.h"
 #include "text/Utf8Encode.h"
+#include "text/XmlChars.h"
 
 namespace zv::platform {
 
@@ -71,7 +73,116 @@ bool copyPlainBlock(const char16_t* p, char* out) {
 }
 #endif
 
+// Character data that is printable ASCII outside markup goes out as it is.
+constexpr bool isPlainAscii(char16_t c) {
+    return c >= 0x20 && c < 0x80 && c != u'&' && c != u'<' && c != u'>';
+}
+
+#if defined(__SSE2__)
+// Narrows the units at p into out, however many are plain, and returns a
+// mask of those that are not. Saturation narrows every unit from 0x80 on to
+// a byte that is negative or zero, so that one signed compare below the
+// space finds them together with the control characters.
+unsigned narrowCharacterData(__m128i bytes, char* out, bool whole) {
+    __m128i special = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    if (whole)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
+// Copies the plain character data at p, up to stop, narrowed into out;
+// returns the first unit that needs more, or stop.
+const char16_t* copyCharacterData(const char16_t* p, const char16_t* stop, char*& out) {
+#if defined(__SSE2__)
+    while (stop - p >= kBlock) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const unsigned special = narrowCharacterData(_mm_packus_epi16(low, high), out, true);
+        if (special != 0) {
+            const int plain = std::countr_zero(special);
+            out += plain;
+            return p + plain;
+        }
+        p += kBlock;
+        out += kBlock;
+    }
+    if (stop - p >= kHalfBlock) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned special = narrowCharacterData(_mm_packus_epi16(units, units), out, false) & 0xFFu;
+        const int plain = special != 0 ? std::countr_zero(special) : static_cast<int>(kHalfBlock);
+        out += plain;
+        p += plain;
+        if (special != 0)
+            return p;
+    }
+#endif
+    while (p < stop && isPlainAscii(*p))
+        *out++ = static_cast<char>(*p++);
+    return p;
+}
+
+// Escapes the unit at p, which is no plain ASCII and no zero, into out,
+// together with the low surrogate after it for a pair; returns the unit after.
+const char16_t* escapeUnit(const char16_t* p, const char16_t* end, char*& out) {
+    const char16_t c = *p;
+    std::uint32_t codePoint = c;
+    if (const std::string_view reference = xml::reference(c); !reference.empty()) {
+        std::memcpy(out, reference.data(), reference.size());
+        out += reference.size();
+        return p + 1;
+    }
+    if (c == u'\n') {
+        *out++ = '\r';
+        *out++ = '\n';
+        return p + 1;
+    }
+    if (xml::isHighSurrogate(c) && end - p >= 2 && xml::isLowSurrogate(p[1])) {
+        out += utf8::encode(utf8::combineSurrogates(c, p[1]), out);
+        return p + 2;
+    }
+    if (!xml::isPlainText(c))
+        codePoint = utf8::kReplacement;
+    out += utf8::encode(codePoint, out);
+    return p + 1;
+}
+
 } // namespace
+
+void DocumentFile::writeEscaped(std::u16string_view text) {
+    if (file_ == kNoFile)
+        return;
+    endText();
+    // No unit takes more than five bytes (a reference), so the room for a
+    // stretch of the text is known before it is escaped.
+    constexpr std::size_t kMostBytes = 5;
+    constexpr std::size_t kLeastRoom = kMostBytes * 16;
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        if (kBufferSize - used_ < kLeastRoom)
+            flush();
+        const std::size_t room = (kBufferSize - used_) / kMostBytes;
+        const char16_t* const stop = static_cast<std::size_t>(end - p) > room ? p + room : end;
+        char* out = buffer_ + used_;
+        while (p < stop) {
+            p = copyCharacterData(p, stop, out);
+            if (p == stop)
+                break;
+            if (*p == 0) {
+                used_ = static_cast<std::size_t>(out - buffer_);
+                return;
+            }
+            p = escapeUnit(p, end, out);
+        }
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+}
 
 void DocumentFile::write(std::u16string_view text) {
     if (file_ == kNoFile)

@@ -27,6 +27,10 @@ public:
 
     // A failed write is remembered and reported by close().
     void write(std::u16string_view text);
+    // The text as XML character data, escaped as it is encoded, in one
+    // pass: markup characters and the carriage return as references, what
+    // XML 1.0 forbids as U+FFFD. It ends at a zero character.
+    void writeEscaped(std::u16string_view text);
 
     // Bytes already in document form: ASCII, line feeds as CR LF.
     void writeEncoded(std::string_view bytes) {

@@ -180,6 +180,10 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
 // Stores a copy of *pv (for BSTR arrays, pv is the OLECHAR text; for
 // interface arrays, the interface itself, which may be null).
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+// The elements in place, as stored: whoever writes a BSTR slot hands the
+// string to the array.
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 
 #endif
 

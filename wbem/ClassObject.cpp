@@ -149,11 +149,11 @@ void ClassObject::readSystemProperty(std::size_t index, VARIANT* value, CIMTYPE*
 }
 
 void ClassObject::readProperty(std::size_t index, VARIANT* value, CIMTYPE* type, LONG* flavor) const {
-    Variant scratch;
-    VARIANT* target = value != nullptr ? value : scratch.get();
-    VariantInit(target);
-    target->vt = VT_NULL;
     if (index < kSystemCount) {
+        Variant scratch;
+        VARIANT* target = value != nullptr ? value : scratch.get();
+        VariantInit(target);
+        target->vt = VT_NULL;
         readSystemProperty(index, target, type);
         if (flavor != nullptr)
             *flavor = WBEM_FLAVOR_ORIGIN_SYSTEM;

@@ -1,9 +1,13 @@
 #include "wbem/ObjectPath.h"
 
+#include <algorithm>
+
 #include "wbem/HostRules.h"
 #include "wbem/NumberText.h"
 
 namespace zv::wbem {
+
+using namespace std::string_view_literals;
 
 bool keyText(const CimValue& value, CIMTYPE type, std::u16string& text) {
     text.clear();
@@ -28,11 +32,16 @@ void appendKeyBinding(std::u16string& path, char16_t separator, std::u16string_v
                       std::u16string_view value) {
     path.push_back(separator);
     path += name;
-    path += u"=\"";
-    for (const char16_t c : value) {
-        if (c == u'\\' || c == u'"')
-            path.push_back(u'\\');
-        path.push_back(c);
+    path += u"=\""sv;
+    // Whole runs between the characters that take a backslash.
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t special = std::min(value.find_first_of(u"\\\""sv, at), value.size());
+        path.append(value.substr(at, special - at));
+        if (special == value.size())
+            break;
+        path.push_back(u'\\');
+        path.push_back(value[special]);
+        at = special + 1;
     }
     path.push_back(u'"');
 }
@@ -46,18 +55,27 @@ bool relativePath(const ClassModel& model, const std::vector<CimValue>& values, 
     std::u16string text;
     for (std::size_t index : model.pathKeys) {
         const PropertyModel& key = model.properties[index];
-        if (index >= values.size() || !keyText(values[index], key.type, text)) {
+        if (index >= values.size()) {
             path.clear();
             return false;
         }
-        appendKeyBinding(path, separator, key.name, text);
+        // A text key goes in as it is held, without a copy.
+        const CimValue::Scalar* scalar = (key.type & CIM_FLAG_ARRAY) == 0 ? values[index].scalar() : nullptr;
+        const auto* held = scalar != nullptr ? std::get_if<std::u16string>(scalar) : nullptr;
+        if (held == nullptr && !keyText(values[index], key.type, text)) {
+            path.clear();
+            return false;
+        }
+        appendKeyBinding(path, separator, key.name, held != nullptr ? *held : text);
         separator = u',';
     }
     return true;
 }
 
 std::u16string fullPath(std::u16string_view server, std::u16string_view relative) {
-    std::u16string path = u"\\\\";
+    std::u16string path;
+    path.reserve(2 + server.size() + 1 + kNamespace.size() + 1 + relative.size());
+    path += u"\\\\"sv;
     path += server;
     path.push_back(u'\\');
     path += kNamespace;

@@ -1,6 +1,7 @@
 #include "wbem/VariantEncoding.h"
 
 #include <limits>
+#include <utility>
 
 #include "wbem/ClassObject.h"
 #include "wbem/NumberText.h"
@@ -280,17 +281,31 @@ bool encodeValue(const CimValue& value, CIMTYPE type, const EncodeSite& site, VA
     if (held == nullptr)
         return false;
     const CimValue::Array& elements = *held;
-    SAFEARRAY* array = SafeArrayCreateVector(static_cast<VARTYPE>(vt & ~VT_ARRAY), 0, static_cast<ULONG>(elements.size()));
+    const auto elementType = static_cast<VARTYPE>(vt & ~VT_ARRAY);
+    SAFEARRAY* array = SafeArrayCreateVector(elementType, 0, static_cast<ULONG>(elements.size()));
     if (array == nullptr)
         return false;
+    // Texts made for the array are handed to it as they are, not copied.
+    BSTR* texts = nullptr;
+    if (elementType == VT_BSTR && SafeArrayAccessData(array, reinterpret_cast<void**>(&texts)) < 0)
+        texts = nullptr;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         Variant element;
-        if (!encodeScalar(elements[i], base, site, element.get()) ||
-            !putElement(array, static_cast<LONG>(i), *element.get())) {
+        const bool encoded = encodeScalar(elements[i], base, site, element.get());
+        if (encoded && texts != nullptr && element->vt == VT_BSTR && element->bstrVal != nullptr) {
+            texts[i] = std::exchange(element->bstrVal, nullptr);
+            element->vt = VT_EMPTY;
+            continue;
+        }
+        if (!encoded || !putElement(array, static_cast<LONG>(i), *element.get())) {
+            if (texts != nullptr)
+                SafeArrayUnaccessData(array);
             SafeArrayDestroy(array);
             return false;
         }
     }
+    if (texts != nullptr)
+        SafeArrayUnaccessData(array);
     out->vt = vt;
     out->parray = array;
     return true;

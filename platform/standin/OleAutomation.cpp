@@ -3,6 +3,7 @@
 
 #include "platform/Ole.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -218,18 +219,21 @@ HRESULT copyElement(VARTYPE vt, const void* from, void* to, bool intoArray) {
 
 } // namespace
 
+// The elements follow the descriptor in the same block: the service makes
+// and drops a few arrays for every instance.
+constexpr std::size_t kElementsAt =
+    (sizeof(SAFEARRAY) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
 SAFEARRAY* SafeArrayCreateVector(VARTYPE elementType, LONG lowerBound, ULONG count) {
     const std::size_t size = elementSizeOf(elementType);
     if (size == 0)
         return nullptr;
-    auto* array = new (std::nothrow) SAFEARRAY{elementType, lowerBound, count, size, nullptr};
-    if (array == nullptr)
+    const std::size_t dataBytes = static_cast<std::size_t>(count) * size;
+    auto* block = static_cast<unsigned char*>(std::malloc(kElementsAt + dataBytes));
+    if (block == nullptr)
         return nullptr;
-    array->data = static_cast<unsigned char*>(std::calloc(count == 0 ? 1 : count, size));
-    if (array->data == nullptr) {
-        delete array;
-        return nullptr;
-    }
+    auto* array = new (block) SAFEARRAY{elementType, lowerBound, count, size, block + kElementsAt};
+    std::memset(array->data, 0, dataBytes);
     if (elementType == VT_VARIANT)
         for (ULONG i = 0; i < count; ++i)
             VariantInit(reinterpret_cast<VARIANT*>(array->data + i * size));
@@ -254,9 +258,19 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array) {
                 unknown->Release();
         }
     }
-    std::free(array->data);
-    delete array;
+    std::free(array);
     return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data) {
+    if (array == nullptr || data == nullptr)
+        return E_INVALIDARG;
+    *data = array->data;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY* array) {
+    return array == nullptr ? E_INVALIDARG : S_OK;
 }
 
 UINT SafeArrayGetDim(SAFEARRAY* array) {
