@@ -106,6 +106,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogVerbose(u"Class=%s.", name);
 
+            heads_.restart();
             object->BeginEnumeration(0);
             for (;;) {
                 ComString propertyName;

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "capture/DocumentFormat.h"
+#include "capture/PropertyHeads.h"
 #include "platform/DocumentFile.h"
 #include "platform/Ole.h"
 #include "platform/Wmi.h"
@@ -69,6 +70,13 @@ public:
     ComPtr<IWbemServices> services;
     std::uint32_t authenticationService = RPC_C_AUTHN_DEFAULT;
     ComString serverPrincipal;
+
+private:
+    // The opening line of a property, copied when the last instance had it.
+    template <DocumentLiteral Format>
+    void writeHead(platform::DocumentFile& file, std::u16string_view name, CIMTYPE cimType, std::u16string_view type);
+
+    PropertyHeads heads_;
 };
 
 } // namespace zv

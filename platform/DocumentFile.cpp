@@ -373,6 +373,7 @@ bool DocumentFile::startDocument() {
 void DocumentFile::flush() {
     if (used_ == 0)
         return;
+    ++buffersFilled_;
     Behind& behind = *behind_;
     // The thread starts with the first full buffer, so that a small
     // document costs none; without one the writes happen in place.
@@ -405,6 +406,7 @@ std::uint32_t DocumentFile::close() {
         error_ = writeAll(file_, buffer_, used_);
     }
     used_ = 0;
+    ++buffersFilled_;
     if (error_ == 0)
         error_ = behind_->error;
     if (const std::uint32_t closed = closeFile(file_); closed != 0 && error_ == 0)

@@ -32,7 +32,7 @@ public:
     // XML 1.0 forbids as U+FFFD. It ends at a zero character.
     void writeEscaped(std::u16string_view text);
 
-    // Bytes already in document form: ASCII, line feeds as CR LF.
+    // Bytes already in document form: UTF-8, line feeds as CR LF.
     void writeEncoded(std::string_view bytes) {
         if (pendingHigh_ != 0 || file_ == kNoFile || bytes.size() > kBufferSize - used_) {
             writeEncodedSlowly(bytes);
@@ -40,6 +40,21 @@ public:
         }
         std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
+    }
+
+    // A place in the stream, from which what is written next can be read
+    // back while it is still in the buffer being filled.
+    struct Mark {
+        std::uint64_t buffer = 0;
+        std::size_t at = 0;
+    };
+    Mark mark() const { return {buffersFilled_, used_}; }
+    // The bytes written since `from`; false when they have gone out since.
+    bool writtenSince(Mark from, std::string_view& bytes) const {
+        if (from.buffer != buffersFilled_ || from.at > used_)
+            return false;
+        bytes = std::string_view(buffer_ + from.at, used_ - from.at);
+        return true;
     }
 
     // Flushes and closes; 0 or the system error code of the first failure.
@@ -75,6 +90,8 @@ private:
     std::uint32_t error_ = 0;
     char16_t pendingHigh_ = 0;
     std::size_t used_ = 0;
+    // Counts the buffers handed on, for mark().
+    std::uint64_t buffersFilled_ = 0;
     char* buffer_ = nullptr;
     std::unique_ptr<Behind> behind_;
 };
