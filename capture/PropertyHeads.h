@@ -5,6 +5,7 @@
 // encoded again.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,8 +28,7 @@ public:
         if (current_ >= heads_.size())
             return {};
         const Head& head = heads_[current_];
-        if (head.type != type || head.name.size() != name.size() ||
-            std::memcmp(head.name.data(), name.data(), name.size() * sizeof(char16_t)) != 0)
+        if (head.type != type || head.name.size() != name.size() || !same(head.name.data(), name.data(), name.size()))
             return {};
         return head.bytes;
     }
@@ -44,6 +44,23 @@ public:
     }
 
 private:
+    // Names are short: compared in place, four units at a time.
+    static bool same(const char16_t* a, const char16_t* b, std::size_t count) {
+        std::size_t i = 0;
+        for (; count - i >= 4; i += 4) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, sizeof x);
+            std::memcpy(&y, b + i, sizeof y);
+            if (x != y)
+                return false;
+        }
+        for (; i < count; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
     struct Head {
         std::u16string name;
         CIMTYPE type = 0;

@@ -1,6 +1,7 @@
 #include "wbem/ClassObject.h"
 
 #include <new>
+#include <utility>
 
 #include "wbem/HostRules.h"
 #include "wbem/Names.h"
@@ -60,7 +61,13 @@ ClassObject* ClassObject::create(const ClassModel& model, Instance instance, Obj
 
 ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite site)
     : model_(model), values_(model.properties.size()), site_(site) {
-    std::vector<bool> seen(values_.size());
+    // Which properties have their value, on the stack for most classes.
+    constexpr std::size_t kFewProperties = 64;
+    bool few[kFewProperties] = {};
+    std::vector<bool> many(values_.size() > kFewProperties ? values_.size() : 0);
+    const auto seen = [&](std::size_t at) -> bool {
+        return at < kFewProperties ? std::exchange(few[at], true) : many[at] ? true : (many[at] = true, false);
+    };
     std::size_t position = 0;
     for (auto& [name, value] : instance.values) {
         // Providers mostly give the values in declared order.
@@ -69,10 +76,8 @@ ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite 
                                    : model.find(name);
         ++position;
         // A property the class does not declare is dropped; the first value wins.
-        if (at < values_.size() && !seen[at]) {
+        if (at < values_.size() && !seen(at))
             values_[at] = std::move(value);
-            seen[at] = true;
-        }
     }
 }
 
