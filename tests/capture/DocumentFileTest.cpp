@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "convert/WbemConverter.h"
 #include "support/Files.h"
 #include "text/Utf.h"
 
@@ -99,6 +100,47 @@ TEST_F(DocumentFileTest, EncodedBytesFollowTextInOrder) {
     }
     ASSERT_EQ(file.close(), 0u);
     EXPECT_EQ(bytes(), expected);
+}
+
+// The one-pass escaped write against escaping first and writing after:
+// markup, carriage returns, line feeds, forbidden and zero characters,
+// pairs and lone surrogates on every position of the block copy, in pieces
+// short and long, across the stretches a piece is cut into and across
+// buffer flushes.
+TEST_F(DocumentFileTest, EscapedWriteEqualsEscapingThenWriting) {
+    const std::u16string alphabet[] = {u"a", u"Z", u" ", u"&", u"<", u">", u"\r", u"\n", u"\t", u"\x01",
+                                       u"\x7F", u"\u00e9", u"\u0100", u"\u20ac", u"\u8000", u"\U0001F600",
+                                       u"\xD83D", u"\xDE00", u"\uFFFE", u"\uFFFF"};
+    // Both stop at a zero character.
+    const std::u16string cut = std::u16string(u"x<") + u'\0' + u"&y";
+    std::u16string text;
+    std::uint32_t seed = 11;
+    while (text.size() < 1500000) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t pick = (seed >> 16) % 256;
+        text += pick < 200 ? alphabet[pick % 3] : alphabet[3 + pick % (std::size(alphabet) - 3)];
+    }
+    platform::DocumentFile escaped;
+    ASSERT_EQ(escaped.open(wide()), 0u);
+    platform::DocumentFile reference;
+    const fs::path referencePath = dir_ / "reference.xml";
+    ASSERT_EQ(reference.open(fromUtf8(referencePath.string())), 0u);
+    WbemConverter converter;
+    std::size_t length = 1;
+    for (std::size_t at = 0, piece = 0; at < text.size(); at += length, ++piece) {
+        length = piece % 50 == 49 ? 120000 : piece % 97 + 1;
+        const std::u16string_view part =
+            piece % 200 == 7 ? std::u16string_view(cut) : std::u16string_view(text).substr(at, length);
+        escaped.writeEscaped(part);
+        reference.write(converter.escapeXml(part.data(), part.size()));
+        escaped.writeEncoded("|");
+        reference.writeEncoded("|");
+    }
+    ASSERT_EQ(escaped.close(), 0u);
+    ASSERT_EQ(reference.close(), 0u);
+    const std::string expected = test::readBytes(referencePath.string());
+    ASSERT_GT(expected.size(), std::size_t{1} << 20);
+    EXPECT_TRUE(bytes() == expected);
 }
 
 // Nothing found at the name is opened, followed or emptied, not even a
