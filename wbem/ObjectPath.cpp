@@ -50,6 +50,8 @@ bool relativePath(const ClassModel& model, const std::vector<CimValue>& values, 
     path.clear();
     if (model.pathKeys.empty())
         return false;
+    // Room for the usual short keys, so that the path is mostly made at once.
+    path.reserve(model.name.size() + 32 * model.pathKeys.size());
     path = model.name;
     char16_t separator = u'.';
     std::u16string text;
