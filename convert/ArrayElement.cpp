@@ -80,6 +80,21 @@ std::u16string_view WbemConverter::convertArray(std::u16string_view format, cons
         conversionError(u"WbemConverter::convertArray", value.vt);
         return result_;
     }
+    // A text element left unescaped is read where the array holds it,
+    // without a copy; any element the array does not plainly hold takes
+    // the ordinary read below, with its failures.
+    if (!escaped_ && elementType == VT_BSTR && SafeArrayGetDim(value.parray) == 1) {
+        LONG lower = 0;
+        LONG upper = -1;
+        BSTR* texts = nullptr;
+        if (SafeArrayGetLBound(value.parray, 1, &lower) >= 0 && SafeArrayGetUBound(value.parray, 1, &upper) >= 0 &&
+            index >= lower && index <= upper &&
+            SafeArrayAccessData(value.parray, reinterpret_cast<void**>(&texts)) >= 0) {
+            const BSTR text = texts[index - lower];
+            SafeArrayUnaccessData(value.parray);
+            return text != nullptr ? bstrView(text) : std::u16string_view(result_);
+        }
+    }
     element_.clear();
     LONG at = index;
     if (SafeArrayGetElement(value.parray, &at, &element_->llVal) < 0) {
