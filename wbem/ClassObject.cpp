@@ -61,12 +61,17 @@ ClassObject* ClassObject::create(const ClassModel& model, Instance instance, Obj
 
 ClassObject::ClassObject(const ClassModel& model, Instance instance, ObjectSite site)
     : model_(model), values_(model.properties.size()), site_(site) {
-    // Which properties have their value, on the stack for most classes.
+    // Which properties have their value: on the stack for all but the
+    // largest classes.
     constexpr std::size_t kFewProperties = 64;
     bool few[kFewProperties] = {};
     std::vector<bool> many(values_.size() > kFewProperties ? values_.size() : 0);
-    const auto seen = [&](std::size_t at) -> bool {
-        return at < kFewProperties ? std::exchange(few[at], true) : many[at] ? true : (many[at] = true, false);
+    const auto seen = [&](std::size_t at) {
+        if (at < kFewProperties)
+            return std::exchange(few[at], true);
+        const bool before = many[at];
+        many[at] = true;
+        return before;
     };
     std::size_t position = 0;
     for (auto& [name, value] : instance.values) {
