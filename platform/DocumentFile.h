@@ -43,12 +43,18 @@ public:
     }
 
     // A place in the stream, from which what is written next can be read
-    // back while it is still in the buffer being filled.
+    // back while it is still in the buffer being filled. Text left open
+    // before it (a high surrogate) is ended first, so that nothing of it
+    // is read back.
     struct Mark {
         std::uint64_t buffer = 0;
         std::size_t at = 0;
     };
-    Mark mark() const { return {buffersFilled_, used_}; }
+    Mark mark() {
+        if (pendingHigh_ != 0)
+            endText();
+        return {buffersFilled_, used_};
+    }
     // The bytes written since `from`; false when they have gone out since.
     bool writtenSince(Mark from, std::string_view& bytes) const {
         if (from.buffer != buffersFilled_ || from.at > used_)

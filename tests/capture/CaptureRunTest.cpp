@@ -11,6 +11,7 @@
 #include "capture/CaptureSession.h"
 #include "capture/DocumentText.h"
 #include "support/CaseName.h"
+#include "support/FixtureClasses.h"
 #include "support/CimDtd.h"
 #include "support/RunProcess.h"
 
@@ -167,6 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectedDocument{"hierarchy-twice", {u"Fixture_Base", u"Fixture_Generated", u"fixture_base"}, true, true, 3,
                          9, ""}),
     test::FileCaseName());
+
+// A property's opening line follows the instance's own name and type, not
+// those of the property in the same place before it: the same name with
+// another type, another name of the same length, and back again.
+TEST(CaptureRun, EachOpeningLineNamesItsOwnPropertyAndType) {
+    CaptureSession session;
+    using wbem::CimValue;
+    const auto addClass = [&session](std::u16string name, CIMTYPE countType, std::u16string last) {
+        ASSERT_TRUE(session.repository.addClass(wbem::ClassDefinition{
+            name, u"", {{u"Key", CIM_STRING, true}, {u"Count", countType, false}, {last, CIM_STRING, false}}}));
+        std::vector<wbem::Instance> instances(2);
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            instances[i].set(u"Key", CimValue::text(u"k" + std::u16string(1, static_cast<char16_t>(u'0' + i))));
+            instances[i].set(u"Count", countType == CIM_STRING ? CimValue::text(u"7") : CimValue::unsignedInteger(7));
+            instances[i].set(last, CimValue::text(u"v"));
+        }
+        ASSERT_TRUE(session.repository.addProvider(name, fixtures::listProvider(std::move(instances))));
+    };
+    addClass(u"Test_First", CIM_UINT32, u"Abc");
+    addClass(u"Test_Second", CIM_STRING, u"Abd");
+    ASSERT_EQ(session.run({u"Test_First", u"Test_Second", u"Test_First"}), 1);
+
+    std::vector<std::string> heads;
+    for (const std::string& line : lines(session))
+        if (line.rfind("  <PROPERTY NAME=\"Count\"", 0) == 0 || line.rfind("  <PROPERTY NAME=\"Ab", 0) == 0)
+            heads.push_back(line);
+    const std::string first[] = {"  <PROPERTY NAME=\"Count\" TYPE=\"uint32\">",
+                                 "  <PROPERTY NAME=\"Abc\" TYPE=\"string\">"};
+    const std::string second[] = {"  <PROPERTY NAME=\"Count\" TYPE=\"string\">",
+                                  "  <PROPERTY NAME=\"Abd\" TYPE=\"string\">"};
+    std::vector<std::string> expected;
+    for (const auto* instance : {first, first, second, second, first, first})
+        expected.insert(expected.end(), instance, instance + 2);
+    EXPECT_EQ(heads, expected);
+}
 
 TEST(CaptureRun, NoInstanceAtAllStillGivesACompleteDocumentOfElevenLines) {
     CaptureSession session;
