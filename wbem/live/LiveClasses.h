@@ -2,6 +2,7 @@
 // Puts the live classes of the machine into the service's class model.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wbem/Repository.h"
@@ -17,6 +18,10 @@ struct Refusal {
 
 // False when a class or a provider was refused; what was refused goes into
 // `refused` for the caller to report.
+// Whether the name may be one of the live classes: a name outside their
+// schemas, CIM and ZVX, in any case, is none of them.
+bool mayBeLiveClass(std::u16string_view name);
+
 bool registerLiveClasses(Repository& repository, const live::LiveSources& sources,
                          std::vector<Refusal>* refused = nullptr);
 
