@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The speed benchmarks run once each, so that a benchmark that no longer
+# runs is found here and not on the day it is needed. Their ratios are
+# shown, not judged: this machine is shared, and a limit is read from a
+# quiet one.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bench="$root/build/release/bench"
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+
+run() {
+    local label="$1"
+    shift
+    echo "-- $label"
+    if ! "$@" >"$out" 2>&1; then
+        cat "$out"
+        echo "bench-smoke: $label did not run to its end" >&2
+        exit 1
+    fi
+    if grep -q "ERROR OCCURRED" "$out"; then
+        cat "$out"
+        echo "bench-smoke: $label reported an error" >&2
+        exit 1
+    fi
+    grep "ratio=" "$out" | while read -r name rest; do
+        echo "$name $(grep -oE "(processors|[a-z_]*ratio)=[0-9.]+" <<<"$rest" | paste -sd ' ' -)"
+    done
+}
+
+run "delivery against compress2, all processors" \
+    bash "$root/scripts/with-test-journal.sh" "$bench/bench_LogEventBench" --benchmark_filter=BM_LogEventOverCompress2
+run "capture against a plain write" bash "$root/scripts/bench-capture.sh" "$bench/bench_CaptureBench"
+run "start-up against /bin/true" bash "$root/scripts/bench-startup.sh" "$bench/bench_StartupBench"
