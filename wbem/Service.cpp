@@ -30,8 +30,8 @@ void registerClasses(Repository& repository) {
 Repository& defaultRepository() {
     // The service lives as long as the process: taking its classes apart at
     // exit would only cost a short run time, and the system takes the
-    // memory back. Building them costs more than a short run's start: a
-    // run that asks for no class they could be never builds them.
+    // memory back. Building the classes takes longer than the rest of a
+    // short run's start, so a run that names none of them never builds them.
     static Repository& repository = []() -> Repository& {
         Repository& created = *new Repository;
         created.deferClasses(&mayBeLiveClass, &registerClasses);

@@ -16,12 +16,12 @@ struct Refusal {
     std::u16string className;
 };
 
-// False when a class or a provider was refused; what was refused goes into
-// `refused` for the caller to report.
 // Whether the name may be one of the live classes: a name outside their
 // schemas, CIM and ZVX, in any case, is none of them.
 bool mayBeLiveClass(std::u16string_view name);
 
+// False when a class or a provider was refused; what was refused goes into
+// `refused` for the caller to report.
 bool registerLiveClasses(Repository& repository, const live::LiveSources& sources,
                          std::vector<Refusal>* refused = nullptr);
 
