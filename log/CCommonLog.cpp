@@ -68,8 +68,8 @@ void CCommonLog::SayWhyOff() const {
     platform::writeConsole(wformat(u"Diagnostic log is off for this run: %s.\n", offReason_));
 }
 
-std::uint32_t CCommonLog::OpenLogFile(platform::SharedFile& file, const std::u16string& path) {
-    const std::uint32_t error = file.open(path);
+std::uint32_t CCommonLog::OpenLogFile(platform::SharedFile& file, const std::u16string& path, std::int64_t* size) {
+    const std::uint32_t error = file.open(path, size);
     if (platform::isRefusedFile(error))
         TurnOff(RefusalReason(u"the log file", error));
     return error;
@@ -87,11 +87,12 @@ std::uint32_t CCommonLog::WriteRecord(std::u16string_view source, std::int32_t l
     const platform::NamedLock::Hold hold(lock_);
     const std::u16string path = fileBase_ + u".log";
     platform::SharedFile file;
-    if (const std::uint32_t error = OpenLogFile(file, path))
+    // The size as opened holds until the write: other writers wait for the lock.
+    std::int64_t size = -1;
+    if (const std::uint32_t error = OpenLogFile(file, path, &size))
         return error;
 
-    std::int64_t size = 0;
-    if (file.size(size) == 0) {
+    if (size >= 0) {
         if (const std::uint32_t error = RotateIfFull(file, size))
             return error;
     }

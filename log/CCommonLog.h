@@ -101,7 +101,7 @@ private:
     // 0, or the status of a previous generation that may not be replaced.
     std::uint32_t RotateIfFull(platform::SharedFile& file, std::int64_t size);
     // Opens the log file; one that is refused turns the log off.
-    std::uint32_t OpenLogFile(platform::SharedFile& file, const std::u16string& path);
+    std::uint32_t OpenLogFile(platform::SharedFile& file, const std::u16string& path, std::int64_t* size = nullptr);
     // Nothing more is written this run.
     void TurnOff(std::u16string reason);
     void SayWhyOff() const;

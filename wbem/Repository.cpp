@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wbem/Names.h"
@@ -10,17 +11,27 @@
 namespace zv::wbem {
 
 struct Repository::Impl {
+    explicit Impl(Repository& repository) : owner(repository) {}
+
+    Repository& owner;
     std::vector<std::unique_ptr<ClassModel>> classes;
     std::map<std::u16string, ClassModel*> byName; // folded name
     std::vector<std::unique_ptr<Provider>> providers;
+    bool (*covers)(std::u16string_view) = nullptr;
+    void (*fill)(Repository&) = nullptr;
 
-    ClassModel* find(std::u16string_view name) const {
+    // Filling changes nothing a caller could tell: the deferred classes
+    // were there to be found all along.
+    ClassModel* find(std::u16string_view name) {
+        if (fill != nullptr && covers(name))
+            // Taken first: the fill looks up what it adds.
+            std::exchange(fill, nullptr)(owner);
         const auto it = byName.find(foldedName(name));
         return it == byName.end() ? nullptr : it->second;
     }
 };
 
-Repository::Repository() : impl_(std::make_unique<Impl>()) {}
+Repository::Repository() : impl_(std::make_unique<Impl>(*this)) {}
 Repository::~Repository() = default;
 
 namespace {
@@ -111,6 +122,11 @@ bool Repository::addClass(ClassDefinition definition) {
     impl_->byName.emplace(foldedName(model->name), model.get());
     impl_->classes.push_back(std::move(model));
     return true;
+}
+
+void Repository::deferClasses(bool (*covers)(std::u16string_view), void (*fill)(Repository&)) {
+    impl_->covers = covers;
+    impl_->fill = fill;
 }
 
 bool Repository::addProvider(std::u16string_view className, std::unique_ptr<Provider> provider) {

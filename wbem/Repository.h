@@ -19,6 +19,11 @@ public:
 
     // The superclass must be known already; a name is added once.
     bool addClass(ClassDefinition definition);
+    // Classes put in only when asked for: the first lookup of a name that
+    // `covers` accepts (any lookup: finding a class, adding a class or a
+    // provider) runs `fill` first, once. `covers` must accept every name
+    // that `fill` adds. Like adding, not while other threads look in.
+    void deferClasses(bool (*covers)(std::u16string_view name), void (*fill)(Repository& repository));
     // The provider of the instances of exactly this class.
     bool addProvider(std::u16string_view className, std::unique_ptr<Provider> provider);
 

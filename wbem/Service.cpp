@@ -30,13 +30,13 @@ void registerClasses(Repository& repository) {
 Repository& defaultRepository() {
     // The service lives as long as the process: taking its classes apart at
     // exit would only cost a short run time, and the system takes the
-    // memory back.
-    static Repository& repository = *new Repository;
-    static const bool registered = [] {
-        registerClasses(repository);
-        return true;
+    // memory back. Building the classes takes longer than the rest of a
+    // short run's start, so a run that names none of them never builds them.
+    static Repository& repository = []() -> Repository& {
+        Repository& created = *new Repository;
+        created.deferClasses(&mayBeLiveClass, &registerClasses);
+        return created;
     }();
-    static_cast<void>(registered);
     return repository;
 }
 

@@ -6,7 +6,7 @@
 
 namespace zv::wbem {
 
-// The classes of this machine, built on first use.
+// The classes of this machine, built at the first lookup that may find one.
 Repository& defaultRepository();
 
 // The repository that new connections serve: the default one unless one

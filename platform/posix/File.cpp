@@ -21,20 +21,23 @@ std::uint32_t lastError() {
 
 } // namespace
 
-std::uint32_t SharedFile::open(std::u16string_view path) {
+std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
     close();
     // Non-blocking so that a device or pipe at the name cannot stall the
-    // open; it is refused below.
+    // open; it is refused below. Appending, so that every write lands at
+    // the end whoever wrote last.
     int fd = -1;
     struct stat st {};
     if (const std::uint32_t error =
-            posix::openAndInspect(toSystemBytes(path), O_RDWR | O_CREAT | O_NONBLOCK, fd, st, 0644))
+            posix::openAndInspect(toSystemBytes(path), O_RDWR | O_CREAT | O_NONBLOCK | O_APPEND, fd, st, 0644))
         return posix::openRefusal(error);
     if (const std::uint32_t refusal = posix::refusalOf(st)) {
         ::close(fd);
         return refusal;
     }
     file_ = fd;
+    if (size != nullptr)
+        *size = st.st_size;
     return 0;
 }
 
@@ -47,8 +50,7 @@ std::uint32_t SharedFile::size(std::int64_t& bytes) const {
 }
 
 std::uint32_t SharedFile::seekToEnd() {
-    if (::lseek(file_, 0, SEEK_END) < 0)
-        return lastError();
+    // Opened for appending: each write goes to the end by itself.
     return 0;
 }
 

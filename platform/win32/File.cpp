@@ -36,7 +36,7 @@ std::uint32_t refusalOf(HANDLE file) {
 
 // The link itself is opened, never what it points to, so that it can be
 // refused. Who may open the file is its access list's business.
-std::uint32_t SharedFile::open(std::u16string_view path) {
+std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
     close();
     const HANDLE file = ::CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -48,6 +48,8 @@ std::uint32_t SharedFile::open(std::u16string_view path) {
         return refused;
     }
     file_ = file;
+    if (size != nullptr && this->size(*size) != 0)
+        *size = -1;
     return 0;
 }
 

@@ -104,6 +104,47 @@ TEST(ServiceRepository, RefusesWhatTheClassModelCannotHold) {
     EXPECT_FALSE(repository.addProvider(u"Missing", fixtures::listProvider({})));
 }
 
+int g_fills = 0;
+
+bool coversD(std::u16string_view name) {
+    return !name.empty() && (name[0] == u'D' || name[0] == u'd');
+}
+
+void fillD(Repository& repository) {
+    ++g_fills;
+    ASSERT_TRUE(repository.addClass({u"D_Base", u"", {{u"K", CIM_STRING, true}}}));
+    ASSERT_TRUE(repository.addClass({u"D_Leaf", u"D_Base", {}}));
+}
+
+TEST(ServiceRepository, DeferredClassesAreBuiltAtTheFirstLookupTheyMayAnswer) {
+    g_fills = 0;
+    Repository repository;
+    repository.deferClasses(&coversD, &fillD);
+    EXPECT_EQ(repository.findClass(u"Other"), nullptr);
+    EXPECT_EQ(g_fills, 0) << "a name the deferred classes cannot hold builds nothing";
+    EXPECT_TRUE(repository.addClass({u"E", u"", {}}));
+    EXPECT_EQ(g_fills, 0);
+    EXPECT_EQ(repository.findClass(u"D_Missing"), nullptr);
+    EXPECT_EQ(g_fills, 1);
+    const ClassModel* base = repository.findClass(u"d_base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(repository.classWithSubclasses(*base).size(), 2u);
+    EXPECT_EQ(g_fills, 1) << "built once";
+    EXPECT_NE(repository.findClass(u"E"), nullptr) << "what was added before stays";
+}
+
+TEST(ServiceRepository, AddingSeesTheDeferredClasses) {
+    g_fills = 0;
+    Repository adding;
+    adding.deferClasses(&coversD, &fillD);
+    EXPECT_FALSE(adding.addClass({u"D_LEAF", u"", {}})) << "a name is added once, deferred or not";
+    EXPECT_TRUE(adding.addClass({u"Mine", u"D_Base", {}})) << "a deferred superclass is known";
+    Repository providing;
+    providing.deferClasses(&coversD, &fillD);
+    EXPECT_TRUE(providing.addProvider(u"D_Leaf", fixtures::listProvider({})));
+    EXPECT_EQ(g_fills, 2);
+}
+
 TEST(ServiceObject, AnInstanceWithoutAKeyValueHasNoPath) {
     ServiceSession session;
     wbem::Instance keyless;

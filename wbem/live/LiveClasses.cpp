@@ -1,9 +1,16 @@
 #include "wbem/live/LiveClasses.h"
 
+#include "text/AsciiCase.h"
 #include "wbem/live/LiveClassDefinitions.h"
 #include "wbem/live/LiveProviders.h"
 
 namespace zv::wbem {
+
+bool mayBeLiveClass(std::u16string_view name) {
+    // The schema is the part before the first underscore.
+    const std::u16string_view schema = name.substr(0, 4);
+    return equalsIgnoringAsciiCase(schema, u"CIM_") || equalsIgnoringAsciiCase(schema, u"ZVX_");
+}
 
 bool registerLiveClasses(Repository& repository, const live::LiveSources& sources, std::vector<Refusal>* refused) {
     bool ok = true;

@@ -5,7 +5,9 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
+#include "text/AsciiCase.h"
 #include "wbem/live/LiveClassDefinitions.h"
+#include "wbem/live/LiveClasses.h"
 #include "wbem/live/LiveProviders.h"
 
 namespace zv::test {
@@ -23,6 +25,19 @@ TEST(LiveClassDefinitions, SuperclassesComeFirstAndNamesAreUnique) {
         for (const PropertyDefinition& p : definition.properties)
             EXPECT_TRUE(own.insert(p.name).second) << u8(definition.name) << "." << u8(p.name);
     }
+}
+
+// The service builds the live classes only for a name that may be one.
+TEST(LiveClassDefinitions, EveryLiveClassMayBeNamedInAnyCase) {
+    for (const ClassDefinition& definition : liveClassDefinitions()) {
+        EXPECT_TRUE(mayBeLiveClass(definition.name)) << u8(definition.name);
+        std::u16string lower = definition.name;
+        for (char16_t& c : lower)
+            c = lowerAscii(c);
+        EXPECT_TRUE(mayBeLiveClass(lower)) << u8(lower);
+    }
+    for (const char16_t* other : {u"", u"CIM", u"Zv_NoSuchClass", u"ZVXProcess", u"Win32_Process", u"__Namespace"})
+        EXPECT_FALSE(mayBeLiveClass(other)) << u8(other);
 }
 
 // The keys of each live class, as the CIM classes define them.
