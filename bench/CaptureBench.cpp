@@ -2,12 +2,15 @@
 // properties) and one shaped like the live classes (texts to escape,
 // non-ASCII letters, arrays, a reference) into a document, the whole run as
 // the program does it, and sets the time against writing the same number of
-// bytes with a plain buffered write (plain_write_ratio). Peak memory must not grow with the number of instances:
-// run one size per process (scripts/bench-capture.sh) and compare
-// peak_rss_kb.
+// bytes with a plain buffered write: plain_write_ratio is the median of the
+// runs' own ratios, each capture timed beside its plain write, so that one
+// slow moment of the machine does not decide the figure. Peak memory must
+// not grow with the number of instances: run one size per process
+// (scripts/bench-capture.sh) and compare peak_rss_kb.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,7 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
     double captureSeconds = 0;
     double plainSeconds = 0;
     double threadSeconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         platform::forgetProcessSecurityForTests();
         DumpConfig settings;
@@ -89,14 +93,20 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
             state.SkipWithError("capture failed");
             break;
         }
-        captureSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        captureSeconds += seconds;
         timespec cpuEnd{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
         threadSeconds += static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
                          static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
         state.PauseTiming();
         bytes = std::filesystem::file_size(document);
-        plainSeconds += plainWriteSeconds(plain, bytes);
+        const double plainRun = plainWriteSeconds(plain, bytes);
+        plainSeconds += plainRun;
+        ratios.push_back(plainRun > 0 ? seconds / plainRun : 0);
+        // The capture makes its document anew and refuses one that is there.
+        std::filesystem::remove(document);
+        std::filesystem::remove(plain);
         state.ResumeTiming();
     }
     std::filesystem::remove_all(folder);
@@ -107,7 +117,8 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
     state.counters["document_MB_per_s"] =
         benchmark::Counter(static_cast<double>(bytes) * iterations / captureSeconds / 1e6);
     state.counters["document_MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6);
-    state.counters["plain_write_ratio"] = benchmark::Counter(plainSeconds > 0 ? captureSeconds / plainSeconds : 0);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["plain_write_ratio"] = benchmark::Counter(ratios.empty() ? 0 : ratios[ratios.size() / 2]);
     state.counters["capture_thread_s"] = benchmark::Counter(threadSeconds / iterations);
     state.counters["plain_write_s"] = benchmark::Counter(plainSeconds / iterations);
     state.counters["peak_rss_kb"] = benchmark::Counter(peakRssKb());
@@ -116,11 +127,14 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
 void CaptureGeneratedInstances(benchmark::State& state) {
     captureInstances(state, fixtures::kGenerated);
 }
-BENCHMARK(CaptureGeneratedInstances)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Many runs of the short cases, a few of the long ones.
+BENCHMARK(CaptureGeneratedInstances)->Arg(10000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(CaptureGeneratedInstances)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void CaptureLiveShapedInstances(benchmark::State& state) {
     captureInstances(state, fixtures::kLiveShaped);
 }
-BENCHMARK(CaptureLiveShapedInstances)->Arg(10000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CaptureLiveShapedInstances)->Arg(10000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(CaptureLiveShapedInstances)->Arg(300000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
