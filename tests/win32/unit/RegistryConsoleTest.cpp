@@ -17,13 +17,21 @@
 namespace zv::platform {
 namespace {
 
-// A key of this test's own, under HKLM as the log settings are.
-constexpr wchar_t kKey[] = L"Software\\Zovrent\\ZvTarnwickTests";
+// A key of this process's own, under HKLM as the log settings are: the
+// tests run side by side in one prefix, and one's clean-up must not take
+// another's key away.
+std::u16string testKey() {
+    std::u16string key = u"Software\\Zovrent\\ZvTarnwickTests-";
+    for (const char digit : std::to_string(::GetCurrentProcessId()))
+        key.push_back(static_cast<char16_t>(digit));
+    return key;
+}
 
 class WindowsRegistry : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr),
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, name(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                                    nullptr),
                   ERROR_SUCCESS);
         const DWORD level = 2;
         ::RegSetValueExW(key_, L"LogLevel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
@@ -32,14 +40,16 @@ protected:
     }
     void TearDown() override {
         ::RegCloseKey(key_);
-        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, name());
     }
+    const wchar_t* name() const { return reinterpret_cast<const wchar_t*>(key16_.c_str()); }
+    const std::u16string key16_ = testKey();
     HKEY key_ = nullptr;
 };
 
 TEST_F(WindowsRegistry, GivesTypeSizeAndTheStoredBytes) {
     RegistryKey key;
-    ASSERT_EQ(key.openLocalMachine(u"Software\\Zovrent\\ZvTarnwickTests"), 0u);
+    ASSERT_EQ(key.openLocalMachine(key16_), 0u);
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     ASSERT_EQ(key.queryValue(u"LogFolder", type, nullptr, size), 0u);
