@@ -113,7 +113,9 @@ if [ "${1:-}" = "--inside" ]; then
     mkdir -p "$fresh/root/work/ZvTarnwick"
     tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./out --exclude=./compile_commands.json -cf - . |
         tar -C "$fresh/root/work/ZvTarnwick" -xf -
-    cp -a "$root/../shared" "$fresh/root/work/shared"
+    # Its contents, so that a ../shared that is a link still arrives whole.
+    mkdir -p "$fresh/root/work/shared"
+    cp -a "$root/../shared/." "$fresh/root/work/shared/"
 
     n=0
     while IFS= read -r command; do
