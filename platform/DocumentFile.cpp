@@ -353,6 +353,13 @@ DocumentFile::~DocumentFile() {
     close();
 }
 
+void DocumentFile::restart() {
+    close();
+    error_ = 0;
+    pendingHigh_ = 0;
+    used_ = 0;
+}
+
 bool DocumentFile::startDocument() {
     // One buffer to begin with; the others come with the writing thread.
     behind_.reset(new (std::nothrow) Behind);

@@ -87,6 +87,9 @@ private:
     // The buffers and the byte-order mark, once the file is made; false when
     // the memory cannot be had.
     bool startDocument();
+    // Closes what is open and forgets the last document's state, before a
+    // new file is made.
+    void restart();
     // The system's: every byte to the file, and closing it; 0 or the
     // system error code.
     static std::uint32_t writeAll(FileHandle file, const char* bytes, std::size_t length);

@@ -15,6 +15,15 @@ TextFileReader::~TextFileReader() {
     close();
 }
 
+void TextFileReader::close() {
+    closeFile();
+    encoding_ = Encoding::Ansi;
+    pos_ = 0;
+    end_ = 0;
+    eof_ = false;
+    queued_ = 0;
+}
+
 std::size_t TextFileReader::ensure(std::size_t count) {
     while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
         if (pos_ > 0) {

@@ -14,10 +14,7 @@
 namespace zv::platform {
 
 std::uint32_t DocumentFile::open(std::u16string_view path) {
-    close();
-    error_ = 0;
-    pendingHigh_ = 0;
-    used_ = 0;
+    restart();
     const std::string native = toSystemBytes(path);
     // Only a file made here and now is written: whatever is found at the
     // name, a file of ours included, belongs to someone else.

@@ -39,14 +39,9 @@ std::size_t TextFileReader::readSome(char* into, std::size_t room) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-void TextFileReader::close() {
+void TextFileReader::closeFile() {
     if (file_ != kNoFile)
         ::close(std::exchange(file_, kNoFile));
-    encoding_ = Encoding::Ansi;
-    pos_ = 0;
-    end_ = 0;
-    eof_ = false;
-    queued_ = 0;
 }
 
 } // namespace zv::platform

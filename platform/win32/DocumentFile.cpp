@@ -7,10 +7,7 @@
 namespace zv::platform {
 
 std::uint32_t DocumentFile::open(std::u16string_view path) {
-    close();
-    error_ = 0;
-    pendingHigh_ = 0;
-    used_ = 0;
+    restart();
     // Only a file made here and now is written: whatever is found at the
     // name belongs to someone else. Nobody else writes it while the capture
     // runs; a stop from the console may delete it.

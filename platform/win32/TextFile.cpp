@@ -31,14 +31,9 @@ std::size_t TextFileReader::readSome(char* into, std::size_t room) {
     return n;
 }
 
-void TextFileReader::close() {
+void TextFileReader::closeFile() {
     if (file_ != kNoFile)
         ::CloseHandle(std::exchange(file_, kNoFile));
-    encoding_ = Encoding::Ansi;
-    pos_ = 0;
-    end_ = 0;
-    eof_ = false;
-    queued_ = 0;
 }
 
 } // namespace zv::platform
