@@ -6,7 +6,13 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZV_BUILD_FUZZERS=ON -DZV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# The targets alone: the programs and the tests are built elsewhere.
+targets=()
+for src in "$root"/fuzz/*.cpp; do
+    name="$(basename "$src" .cpp)"
+    targets+=("fuzz_$name")
+done
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

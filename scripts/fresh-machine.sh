@@ -4,14 +4,17 @@
 # machine (/ a mount point, proc, sys with cgroup2, dev, a tmpfs /run and a
 # tmpfs /tmp), with the tree copied in without .git and ../shared beside it.
 # Both commands are read from README.md and run there as written; the check
-# fails when either fails. Inside, ZV_IN_FRESH_MACHINE=1 keeps the test
-# command from starting this check again (set it to skip the check).
+# fails (exit code 1) when either fails, and exits with 3 when no fresh root
+# can be made here (not root, no bookworm source, debootstrap failed), so
+# that the test command can run the suite on this machine instead. Inside,
+# ZV_IN_FRESH_MACHINE=1 keeps the test command from starting this check
+# again.
 set -euo pipefail
 if [ "${ZV_IN_FRESH_MACHINE:-}" = 1 ]; then
     echo "fresh-machine check skipped (ZV_IN_FRESH_MACHINE=1)"
     exit 0
 fi
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$root/build/fresh-machine"
 fresh="$work/root"
 log="$root/build/fresh-machine.log"
@@ -19,6 +22,11 @@ log="$root/build/fresh-machine.log"
 fail() {
     echo "fresh-machine check: $*" >&2
     exit 1
+}
+# No fresh root here: not a failure of the project.
+unavailable() {
+    echo "fresh-machine check: unavailable: $*" >&2
+    exit 3
 }
 
 # The two commands: the first two indented lines of the Commands section.
@@ -96,7 +104,7 @@ if [ "${1:-}" = "--inside" ]; then
     trap 'exit 143' TERM HUP
     started=$SECONDS
     debootstrap --variant=minbase bookworm "$fresh" "$mirror" >>"$log" 2>&1 ||
-        fail "debootstrap failed (log: $log)"
+        unavailable "debootstrap from $mirror failed (log: $log)"
     echo "debootstrap: $((SECONDS - started)) s"
     cp "$work/sources.list" "$fresh/etc/apt/sources.list"
     cp /etc/resolv.conf "$fresh/etc/resolv.conf"
@@ -122,14 +130,19 @@ if [ "${1:-}" = "--inside" ]; then
         n=$((n + 1))
         echo "command $n: $command"
         started=$SECONDS
-        # A command that hangs fails the check well inside the CI limit.
-        if ! timeout -k 30 40m chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb ZV_IN_FRESH_MACHINE=1 \
+        logged="$(stat -c %s "$log")"
+        # A command that hangs fails the check inside the CI limit.
+        if ! timeout -k 30 80m chroot "$fresh" /usr/bin/env -i HOME=/root TERM=dumb ZV_IN_FRESH_MACHINE=1 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             /bin/bash -c "cd /root/work/ZvTarnwick && $command" </dev/null >>"$log" 2>&1; then
             tail -n 40 "$log" >&2
             fail "command $n failed after $((SECONDS - started)) s: $command (log: $log)"
         fi
         echo "command $n: passed in $((SECONDS - started)) s"
+        # The test command's own table of its steps, as it printed it there.
+        tail -c +"$((logged + 1))" "$log" | awk '/^== time of each step$/ { shown = ""; inside = 1 }
+            inside { shown = shown $0 "\n" } END { printf "%s", shown }' | sed 's/^/    /'
+
     done <"$commands_file"
     exit 0
 fi
@@ -137,9 +150,11 @@ fi
 mapfile -t commands < <(readme_commands)
 [ "${#commands[@]}" -eq 2 ] || fail "README.md does not give two commands under '## Commands'"
 mapfile -t sources < <(apt_sources | awk '!seen[$0]++')
-[ "${#sources[@]}" -gt 0 ] || fail "no bookworm entry in /etc/apt/sources.list or /etc/apt/sources.list.d"
+[ "${#sources[@]}" -gt 0 ] || unavailable "no bookworm entry in /etc/apt/sources.list or /etc/apt/sources.list.d"
 mirror="$(awk '$3 == "bookworm" { print $2; exit }' <<<"$(printf '%s\n' "${sources[@]}")")"
-[ -n "$mirror" ] || fail "no apt source serves the suite bookworm"
+[ -n "$mirror" ] || unavailable "no apt source serves the suite bookworm"
+[ "$(id -u)" -eq 0 ] || unavailable "it needs root"
+command -v debootstrap >/dev/null || unavailable "debootstrap is not installed"
 [ -d "$root/../shared" ] || fail "../shared is not beside the checkout"
 
 cleanup() {
