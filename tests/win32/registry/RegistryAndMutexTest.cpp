@@ -268,5 +268,39 @@ TEST(EventSourceRegistration, ScriptRegistersTheProgramAndRemovesIt) {
     EXPECT_EQ(runProcess({"cmd", "/c", script, windowsProgram() + ".missing"}).exitCode, 2);
 }
 
+// What is not the program is refused before the registry is touched: its
+// folder, another file beside it, a name that is not there.
+TEST(EventSourceRegistration, ScriptRefusesAnythingButTheProgramAndHelps) {
+    const std::string script = windowsPath(std::string(ZV_SOURCE_DIR) + "/scripts/windows/register-event-source.cmd");
+    const std::string program = windowsProgram();
+    const std::string folder = program.substr(0, program.find_last_of('\\'));
+    struct Refusal {
+        std::string argument;
+        std::string message;
+    };
+    const std::vector<Refusal> refusals = {
+        {folder, "\"" + folder + "\" is a folder, not the program ZvTarnwick.exe."},
+        {folder + "\\zlib1.dll", "\"" + folder + "\\zlib1.dll\" is not the program ZvTarnwick.exe."},
+        {folder + "\\missing.exe", "No program at \"" + folder + "\\missing.exe\"."},
+    };
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Zv Tarnwick";
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.argument);
+        const ProcessResult result = runProcess({"cmd", "/c", script, r.argument});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+        HKEY source = nullptr;
+        EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &source), ERROR_FILE_NOT_FOUND);
+    }
+    for (const char* help : {"/?", "-h", "/HELP"}) {
+        SCOPED_TRACE(help);
+        const ProcessResult result = runProcess({"cmd", "/c", script, help});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_NE(result.out.find("register-event-source.cmd /remove"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("No program"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 } // namespace
 } // namespace zv::test
