@@ -53,9 +53,10 @@ std::vector<std::wstring> withStrings(std::vector<std::wstring> strings, const s
 TEST_F(ProgramResources, InformationEventShowsItsStringsByName) {
     const std::wstring text = message(0x400003E9u, withStrings(kStrings, {kRun}));
     ASSERT_FALSE(text.empty()) << ::GetLastError();
-    for (const std::wstring part : {L"01-02-26 03:04:05: record 1 of 2.", L"Uncompressed size: 14358 bytes",
-                                    L"Compressed size: 1450 bytes", L"Queries: 5", L"Instances: 8",
-                                    L"Properties: 132", L"Run identifier: " + kRun})
+    const std::vector<std::wstring> parts = {L"01-02-26 03:04:05: record 1 of 2.", L"Uncompressed size: 14358 bytes",
+                                             L"Compressed size: 1450 bytes", L"Queries: 5", L"Instances: 8",
+                                             L"Properties: 132", L"Run identifier: " + kRun};
+    for (const std::wstring& part : parts)
         EXPECT_NE(text.find(part), std::wstring::npos) << std::string(part.begin(), part.end());
 }
 
