@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,39 @@ TEST_F(ReadSettingsTable, ValuesThereButNotTakenAreNamedWithTheirReason) {
             ignored.push_back(toUtf8(text));
         EXPECT_EQ(ignored, c.ignored);
     }
+}
+
+// The samples of the two packages, their values made active with the
+// folder of the test: the same values, each taken, none ignored.
+TEST_F(ReadSettingsTable, ShippedSamplesHoldTheSameValuesAndAllAreTaken) {
+    std::filesystem::create_directory(root() / "logs");
+    std::vector<std::vector<std::string>> valueNames;
+    for (const char* sample : {"/packaging/wbem.reg", "/data/wbem-settings.reg"}) {
+        SCOPED_TRACE(sample);
+        std::istringstream in(test::readFile(std::string(ZV_SOURCE_DIR) + sample));
+        std::string active;
+        std::vector<std::string> names;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind(";\"", 0) == 0) {
+                line.erase(0, 1);
+                names.push_back(line.substr(0, line.find('=') + 1) + (line.find("=dword:") != std::string::npos ? "dword" : ""));
+                if (line.rfind("\"LogFolder\"=", 0) == 0)
+                    line = "\"LogFolder\"=\"" + (root() / "logs").string() + "\"";
+            }
+            active += line + "\r\n";
+        }
+        writeRegistry(active);
+        const LogSettings s = ReadSettings(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        EXPECT_TRUE(s.ignored.empty()) << toUtf8(s.ignored.front());
+        EXPECT_EQ(toUtf8(s.folder), (root() / "logs").string() + "/");
+        EXPECT_EQ(s.threshold, 3);
+        EXPECT_EQ(s.maxSize, 2097152);
+        valueNames.push_back(names);
+    }
+    EXPECT_EQ(valueNames[0].size(), 6u);
+    EXPECT_EQ(valueNames[0], valueNames[1]);
 }
 
 TEST_F(ReadSettingsTable, OverrideNamesComeFromTheGivenNames) {
