@@ -18,6 +18,7 @@
 #include "platform/win32/EventLogCalls.h"
 #include "support/Files.h"
 #include "support/ScopedTestLog.h"
+#include "support/WindowsRun.h"
 #include "text/Utf.h"
 
 namespace zv::test {
@@ -189,6 +190,35 @@ TEST_F(EventLogCalls, TwoDeliveriesOfOneSecondHaveIdentifiersOfTheirOwn) {
     EXPECT_EQ(recorded_.reports[0].strings.back(), toUtf8(settings_.RunId));
     EXPECT_EQ(recorded_.reports[records].strings.back(), toUtf8(second.RunId));
     EXPECT_NE(settings_.RunId, second.RunId);
+
+    // As Event Viewer shows them: the program's message table, filled with
+    // the strings of the call.
+    const std::string program = windowsProgram();
+    HMODULE messages = ::LoadLibraryExW(std::wstring(program.begin(), program.end()).c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(messages, nullptr) << ::GetLastError();
+    for (const std::size_t n : {std::size_t{0}, records}) {
+        const Report& r = recorded_.reports[n];
+        std::vector<std::wstring> wide;
+        for (const std::string& text : r.strings) {
+            const std::u16string u = fromUtf8(text);
+            wide.emplace_back(u.begin(), u.end());
+        }
+        std::vector<DWORD_PTR> arguments;
+        for (const std::wstring& w : wide)
+            arguments.push_back(reinterpret_cast<DWORD_PTR>(w.c_str()));
+        wchar_t* text = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, messages,
+            r.eventId, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&text), 0,
+            reinterpret_cast<va_list*>(arguments.data()));
+        ASSERT_GT(length, 0u) << ::GetLastError();
+        const std::wstring shown(text, length);
+        ::LocalFree(text);
+        EXPECT_NE(shown.find(L"Run identifier: " + wide.back()), std::wstring::npos)
+            << std::string(shown.begin(), shown.end());
+    }
+    ::FreeLibrary(messages);
 }
 
 TEST_F(EventLogCalls, AFailedReportKeepsTheRecordsBeforeAndGivesTheSystemsError) {
