@@ -21,6 +21,10 @@ int Tarnwick::capture(DumpConfig& settings) {
                                          u"authority on a local connection.\nThe user must use a blank "
                                          u"username/password and rely on default security.",
                                          hr);
+        else if (hr == static_cast<HRESULT>(WBEM_E_INVALID_NAMESPACE))
+            settings.ErrorText = wformat(u"Failed to connect, error=0x%08x.\nThe namespace %s does not exist on "
+                                         u"this machine.",
+                                         hr, settings.Namespace);
         else
             settings.ErrorText = wformat(u"Failed to connect, error=0x%08x.", hr);
         return 0;

@@ -22,9 +22,12 @@ target_link_options(ZvTarnwick PRIVATE -municode)
 target_link_libraries(ZvTarnwick PRIVATE zvcore)
 
 set(ZV_ZLIB_DLL /usr/x86_64-w64-mingw32/lib/zlib1.dll CACHE FILEPATH "zlib1.dll shipped with the program")
+# Beside the program, as in the zip, so that the tests run it as installed.
 add_custom_command(TARGET ZvTarnwick POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/data/ZvTarnwick.cfg
           $<TARGET_FILE_DIR:ZvTarnwick>/ZvTarnwick.cfg
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/data/ZvTarnwick-cimv2.cfg
+          $<TARGET_FILE_DIR:ZvTarnwick>/ZvTarnwick-cimv2.cfg
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZV_ZLIB_DLL} $<TARGET_FILE_DIR:ZvTarnwick>/zlib1.dll
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/data/README-windows.txt
           $<TARGET_FILE_DIR:ZvTarnwick>/README-windows.txt
@@ -32,10 +35,32 @@ add_custom_command(TARGET ZvTarnwick POST_BUILD
           $<TARGET_FILE_DIR:ZvTarnwick>/register-event-source.cmd
   VERBATIM)
 
+# The zip carries the package's version, the one of the Debian changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog zv_changelog_head LIMIT_COUNT 1)
+if(NOT zv_changelog_head MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
+  message(FATAL_ERROR "no version in the first line of packaging/deb/changelog")
+endif()
+set(ZV_VERSION ${CMAKE_MATCH_1})
+set(ZV_WINDOWS_ZIP ZvTarnwick-${ZV_VERSION}-win64.zip)
+
+# Every text file of the zip with CR LF line ends, and the sample of the
+# log settings as the registry editor writes it (UTF-16LE with its mark).
+set(zv_stage ${CMAKE_CURRENT_BINARY_DIR}/package)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(zv_text ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/windows/windows-text.py)
 add_custom_target(windows-package
-  COMMAND ${CMAKE_COMMAND} -E rm -f ZvTarnwick-win64.zip
-  COMMAND zip -q -X ZvTarnwick-win64.zip ZvTarnwick.exe zlib1.dll ZvTarnwick.cfg README-windows.txt
-          register-event-source.cmd
-  WORKING_DIRECTORY $<TARGET_FILE_DIR:ZvTarnwick>
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zv_stage} ${ZV_WINDOWS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${zv_stage}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ZvTarnwick> ${ZV_ZLIB_DLL} ${zv_stage}
+  COMMAND ${zv_text} ${PROJECT_SOURCE_DIR}/data/ZvTarnwick.cfg ${zv_stage}/ZvTarnwick.cfg
+  COMMAND ${zv_text} ${PROJECT_SOURCE_DIR}/data/ZvTarnwick-cimv2.cfg ${zv_stage}/ZvTarnwick-cimv2.cfg
+  COMMAND ${zv_text} ${PROJECT_SOURCE_DIR}/data/README-windows.txt ${zv_stage}/README-windows.txt
+  COMMAND ${zv_text} ${PROJECT_SOURCE_DIR}/scripts/windows/register-event-source.cmd
+          ${zv_stage}/register-event-source.cmd
+  COMMAND ${zv_text} --utf16 ${PROJECT_SOURCE_DIR}/data/wbem-settings.reg ${zv_stage}/wbem-settings.reg
+  COMMAND ${CMAKE_COMMAND} -E chdir ${zv_stage}
+          zip -q -X ${CMAKE_CURRENT_BINARY_DIR}/${ZV_WINDOWS_ZIP} ZvTarnwick.exe zlib1.dll ZvTarnwick.cfg
+          ZvTarnwick-cimv2.cfg README-windows.txt register-event-source.cmd wbem-settings.reg
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   DEPENDS ZvTarnwick
   VERBATIM)

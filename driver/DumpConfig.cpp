@@ -50,6 +50,11 @@ bool applyOption(DumpConfig& settings, std::u16string_view argument) {
         settings.ConfigFileName.assign(value);
         return true;
     }
+    if (equalsIgnoringAsciiCase(name, u"Namespace")) {
+        // An empty value keeps the namespace of the tool's own provider.
+        settings.Namespace = value.empty() ? std::u16string(DumpConfig::kDefaultNamespace) : std::u16string(value);
+        return true;
+    }
     if (equalsIgnoringAsciiCase(name, u"Output")) {
         settings.TargetFileName.assign(value);
         return true;
@@ -157,7 +162,8 @@ bool DumpConfig::Config(int argc, const char16_t* const* argv) {
     TempFileName = TempDirectory + ApplicationName + wformat(u"-%04d%02d%02d-%02d%02d%02d-%s.xml", now.year, now.month,
                                                              now.day, now.hour, now.minute, now.second, nameSuffix());
     RunId = NewRunId();
-    if (TargetFileName.empty())
+    DefaultTarget = TargetFileName.empty();
+    if (DefaultTarget)
         TargetFileName = layout.documentFolder + ApplicationName + stamp;
     OutputFileName = ApplicationName + stamp;
 

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
 
 class DumpConfig {
 public:
+    static constexpr std::u16string_view kDefaultNamespace = u"root\\ZVX";
+
     bool Config(int argc, const char16_t* const* argv);
     bool GetList();
     // A new random identifier of a run, as RunId holds it.
@@ -17,7 +20,8 @@ public:
 
     std::u16string DefaultConfigFileName = u"ZvTarnwick.cfg";
     std::u16string ServerName = u"localhost";
-    std::u16string Namespace = u"root\\ZVX";
+    // Option Namespace; the tool's own provider's namespace when not given.
+    std::u16string Namespace = std::u16string(kDefaultNamespace);
     std::u16string ApplicationName = u"ZvTarnwick";
     std::u16string WorkDirectory;
     std::u16string TempDirectory;
@@ -25,6 +29,9 @@ public:
     std::u16string TempFileName;
     std::u16string TargetFileName;
     std::u16string OutputFileName;
+    // The target is the time-stamped default (no Output option): it never
+    // replaces a file, and takes the next free "-2", "-3", ... name instead.
+    bool DefaultTarget = false;
     bool IgnoreNull = true;
     std::u16string LogMode = u"eventlog";
     std::int32_t QueryCount = 0;

@@ -40,6 +40,7 @@ constexpr std::u16string_view kUsage =
     u"\t/Config:<config file>       (default) 'ZvTarnwick.cfg'\n"
     u"\t/IgnoreNull:Yes|No          (default) ignore null properties\n"
     u"\t/LogMode:file|eventlog|both (default) 'eventlog'\n"
+    u"\t/Namespace:<namespace>      (default) 'root\\ZVX'\n"
     u"\t/Output:<output filename>   (default) 'ZvTarnwick-yyyymmdd-hhmmss.xml'\n"
     u"\t    * /Output is effective when selecting 'file' or 'both' for /LogMode.\n";
 

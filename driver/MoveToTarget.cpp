@@ -1,27 +1,75 @@
 #include "driver/MoveToTarget.h"
 
 #include <cstdint>
+#include <string>
 
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/File.h"
+#include "platform/NewFile.h"
+#include "text/WideFormat.h"
 
 namespace zv {
 
-bool moveToTarget(const DumpConfig& settings) {
-    const std::uint32_t status = platform::moveFileReplace(settings.TempFileName, settings.TargetFileName);
-    if (status == 0)
-        return true;
-    if (!platform::isOtherFileSystem(status))
-        return false;
+namespace {
+
+// Enough for every run of one second on one machine; the search ends.
+constexpr int kLastSuffix = 1000;
+
+void logCopy(const DumpConfig& settings, const std::u16string& target) {
     // A separate temporary folder (a tmpfs /tmp) is common on Linux; a
     // failed run there would be the default, not the exception.
     std::uint64_t bytes = 0;
     platform::fileSize(settings.TempFileName, bytes);
     g_Log.LogInformation(u"Copying the document to another file system, from=%s, to=%s, size=%I64u bytes.",
-                         platform::fileSystemOf(settings.TempFileName),
-                         platform::fileSystemOf(settings.TargetFileName), bytes);
+                         platform::fileSystemOf(settings.TempFileName), platform::fileSystemOf(target), bytes);
+}
+
+bool moveReplacing(const DumpConfig& settings) {
+    const std::uint32_t status = platform::moveFileReplace(settings.TempFileName, settings.TargetFileName);
+    if (status == 0)
+        return true;
+    if (!platform::isOtherFileSystem(status))
+        return false;
+    logCopy(settings, settings.TargetFileName);
     return platform::copyFileReplace(settings.TempFileName, settings.TargetFileName) == 0;
+}
+
+// "<name>.xml" for 1, "<name>-<n>.xml" after.
+std::u16string numberedName(const std::u16string& target, int n) {
+    if (n == 1)
+        return target;
+    constexpr std::u16string_view extension = u".xml";
+    const std::u16string stem =
+        target.ends_with(extension) ? target.substr(0, target.size() - extension.size()) : target;
+    return stem + wformat(u"-%d", n) + std::u16string(extension);
+}
+
+bool moveToFreeName(DumpConfig& settings) {
+    bool copying = false;
+    for (int n = 1; n <= kLastSuffix; ++n) {
+        const std::u16string name = numberedName(settings.TargetFileName, n);
+        std::uint32_t status = copying ? platform::copyFileNoReplace(settings.TempFileName, name)
+                                       : platform::moveFileNoReplace(settings.TempFileName, name);
+        if (!copying && platform::isOtherFileSystem(status)) {
+            copying = true;
+            logCopy(settings, name);
+            status = platform::copyFileNoReplace(settings.TempFileName, name);
+        }
+        if (status == 0) {
+            settings.TargetFileName = name;
+            return true;
+        }
+        if (!platform::alreadyExists(status))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool moveToTarget(DumpConfig& settings) {
+    return settings.DefaultTarget ? moveToFreeName(settings) : moveReplacing(settings);
 }
 
 } // namespace zv

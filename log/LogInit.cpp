@@ -3,6 +3,7 @@
 #include "log/LogSettings.h"
 #include "platform/File.h"
 #include "platform/System.h"
+#include "text/WideFormat.h"
 
 namespace zv {
 
@@ -36,7 +37,11 @@ void CCommonLog::LogInit(std::u16string_view logName, std::u16string_view module
     }
 
     const std::u16string fileName = std::u16string(logName) + u".log";
-    if (tryOpen(settings.folder + fileName) != 0) {
+    if (const std::uint32_t refused = tryOpen(settings.folder + fileName)) {
+        if (settings.folder != platform::defaultLogFolder())
+            settings.ignored.push_back(wformat(u"The log setting \"LogFolder\" is ignored: the log file cannot be "
+                                               u"opened in %s, error=0x%08x.",
+                                               settings.folder, refused));
         settings.folder = platform::defaultLogFolder();
         if (const std::uint32_t error = tryOpen(settings.folder + fileName)) {
             stayOff(platform::isRefusedFile(error) || platform::isExistingFolder(settings.folder)
@@ -60,10 +65,16 @@ void CCommonLog::LogInit(std::u16string_view logName, std::u16string_view module
     maxSize_ = settings.maxSize;
     offReason_.clear();
 
+    const std::u16string source = moduleName_ + u"!CCommonLog::LogInit";
     if (threshold_ <= LOG_LEVEL_VERBOSE)
-        WriteRecord(moduleName_ + u"!CCommonLog::LogInit", LOG_LEVEL_VERBOSE,
+        WriteRecord(source, LOG_LEVEL_VERBOSE,
                     wformat(u"A logging interface is initialized (Module=\"%s\", Level=%s, size=%ld)", moduleName_,
                             LevelName(threshold_), maxSize_));
+    // A setting that was written but not taken would otherwise go unnoticed.
+    if (threshold_ <= LOG_LEVEL_WARNING) {
+        for (const std::u16string& text : settings.ignored)
+            WriteRecord(source, LOG_LEVEL_WARNING, text);
+    }
 }
 
 } // namespace zv

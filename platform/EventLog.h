@@ -53,7 +53,8 @@ public:
 
     // Succeeds only when the event log of `server` accepts records now.
     // Every record reported carries `delivery`, which tells the records of
-    // one delivery from all others.
+    // one delivery from all others: the journal as a field of its own, the
+    // Windows event log as one more insertion string after the record's.
     std::uint32_t registerSource(std::u16string_view server, std::u16string_view source,
                                  std::u16string_view delivery);
     bool isRegistered() const { return state_ != nullptr; }

@@ -62,7 +62,7 @@ std::uint32_t inspectSharedFile(std::u16string_view path);
 bool isAbsolutePath(std::u16string_view path);
 // Whether the path names an existing folder, also through a link.
 bool isExistingFolder(std::u16string_view path);
-// Fails when the target exists.
+// Fails when the target exists (alreadyExists of platform/NewFile.h).
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to);
 // Replaces an existing target; never copies across file systems.
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to);
@@ -75,6 +75,10 @@ bool isOtherFileSystem(std::uint32_t status);
 // file is gone (also when a termination signal ends the process during the
 // copy), `to` is as it was and `from` stays.
 std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to);
+// The same copy, put at `to` only where nothing stands there; a taken name
+// fails as moveFileNoReplace does (alreadyExists of platform/NewFile.h),
+// with the new file gone.
+std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to);
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes);
 // The file system that holds path, or would hold it (a name not yet

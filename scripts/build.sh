@@ -2,7 +2,7 @@
 # Builds into build/<kind>: release (the program and benchmarks), sanitize
 # (AddressSanitizer and UndefinedBehaviorSanitizer, for the tests), windows
 # (ZvTarnwick.exe with MinGW-w64, its tests for Wine, and
-# build/windows/ZvTarnwick-win64.zip); deb builds the release and packs it
+# build/windows/ZvTarnwick-<version>-win64.zip); deb builds the release and packs it
 # into build/deb.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

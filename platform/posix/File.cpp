@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/posix/OpenedFile.h"
+#include "platform/posix/RenameNoReplace.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -96,21 +97,7 @@ bool isExistingFolder(std::u16string_view path) {
 }
 
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to) {
-    const std::string source = toSystemBytes(from);
-    const std::string target = toSystemBytes(to);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return lastError();
-    // File systems without the flag: a link fails on an existing target.
-    if (::link(source.c_str(), target.c_str()) != 0)
-        return lastError();
-    if (::unlink(source.c_str()) != 0) {
-        const std::uint32_t error = lastError();
-        ::unlink(target.c_str());
-        return error;
-    }
-    return 0;
+    return posix::renameNoReplace(toSystemBytes(from), toSystemBytes(to));
 }
 
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) {

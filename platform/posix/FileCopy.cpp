@@ -59,7 +59,9 @@ bool isOtherFileSystem(std::uint32_t status) {
     return status == EXDEV;
 }
 
-std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+namespace {
+
+std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace) {
     const std::string source = toSystemBytes(from);
     int in = -1;
     struct stat st {};
@@ -73,12 +75,22 @@ std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) 
         return error;
     if (const std::uint32_t error = copyContent(in, part.descriptor()))
         return error;
-    if (const std::uint32_t error = part.commit())
+    if (const std::uint32_t error = part.commit(replace))
         return error;
     // The target is complete; like a move that cannot delete its source, the
     // copy still counts.
     ::unlink(source.c_str());
     return 0;
+}
+
+} // namespace
+
+std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, true);
+}
+
+std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, false);
 }
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes) {

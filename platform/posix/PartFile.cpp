@@ -12,6 +12,7 @@
 #include "platform/Random.h"
 #include "platform/StopSignals.h"
 #include "platform/posix/OpenedFile.h"
+#include "platform/posix/RenameNoReplace.h"
 
 namespace zv::platform::posix {
 
@@ -134,7 +135,7 @@ std::uint32_t PartFile::create(const std::string& finalName) {
     return EEXIST;
 }
 
-std::uint32_t PartFile::commit() {
+std::uint32_t PartFile::commit(bool replace) {
     if (fd_ < 0)
         return EBADF;
     if (::fsync(fd_) != 0)
@@ -143,8 +144,12 @@ std::uint32_t PartFile::commit() {
         return static_cast<std::uint32_t>(errno);
     {
         const StopSignalsHeld blocked;
-        if (::rename(path_.c_str(), finalName_.c_str()) != 0)
-            return static_cast<std::uint32_t>(errno);
+        const std::uint32_t error = replace ? (::rename(path_.c_str(), finalName_.c_str()) == 0
+                                                   ? 0
+                                                   : static_cast<std::uint32_t>(errno))
+                                            : renameNoReplace(path_, finalName_);
+        if (error != 0)
+            return error;
         g_armed = 0;
     }
     syncFolderOf(finalName_);

@@ -23,8 +23,10 @@ public:
     int descriptor() const { return fd_; }
     const std::string& path() const { return path_; }
 
-    // Flushes the file to disk and renames it over the final name.
-    std::uint32_t commit();
+    // Flushes the file to disk and renames it to the final name: over what
+    // stands there, or, without `replace`, only where nothing does (EEXIST
+    // otherwise, and the part file stays until the object goes).
+    std::uint32_t commit(bool replace = true);
 
 private:
     void discard();

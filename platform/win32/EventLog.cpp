@@ -61,9 +61,11 @@ void EventDataBuffer::release() {
     capacity_ = 0;
 }
 
-// The handle of the registered source, and how many records it reported.
+// The handle of the registered source, the delivery's identifier and how
+// many records it reported.
 struct EventSource::State {
     HANDLE log = nullptr;
+    std::wstring delivery;
     std::uint32_t reported = 0;
 };
 
@@ -74,9 +76,11 @@ EventSource::~EventSource() {
 }
 
 // Every registration is a source of its own: the records of one delivery
-// are those reported through it.
+// are those reported through it. The event log has no field for the
+// delivery, so it goes with every record as the last insertion string,
+// after those of the record itself.
 std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16string_view source,
-                                          std::u16string_view) {
+                                          std::u16string_view delivery) {
     deregister();
     const std::wstring serverName = win32::toWide(server);
     const HANDLE log = win32::eventLogCalls().registerEventSource(serverName.empty() ? nullptr : serverName.c_str(),
@@ -85,6 +89,7 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
         return win32::lastError();
     state_ = std::make_unique<State>();
     state_->log = log;
+    state_->delivery = win32::toWide(delivery);
     return 0;
 }
 
@@ -92,22 +97,23 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
                                   std::span<const std::u16string> strings, EventDataBuffer& data,
                                   std::size_t length) {
     if (!state_ || data.data() == nullptr || length > data.capacity() || length > MAXDWORD ||
-        strings.size() > 0xFFFF)
+        strings.size() >= 0xFFFF)
         return ERROR_INVALID_PARAMETER;
     TestSeams& seam = seams();
     if (seam.failAt != 0 && --seam.failAt == 0)
         return seam.failError;
     std::vector<std::wstring> texts;
-    texts.reserve(strings.size());
+    texts.reserve(strings.size() + 1);
     for (const std::u16string& s : strings)
         texts.push_back(win32::toWide(s));
+    texts.push_back(state_->delivery);
     std::vector<LPCWSTR> pointers;
     pointers.reserve(texts.size());
     for (const std::wstring& t : texts)
         pointers.push_back(t.c_str());
     if (!win32::eventLogCalls().reportEvent(state_->log, type, category, eventId, nullptr,
                                             static_cast<WORD>(pointers.size()), static_cast<DWORD>(length),
-                                            pointers.empty() ? nullptr : pointers.data(), data.data()))
+                                            pointers.data(), data.data()))
         return win32::lastError();
     ++state_->reported;
     return 0;

@@ -1,4 +1,5 @@
 #include "platform/File.h"
+#include "platform/NewFile.h"
 
 #include <windows.h>
 
@@ -176,9 +177,11 @@ std::uint32_t copyInto(HANDLE source, HANDLE target) {
 
 } // namespace
 
-// The copy is written beside the target and renamed over it, so that the
-// target is only ever the old file or the whole new one.
-std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+namespace {
+
+// The copy is written beside the target and then given its name, so that
+// the target is only ever the old file (or nothing) or the whole new one.
+std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace) {
     const HANDLE source = ::CreateFileW(toWide(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE)
@@ -195,8 +198,8 @@ std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) 
     std::uint32_t status = copyInto(source, part);
     ::CloseHandle(part);
     ::CloseHandle(source);
-    if (status == 0 &&
-        !::MoveFileExW(partName.c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (status == 0 && !::MoveFileExW(partName.c_str(), toWide(to).c_str(), flags))
         status = lastError();
     if (status != 0)
         ::DeleteFileW(partName.c_str());
@@ -204,6 +207,20 @@ std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) 
     if (status == 0)
         deleteFile(from);
     return status;
+}
+
+} // namespace
+
+std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, true);
+}
+
+std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, false);
+}
+
+bool alreadyExists(std::uint32_t error) {
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
 }
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes) {

@@ -33,6 +33,7 @@ struct CommandLineCase {
     const char16_t* targetFileName = kDefault;
     bool ignoreNull = true;
     const char16_t* logMode = u"eventlog";
+    const char16_t* nameSpace = u"root\\ZVX";
     // When rejected: the argument the message names.
     const char16_t* rejected = nullptr;
     // What the argument records show for argv[1] on; empty: as typed.
@@ -94,6 +95,7 @@ TEST_P(DumpConfigTest, ParsesTheCommandLine) {
         EXPECT_EQ(settings.ConfigFileName, c.configFileName ? c.configFileName : work + u"ZvTarnwick.cfg");
         EXPECT_EQ(settings.IgnoreNull, c.ignoreNull);
         EXPECT_EQ(settings.LogMode, c.logMode);
+        EXPECT_EQ(settings.Namespace, c.nameSpace);
 
         const std::string output = toUtf8(settings.OutputFileName);
         std::smatch m;
@@ -113,13 +115,14 @@ TEST_P(DumpConfigTest, ParsesTheCommandLine) {
 
         const std::u16string yesNo = settings.IgnoreNull ? u"yes" : u"no";
         const std::u16string prefix = u"[Information] ZvTarnwick.exe!DumpConfig::Config| ";
-        expected.push_back(prefix + u"Namespace=root\\ZVX, ServerName=localhost, LogMode=" + settings.LogMode +
+        expected.push_back(prefix + u"Namespace=" + c.nameSpace + u", ServerName=localhost, LogMode=" + settings.LogMode +
                            u", IgnoreNull=" + yesNo + u".");
         expected.push_back(prefix + u"WorkDirectory=" + work + u", ConfigFileName=" + settings.ConfigFileName + u".");
         expected.push_back(prefix + u"TargetFileName=" + settings.TargetFileName + u", TempFileName=" +
                            settings.TempFileName + u".");
 
-        std::u16string summary = u"Namespace=root\\ZVX, ServerName=localhost\nLogMode=" + settings.LogMode +
+        std::u16string summary = u"Namespace=" + std::u16string(c.nameSpace) + u", ServerName=localhost\nLogMode=" +
+                                 settings.LogMode +
                                  u", IgnoreNull=" + yesNo + u"\nConfigFileName=" + settings.ConfigFileName + u"\n";
         if (settings.LogMode != u"eventlog")
             summary += u"TargetFileName=" + settings.TargetFileName + u"\n";
@@ -146,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                         .arguments = {u"/logmode:event"},
                         .accepted = false,
                         .rejected = u"/logmode:event"},
+        CommandLineCase{.name = "NamespaceAnyCaseKeptAsTyped",
+                        .arguments = {u"/NAMESPACE:root\\cimv2"},
+                        .accepted = true,
+                        .nameSpace = u"root\\cimv2"},
+        CommandLineCase{.name = "LaterEmptyNamespaceIsTheDefault",
+                        .arguments = {u"/Namespace:root\\cimv2", u"-namespace:"},
+                        .accepted = true},
         CommandLineCase{.name = "IgnoreNullNo", .arguments = {u"/IgnoreNull:NO"}, .accepted = true, .ignoreNull = false},
         CommandLineCase{.name = "IgnoreNullYesAfterNo",
                         .arguments = {u"/IgnoreNull:no", u"/ignorenull:Yes"},

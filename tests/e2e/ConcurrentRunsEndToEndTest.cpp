@@ -148,6 +148,55 @@ TEST_F(ConcurrentRuns, FileModeWithOneSharedTarget) {
     expectOwnDocumentsInOneSecond(sandbox_);
 }
 
+// The time stamp of the local time `t`, as the default names carry it.
+std::string stampOf(std::time_t t) {
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+// Without an Output option the runs of one second share the default name:
+// none replaces a document that is there, each takes the next free
+// numbered name and says which, and each document keeps the plain name in
+// its comment.
+TEST_F(ConcurrentRuns, FileModeWithTheDefaultTargetReplacesNoDocument) {
+    const std::string bin = sandbox_.folder().file("bin");
+    fs::create_directories(bin);
+    fs::copy_file(test::programPath(), bin + "/ZvTarnwick");
+    std::vector<std::string> earlier;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t < now + 30; ++t) {
+        earlier.push_back(bin + "/ZvTarnwick-" + stampOf(t) + ".xml");
+        test::writeBytes(earlier.back(), "an earlier run's document");
+    }
+    waitForNextSecond();
+    std::vector<RunningProcess> running;
+    for (int i = 0; i < kRuns; ++i)
+        running.push_back(test::startProcess({bin + "/ZvTarnwick", "/Config:" + list_, "/LogMode:file"},
+                                             sandbox_.options));
+    std::set<std::string> targets;
+    static const std::regex saved("Saved to file, file=(.*/ZvTarnwick-([0-9]{8}-[0-9]{6})-([0-9]+)\\.xml)\\.$");
+    for (RunningProcess& run : running) {
+        const ProcessResult r = run.finish();
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.err, m, saved)) << r.err;
+        EXPECT_GE(std::stoi(m[3].str()), 2);
+        targets.insert(m[1].str());
+        RunStatistics statistics;
+        ASSERT_TRUE(test::statisticsOf(r.err, statistics)) << r.err;
+        const std::string document = test::readBytes(m[1].str());
+        EXPECT_EQ(test::documentProblem(document, statistics), "") << m[1].str();
+        EXPECT_NE(document.find("<!-- Filename: ZvTarnwick-" + m[2].str() + ".xml -->\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(targets.size(), static_cast<std::size_t>(kRuns)) << "each run names a document of its own";
+    for (const std::string& e : earlier)
+        EXPECT_EQ(test::readBytes(e), "an earlier run's document") << e;
+    expectOwnDocumentsInOneSecond(sandbox_);
+}
+
 TEST_F(ConcurrentRuns, EventLogModeGivesEachRunItsOwnDelivery) {
     ZV_REQUIRE_TEST_JOURNAL();
     sandbox_.useTestJournal();
@@ -186,11 +235,7 @@ TEST_F(ConcurrentRuns, FilesPlantedAtPredictableNamesDoNotStopARun) {
     std::vector<std::string> planted;
     const std::time_t now = std::time(nullptr);
     for (std::time_t t = now - 1; t < now + 30; ++t) {
-        std::tm local{};
-        ::localtime_r(&t, &local);
-        char stamp[64];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-        const std::string path = sandbox_.tempPath() + "/ZvTarnwick-" + stamp + ".xml";
+        const std::string path = sandbox_.tempPath() + "/ZvTarnwick-" + stampOf(t) + ".xml";
         if (t % 2 == 0) {
             test::writeBytes(path, "planted");
             ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);

@@ -29,6 +29,7 @@ const std::string kUsage = "Options:\n"
                            "\t/Config:<config file>       (default) 'ZvTarnwick.cfg'\n"
                            "\t/IgnoreNull:Yes|No          (default) ignore null properties\n"
                            "\t/LogMode:file|eventlog|both (default) 'eventlog'\n"
+                           "\t/Namespace:<namespace>      (default) 'root\\ZVX'\n"
                            "\t/Output:<output filename>   (default) 'ZvTarnwick-yyyymmdd-hhmmss.xml'\n"
                            "\t    * /Output is effective when selecting 'file' or 'both' for /LogMode.\n";
 
@@ -220,6 +221,27 @@ TEST(EntryEndToEnd, ExistingTargetIsReplaced) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, kBanner + summary(list, "file", target) + kNoData + "Saved to file, file=" + target + ".");
     EXPECT_TRUE(isEmptyDocument(test::readBytes(target)));
+}
+
+// Only the namespace of the tool's own provider exists here: any other is
+// explained after the service's code, and the run ends as any failed
+// connection does.
+TEST(EntryEndToEnd, MissingNamespaceIsNamedAfterTheConnectionError) {
+    ProgramSandbox sandbox;
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "Win32_BIOS\n");
+    const ProcessResult r = sandbox.run({"/Config:" + list, "/Namespace:root\\cimv2", "/LogMode:file"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.starts_with(kBanner + "Namespace=root\\cimv2, ServerName=localhost\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("Failed to connect, error=0x8004100e.\nThe namespace root\\cimv2 does not exist on "
+                                "this machine.\n"))
+        << r.err;
+    EXPECT_TRUE(tempFiles(sandbox).empty());
+    const std::vector<std::string> log = logLines(sandbox);
+    EXPECT_TRUE(contains(log, "[Error] ZvTarnwick.exe!Tarnwick::initialize| Connection error, error=0x8004100e, "
+                              "path=\\\\localhost\\root\\cimv2."));
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("does not exist"), std::string::npos) << "the log records stay as they were";
 }
 
 TEST(EntryEndToEnd, TemporaryFolderThatCannotBeWrittenEndsWithCodeThree) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -128,6 +129,39 @@ TEST_F(MoveAcrossFileSystems, ModeFileReplacesTheTargetWithTheWholeDocument) {
     EXPECT_NE(copy[3].str(), sandbox_.tempPath());
     EXPECT_EQ(std::stoull(copy[5].str()), document.size()) << "the record names the size of the whole document";
     EXPECT_EQ(log.back(), "[Information] ZvTarnwick.exe!Tarnwick::release| Released Wbem communication resources");
+}
+
+// The default target copied across: a document at its name stays, and the
+// copy goes to the next free numbered name, never over it.
+TEST_F(MoveAcrossFileSystems, DefaultTargetIsCopiedToTheNextFreeName) {
+    giveTempFolderItsOwnFileSystem();
+    test::writeBytes(list_, "ZVX_ComputerSystem\n");
+    fs::copy_file(test::programPath(), targets_ + "/ZvTarnwick");
+    // The names of the coming seconds are taken, plain and "-2".
+    std::vector<std::string> taken;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t < now + 30; ++t) {
+        std::tm local{};
+        ::localtime_r(&t, &local);
+        char stamp[64];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        for (const char* suffix : {"", "-2"}) {
+            taken.push_back(targets_ + "/ZvTarnwick-" + stamp + suffix + ".xml");
+            test::writeBytes(taken.back(), "an earlier document");
+        }
+    }
+    const ProcessResult r = test::runProcess({targets_ + "/ZvTarnwick", "/Config:" + list_, "/LogMode:file"},
+                                             sandbox_.options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("Saved to file, file=(.*-3\\.xml)\\.$"))) << r.err;
+    EXPECT_TRUE(test::readBytes(m[1].str()).ends_with(kDocumentEnd));
+    for (const std::string& t : taken)
+        EXPECT_EQ(test::readBytes(t), "an earlier document") << t;
+    EXPECT_FALSE(hasPartFile(targets_));
+    EXPECT_TRUE(namesIn(sandbox_.tempPath()).empty());
+    std::string line;
+    EXPECT_FALSE(copyRecord(logLines(sandbox_), line).empty());
 }
 
 // A target folder that cannot be written (on a read-only file system of its

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,94 @@ TEST_F(ReadSettingsTable, LogFolderMustBeAnExistingFolderGivenByItsAbsolutePath)
         EXPECT_EQ(toUtf8(s.folder), c.folder.empty() ? defaultFolder().string() + "/" : c.folder);
         EXPECT_EQ(s.threshold, 2);
     }
+}
+
+// Each value that is there but not taken is named with its reason; a
+// missing value, or an override that is not read, is not.
+TEST_F(ReadSettingsTable, ValuesThereButNotTakenAreNamedWithTheirReason) {
+    const std::string r = root().string();
+    struct IgnoredCase {
+        const char* name;
+        std::string values;
+        std::vector<std::string> ignored;
+    };
+    const std::string prefix = "The log setting ";
+    const std::vector<IgnoredCase> cases = {
+        {"all accepted", "\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=dword:00080000\r\n", {}},
+        {"level out of range", "\"LogLevel\"=dword:00000009\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n",
+         {prefix + "\"LogLevel\" is ignored: 9 is outside 1 to 5."}},
+        {"level as text", "\"LogLevel\"=\"2\"\r\n", {prefix + "\"LogLevel\" is ignored: it is a REG_SZ, not a REG_DWORD."}},
+        {"dword of two bytes", "\"LogLevel\"=hex(4):02,00\r\n",
+         {prefix + "\"LogLevel\" is ignored: it is a REG_DWORD of 2 bytes, not 4."}},
+        {"module override out of range",
+         "\"LogLevel\"=dword:00000004\r\n\"LogLevel (ZVWBEMSERVER)\"=dword:00000002\r\n"
+         "\"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)\"=dword:00000000\r\n",
+         {prefix + "\"LogLevel (ZVWBEMSERVER:ZVTARNWICK.EXE)\" is ignored: 0 is outside 1 to 5."}},
+        {"size out of range",
+         "\"LogMaxSize\"=dword:02000001\r\n",
+         {prefix + "\"LogMaxSize\" is ignored: 33554433 is outside 524288 to 33554432."}},
+        {"per-name size as binary", "\"LogMaxSize\"=dword:00080000\r\n\"LogMaxSize (ZVWBEMSERVER)\"=hex:01\r\n",
+         {prefix + "\"LogMaxSize (ZVWBEMSERVER)\" is ignored: it is a REG_BINARY, not a REG_DWORD."}},
+        {"missing folder", "\"LogFolder\"=\"" + r + "/missing\"\r\n",
+         {prefix + "\"LogFolder\" is ignored: the folder " + r + "/missing does not exist."}},
+        {"relative folder", "\"LogFolder\"=\"logs\"\r\n",
+         {prefix + "\"LogFolder\" is ignored: \"logs\" is not an absolute path."}},
+        {"folder as a number", "\"LogFolder\"=dword:00000001\r\n",
+         {prefix + "\"LogFolder\" is ignored: it is a REG_DWORD, not a REG_SZ."}},
+        {"folder without a terminator", "\"LogFolder\"=hex(2):2f,00,61,00\r\n",
+         {prefix + "\"LogFolder\" is ignored: its data is not a whole, zero-terminated text."}},
+        // %SystemRoot%\... as an administrator writes it: "/%T%" in UTF-16LE.
+        {"expandable text with a reference", "\"LogFolder\"=hex(2):2f,00,25,00,54,00,25,00,00,00\r\n",
+         {prefix + "\"LogFolder\" is ignored: it is a REG_EXPAND_SZ holding %, and nothing in it is expanded: store "
+                   "the folder itself as a REG_SZ."}},
+        {"several, in the order read",
+         "\"LogMaxSize\"=dword:00000001\r\n\"LogLevel\"=dword:00000000\r\n\"LogFolder\"=\"x\"\r\n",
+         {prefix + "\"LogFolder\" is ignored: \"x\" is not an absolute path.",
+          prefix + "\"LogLevel\" is ignored: 0 is outside 1 to 5.",
+          prefix + "\"LogMaxSize\" is ignored: 1 is outside 524288 to 33554432."}},
+    };
+    for (const IgnoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRegistry(settingsFile(c.values));
+        const LogSettings s = ReadSettings(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        std::vector<std::string> ignored;
+        for (const std::u16string& text : s.ignored)
+            ignored.push_back(toUtf8(text));
+        EXPECT_EQ(ignored, c.ignored);
+    }
+}
+
+// The samples of the two packages, their values made active with the
+// folder of the test: the same values, each taken, none ignored.
+TEST_F(ReadSettingsTable, ShippedSamplesHoldTheSameValuesAndAllAreTaken) {
+    std::filesystem::create_directory(root() / "logs");
+    std::vector<std::vector<std::string>> valueNames;
+    for (const char* sample : {"/packaging/wbem.reg", "/data/wbem-settings.reg"}) {
+        SCOPED_TRACE(sample);
+        std::istringstream in(test::readFile(std::string(ZV_SOURCE_DIR) + sample));
+        std::string active;
+        std::vector<std::string> names;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind(";\"", 0) == 0) {
+                line.erase(0, 1);
+                names.push_back(line.substr(0, line.find('=') + 1) + (line.find("=dword:") != std::string::npos ? "dword" : ""));
+                if (line.rfind("\"LogFolder\"=", 0) == 0)
+                    line = "\"LogFolder\"=\"" + (root() / "logs").string() + "\"";
+            }
+            active += line + "\r\n";
+        }
+        writeRegistry(active);
+        const LogSettings s = ReadSettings(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        EXPECT_TRUE(s.ignored.empty()) << toUtf8(s.ignored.front());
+        EXPECT_EQ(toUtf8(s.folder), (root() / "logs").string() + "/");
+        EXPECT_EQ(s.threshold, 3);
+        EXPECT_EQ(s.maxSize, 2097152);
+        valueNames.push_back(names);
+    }
+    EXPECT_EQ(valueNames[0].size(), 6u);
+    EXPECT_EQ(valueNames[0], valueNames[1]);
 }
 
 TEST_F(ReadSettingsTable, OverrideNamesComeFromTheGivenNames) {

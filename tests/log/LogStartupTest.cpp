@@ -95,6 +95,49 @@ TEST_F(LogStartup, FolderThatCannotBeOpenedFallsBackToTheDefault) {
     EXPECT_TRUE(fs::exists(lockFileFor(defaultFolder())));
 }
 
+// What was not taken is said in the log's first records, after the
+// start-up record, at level Warning.
+TEST_F(LogStartup, IgnoredSettingsAreTheFirstRecords) {
+    const fs::path missing = root() / "missing";
+    writeRegistry(settingsFile(folderValue(missing) + "\"LogLevel\"=dword:00000002\r\n\"LogMaxSize\"=dword:00000010\r\n"));
+    {
+        CCommonLog log;
+        log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+        log.SetOrigin(u"wmain");
+        log.LogWarning(u"later");
+    }
+    const auto lines = logLines(defaultFolder() / "ZvWBEMServer.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("[Verbose] ZvTarnwick.exe!CCommonLog::LogInit| A logging interface"), std::string::npos);
+    EXPECT_NE(lines[1].find("[Warning] ZvTarnwick.exe!CCommonLog::LogInit| The log setting \"LogFolder\" is ignored: "
+                            "the folder " + missing.string() + " does not exist."),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find("[Warning] ZvTarnwick.exe!CCommonLog::LogInit| The log setting \"LogMaxSize\" is ignored: "
+                            "16 is outside 524288 to 33554432."),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find("later"), std::string::npos);
+}
+
+// An existing folder where the log file cannot be made is named too.
+TEST_F(LogStartup, FolderWhereTheLogCannotBeOpenedIsNamed) {
+    const fs::path folder = root() / "conf";
+    fs::create_directory(folder);
+    fs::create_directory(folder / "ZvWBEMServer.log");
+    writeRegistry(settingsFile(folderValue(folder)));
+    {
+        CCommonLog log;
+        log.LogInit(u"ZvWBEMServer", u"ZvTarnwick.exe");
+    }
+    const auto lines = logLines(defaultFolder() / "ZvWBEMServer.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[Warning] ZvTarnwick.exe!CCommonLog::LogInit| The log setting \"LogFolder\" is ignored: "
+                            "the log file cannot be opened in " + folder.string() + "/, error=0x"),
+              std::string::npos)
+        << lines[0];
+}
+
 TEST_F(LogStartup, NoUsableFolderLeavesTheLogOffAndTouchesNoFile) {
     platform::posix::setDefaultLogFolder(fromUtf8((root() / "no-default").string() + "/"));
     writeRegistry(settingsFile(folderValue(root() / "missing") + "\"LogLevel\"=dword:00000001\r\n"));

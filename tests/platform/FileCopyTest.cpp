@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/File.h"
+#include "platform/NewFile.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "text/Utf.h"
@@ -41,6 +42,19 @@ TEST(FileCopy, FailureLeavesSourceAndTargetFolderAsTheyWere) {
     EXPECT_EQ(copyFileReplace(folder.wide("gone"), folder.wide("target.xml")), static_cast<std::uint32_t>(ENOENT));
     EXPECT_EQ(test::readBytes(folder.file("doc")), "the document");
     EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(FileCopy, WithoutReplacingATakenNameFailsAndLeavesEverything) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("doc"), "the document");
+    test::writeBytes(folder.file("target.xml"), "an older document");
+    EXPECT_TRUE(alreadyExists(copyFileNoReplace(folder.wide("doc"), folder.wide("target.xml"))));
+    EXPECT_EQ(test::readBytes(folder.file("target.xml")), "an older document");
+    EXPECT_EQ(test::readBytes(folder.file("doc")), "the document");
+    EXPECT_EQ(entriesIn(folder.path()), 2u) << "no part file is left";
+    ASSERT_EQ(copyFileNoReplace(folder.wide("doc"), folder.wide("free.xml")), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("free.xml")), "the document");
+    EXPECT_FALSE(fs::exists(folder.file("doc")));
 }
 
 TEST(FileCopy, OnlyACrossDeviceMoveCallsForTheCopy) {

@@ -6,11 +6,15 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 
 #include <filesystem>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/DocumentText.h"
@@ -134,6 +138,70 @@ TEST(FixtureRun, MoveIntoAMissingFolderEndsWithFiveAndKeepsTheDocument) {
     ASSERT_EQ(kept.size(), 1u);
     const std::string document = windowsPath(run.tempPath() + kept[0]);
     EXPECT_NE(result.err.find("\nThe document was kept as " + document + "."), std::string::npos) << result.err;
+}
+
+// The time stamp of the local time `seconds` from now, as default names
+// carry it.
+std::string stampFromNow(int seconds) {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    FILETIME time{};
+    ::SystemTimeToFileTime(&now, &time);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    ticks.QuadPart += static_cast<ULONGLONG>(seconds) * 10000000ULL;
+    time.dwLowDateTime = ticks.LowPart;
+    time.dwHighDateTime = ticks.HighPart;
+    SYSTEMTIME then{};
+    ::FileTimeToSystemTime(&time, &then);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", then.wYear, then.wMonth, then.wDay, then.wHour,
+                  then.wMinute, then.wSecond);
+    return stamp;
+}
+
+// Runs without an Output option share the default name of their second:
+// an earlier document there stays, and each run writes a numbered name of
+// its own, says which, and keeps the plain name in the document.
+TEST(FixtureRun, RunsOfOneSecondWithoutOutputReplaceNoDocument) {
+    WindowsRun run;
+    const std::string bin = run.folder().file("bin");
+    std::filesystem::create_directory(bin);
+    const std::filesystem::path program(ZV_PROGRAM_PATH);
+    std::filesystem::copy_file(program, bin + "/ZvTarnwick.exe");
+    std::filesystem::copy_file(program.parent_path() / "zlib1.dll", bin + "/zlib1.dll");
+    std::vector<std::string> earlier;
+    for (int s = 0; s < 30; ++s) {
+        earlier.push_back(bin + "/ZvTarnwick-" + stampFromNow(s) + ".xml");
+        writeBytes(earlier.back(), "an earlier document");
+    }
+    const std::string list = classList(run, {"Fixture_Base"});
+    ProcessResult results[2];
+    {
+        std::vector<std::thread> runs;
+        for (ProcessResult& r : results)
+            runs.emplace_back([&] { r = run.runProgram(windowsPath(bin + "/ZvTarnwick.exe"), {"/Config:" + list, "/LogMode:file"}); });
+        for (std::thread& t : runs)
+            t.join();
+    }
+    static const std::regex saved(R"(Saved to file, file=.*\\(ZvTarnwick-([0-9]{8}-[0-9]{6})-([0-9]+)\.xml)\.$)");
+    std::set<std::string> names;
+    for (const ProcessResult& r : results) {
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.err, m, saved)) << r.err;
+        EXPECT_GE(std::stoi(m[3].str()), 2);
+        names.insert(m[1].str());
+        const std::string document = readBytes(bin + "/" + m[1].str());
+        EXPECT_TRUE(document.ends_with("</CIM>\r\n")) << m[1].str();
+        EXPECT_NE(document.find("<!-- Filename: ZvTarnwick-" + m[2].str() + ".xml -->\r\n"), std::string::npos);
+        EXPECT_NE(document.find("<INSTANCE CLASSNAME=\"Fixture_Base\">"), std::string::npos);
+    }
+    EXPECT_EQ(names.size(), 2u) << "each run names a document of its own";
+    for (const std::string& e : earlier)
+        EXPECT_EQ(readBytes(e), "an earlier document") << e;
+    EXPECT_TRUE(run.tempFiles().empty());
 }
 
 } // namespace

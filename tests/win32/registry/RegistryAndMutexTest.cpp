@@ -44,7 +44,7 @@ struct SettingsCase {
     const char* name;
     std::vector<Setting> settings;
     // The first record of the run, without its time stamp; empty when the
-    // start-up record is not written.
+    // log's start-up writes none.
     std::string startup;
     bool informationWritten;
 };
@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"FolderOnly", {}, "", true},
         SettingsCase{"Verbose", {{"LogLevel", "REG_DWORD", "2"}}, kStartup + "Level=Verbose, size=2097152)", true},
         SettingsCase{"ErrorsOnly", {{"LogLevel", "REG_DWORD", "5"}}, "", false},
-        SettingsCase{"LevelAsTextIsNotALevel", {{"LogLevel", "REG_SZ", "2"}}, "", true},
+        SettingsCase{"LevelAsTextIsNotALevel", {{"LogLevel", "REG_SZ", "2"}},
+                     "[Warning] ZvTarnwick.exe!CCommonLog::LogInit| The log setting \"LogLevel\" is ignored: it is a "
+                     "REG_SZ, not a REG_DWORD.",
+                     true},
         SettingsCase{"PerNameLevelOverrides",
                      {{"LogLevel", "REG_DWORD", "4"}, {"LogLevel (ZVWBEMSERVER)", "REG_DWORD", "2"}},
                      kStartup + "Level=Verbose, size=2097152)", true},
@@ -160,6 +163,113 @@ TEST(LogShared, EightConcurrentRunsLoseNoRecord) {
         rejected += r.message == u"Error to unsupported command line option, option=/LogMode:event." ? 1u : 0u;
     }
     EXPECT_EQ(rejected, 8u);
+}
+
+// The default folder of the log, which Windows has and a fresh prefix
+// lacks: made for the test, and taken away again with what it holds.
+class DefaultLogFolder {
+public:
+    DefaultLogFolder() {
+        wchar_t windows[MAX_PATH] = {};
+        ::GetWindowsDirectoryW(windows, MAX_PATH);
+        const std::wstring wbem = std::wstring(windows) + L"\\system32\\wbem";
+        ::CreateDirectoryW(wbem.c_str(), nullptr);
+        folder_ = wbem + L"\\logs";
+        made_ = ::CreateDirectoryW(folder_.c_str(), nullptr) != FALSE;
+    }
+    ~DefaultLogFolder() {
+        if (!made_)
+            return;
+        for (const wchar_t* name : {L"\\ZvWBEMServer.log", L"\\ZvWBEMServer.lo_"})
+            ::DeleteFileW((folder_ + name).c_str());
+        ::RemoveDirectoryW(folder_.c_str());
+    }
+    DefaultLogFolder(const DefaultLogFolder&) = delete;
+    DefaultLogFolder& operator=(const DefaultLogFolder&) = delete;
+
+    bool made() const { return made_; }
+    std::string log() const { return toUtf8(std::u16string(folder_.begin(), folder_.end())) + "\\ZvWBEMServer.log"; }
+
+private:
+    std::wstring folder_;
+    bool made_ = false;
+};
+
+// Values that are there but not taken are named, with the reason, in the
+// first records after the start-up record: the folder written as
+// administrators write paths, a size out of range, a level of text.
+TEST(LogSettingsIgnored, AreNamedInTheFirstRecordsOfTheLog) {
+    const DefaultLogFolder logs;
+    ASSERT_TRUE(logs.made()) << "the prefix has the default log folder already";
+    WindowsRun run;
+    clearSettings();
+    addSetting("LogFolder", "REG_EXPAND_SZ", "%SystemRoot%\\system32\\wbem\\logs");
+    addSetting("LogLevel", "REG_DWORD", "2");
+    addSetting("LogLevel (ZVWBEMSERVER)", "REG_SZ", "1");
+    addSetting("LogMaxSize", "REG_DWORD", "100");
+    const ProcessResult result = run.run({"/LogMode:event"});
+    clearSettings();
+    ASSERT_EQ(result.exitCode, 1) << result.err;
+    const std::vector<LogRecord> records = parseLogRecords(fromUtf8(readLogText(logs.log())));
+    ASSERT_GE(records.size(), 4u);
+    EXPECT_EQ(toUtf8(records[0].withoutStamp()), kStartup + "Level=Verbose, size=2097152)");
+    const std::string ignored = "[Warning] ZvTarnwick.exe!CCommonLog::LogInit| The log setting ";
+    EXPECT_EQ(toUtf8(records[1].withoutStamp()),
+              ignored + "\"LogFolder\" is ignored: it is a REG_EXPAND_SZ holding %, and nothing in it is expanded: "
+                        "store the folder itself as a REG_SZ.");
+    EXPECT_EQ(toUtf8(records[2].withoutStamp()),
+              ignored + "\"LogLevel (ZVWBEMSERVER)\" is ignored: it is a REG_SZ, not a REG_DWORD.");
+    EXPECT_EQ(toUtf8(records[3].withoutStamp()),
+              ignored + "\"LogMaxSize\" is ignored: 100 is outside 524288 to 33554432.");
+}
+
+// The sample of the zip, its values made active as an administrator would,
+// imports with the registry's own tool, and every value in it is taken.
+TEST(LogSettingsSample, ImportsAndIsTakenWhole) {
+    const std::string sample = readBytes(std::string(ZV_PACKAGE_DIR) + "/wbem-settings.reg");
+    ASSERT_GT(sample.size(), 2u) << "build the windows-package target first";
+    ASSERT_EQ(sample.substr(0, 2), "\xFF\xFE") << "UTF-16LE with its byte-order mark";
+    std::u16string text;
+    for (std::size_t i = 2; i + 1 < sample.size(); i += 2)
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(sample[i]) |
+                                             (static_cast<unsigned char>(sample[i + 1]) << 8)));
+    std::string lines = toUtf8(text);
+    EXPECT_EQ(lines.find("\r\n"), lines.find('\n') - 1);
+    WindowsRun run;
+    std::string folder;
+    for (const char c : windowsPath(run.folder().path()))
+        folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    std::string active;
+    int values = 0;
+    for (std::size_t at = 0; at < lines.size();) {
+        std::size_t end = lines.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(at, end - at);
+        at = end + 2;
+        if (line.rfind(";\"", 0) == 0) {
+            line.erase(0, 1);
+            ++values;
+            if (line.rfind("\"LogFolder\"=", 0) == 0)
+                line = "\"LogFolder\"=\"" + folder + "\"";
+        }
+        active += line + "\r\n";
+    }
+    EXPECT_EQ(values, 6) << "the folder, the level and its two per-name forms, the size and its per-name form";
+    const std::string file = run.folder().file("active.reg");
+    writeBytes(file, utf16LeWithMark(fromUtf8(active)));
+    clearSettings();
+    const ProcessResult imported = runProcess({"reg", "import", windowsPath(file)});
+    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    const ProcessResult result = run.run({"/LogMode:event"});
+    clearSettings();
+    ASSERT_EQ(result.exitCode, 1) << result.err;
+    const std::string log = readLogText(run.folder().file("ZvWBEMServer.log"));
+    EXPECT_NE(log.find("[Information] ZvTarnwick.exe!DumpConfig::Config|  - argv[1]   /LogMode:event"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("is ignored"), std::string::npos) << log;
 }
 
 std::string sidText(PSID sid) {
@@ -266,6 +376,40 @@ TEST(EventSourceRegistration, ScriptRegistersTheProgramAndRemovesIt) {
     EXPECT_EQ(runProcess({"cmd", "/c", script, "/remove"}).exitCode, 0);
     EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &source), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(runProcess({"cmd", "/c", script, windowsProgram() + ".missing"}).exitCode, 2);
+}
+
+// What is not the program is refused before the registry is touched: its
+// folder, another file beside it, a name that is not there.
+TEST(EventSourceRegistration, ScriptRefusesAnythingButTheProgramAndHelps) {
+    const std::string script = windowsPath(std::string(ZV_SOURCE_DIR) + "/scripts/windows/register-event-source.cmd");
+    const std::string program = windowsProgram();
+    const std::string folder = program.substr(0, program.find_last_of('\\'));
+    struct Refusal {
+        std::string argument;
+        std::string message;
+    };
+    const std::vector<Refusal> refusals = {
+        {folder, "\"" + folder + "\" is a folder, not the program ZvTarnwick.exe."},
+        {folder + "\\zlib1.dll", "\"" + folder + "\\zlib1.dll\" is not the program ZvTarnwick.exe."},
+        {folder + "\\missing.exe", "No program at \"" + folder + "\\missing.exe\"."},
+    };
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Zv Tarnwick";
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.argument);
+        const ProcessResult result = runProcess({"cmd", "/c", script, r.argument});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+        HKEY source = nullptr;
+        EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &source), ERROR_FILE_NOT_FOUND);
+    }
+    for (const char* help : {"/?", "-h", "/HELP"}) {
+        SCOPED_TRACE(help);
+        const ProcessResult result = runProcess({"cmd", "/c", script, help});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_NE(result.out.find("register-event-source.cmd /remove"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("No program"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/win32/EventLogCalls.h"
 #include "support/Files.h"
 #include "support/ScopedTestLog.h"
+#include "support/WindowsRun.h"
 #include "text/Utf.h"
 
 namespace zv::test {
@@ -125,6 +127,8 @@ protected:
             EXPECT_EQ(r.strings[6], std::to_string(n + 1));
             EXPECT_EQ(r.strings[7], "01-02-26");
             EXPECT_EQ(r.strings[8], "03:04:05");
+            // The delivery's identifier comes last, the same in all its records.
+            EXPECT_EQ(r.strings.back(), toUtf8(settings_.RunId));
             ASSERT_GE(r.data.size(), 40u);
             EXPECT_EQ(r.data.substr(0, 8), std::string("\x28\x00\x57\x4E\x43\x46\x01\x00", 8));
             EXPECT_EQ(le32(r.data, 8), 51200u);
@@ -137,6 +141,7 @@ protected:
         }
         EXPECT_EQ(static_cast<int>(joined.size()), settings_.CompressedSize);
         EXPECT_EQ(inflate(joined, document_.size()), document_);
+        EXPECT_TRUE(std::regex_match(toUtf8(settings_.RunId), std::regex("[0-9a-f]{32}"))) << toUtf8(settings_.RunId);
     }
 
     ScopedTestLog log_;
@@ -146,22 +151,74 @@ protected:
     std::string document_;
 };
 
-TEST_F(EventLogCalls, InformationRecordsCarryTheDocumentInPiecesWithNineStrings) {
+TEST_F(EventLogCalls, InformationRecordsCarryTheDocumentInPiecesWithNineStringsAndTheRun) {
     // Pseudo-random values compress poorly: several records.
     writeDocument(makeDocument(12000, 7));
     ASSERT_TRUE(LogAsEvent::LogEvent(settings_)) << toUtf8(settings_.ErrorText);
     EXPECT_GT(recorded_.reports.size(), 1u);
-    expectRecordsOfTheDocument(EVENTLOG_INFORMATION_TYPE, 0x400003E9u, 9);
+    expectRecordsOfTheDocument(EVENTLOG_INFORMATION_TYPE, 0x400003E9u, 10);
 }
 
-TEST_F(EventLogCalls, WarningRecordsAddTheFailedClassesAsTenthString) {
+TEST_F(EventLogCalls, WarningRecordsAddTheFailedClassesAsTenthStringBeforeTheRun) {
     writeDocument(makeDocument(40, 3));
     settings_.HadFailures = true;
     settings_.FailedClasses = u"  Fixture_NoSuchClass\n";
     ASSERT_TRUE(LogAsEvent::LogEvent(settings_)) << toUtf8(settings_.ErrorText);
     ASSERT_EQ(recorded_.reports.size(), 1u);
-    expectRecordsOfTheDocument(EVENTLOG_WARNING_TYPE, 0x800003EAu, 10);
+    expectRecordsOfTheDocument(EVENTLOG_WARNING_TYPE, 0x800003EAu, 11);
     EXPECT_EQ(recorded_.reports[0].strings[9], "  Fixture_NoSuchClass\n");
+}
+
+// Two deliveries of one second, as two runs make them: only the last
+// string tells their records apart.
+TEST_F(EventLogCalls, TwoDeliveriesOfOneSecondHaveIdentifiersOfTheirOwn) {
+    writeDocument(makeDocument(12000, 5));
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings_)) << toUtf8(settings_.ErrorText);
+    DumpConfig second = settings_;
+    second.RunId = DumpConfig::NewRunId();
+    ASSERT_TRUE(LogAsEvent::LogEvent(second)) << toUtf8(second.ErrorText);
+    const std::size_t records = recorded_.reports.size() / 2;
+    ASSERT_GT(records, 1u);
+    ASSERT_EQ(recorded_.reports.size(), 2 * records);
+    for (std::size_t n = 0; n < 2 * records; ++n) {
+        const Report& r = recorded_.reports[n];
+        const Report& first = recorded_.reports[n < records ? 0 : records];
+        EXPECT_EQ(r.strings.back(), first.strings.back()) << "record " << n;
+        EXPECT_EQ(std::vector<std::string>(r.strings.begin() + 7, r.strings.begin() + 9),
+                  (std::vector<std::string>{"01-02-26", "03:04:05"}));
+    }
+    EXPECT_EQ(recorded_.reports[0].strings.back(), toUtf8(settings_.RunId));
+    EXPECT_EQ(recorded_.reports[records].strings.back(), toUtf8(second.RunId));
+    EXPECT_NE(settings_.RunId, second.RunId);
+
+    // As Event Viewer shows them: the program's message table, filled with
+    // the strings of the call.
+    const std::string program = windowsProgram();
+    HMODULE messages = ::LoadLibraryExW(std::wstring(program.begin(), program.end()).c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(messages, nullptr) << ::GetLastError();
+    for (const std::size_t n : {std::size_t{0}, records}) {
+        const Report& r = recorded_.reports[n];
+        std::vector<std::wstring> wide;
+        for (const std::string& text : r.strings) {
+            const std::u16string u = fromUtf8(text);
+            wide.emplace_back(u.begin(), u.end());
+        }
+        std::vector<DWORD_PTR> arguments;
+        for (const std::wstring& w : wide)
+            arguments.push_back(reinterpret_cast<DWORD_PTR>(w.c_str()));
+        wchar_t* text = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, messages,
+            r.eventId, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&text), 0,
+            reinterpret_cast<va_list*>(arguments.data()));
+        ASSERT_GT(length, 0u) << ::GetLastError();
+        const std::wstring shown(text, length);
+        ::LocalFree(text);
+        EXPECT_NE(shown.find(L"Run identifier: " + wide.back()), std::wstring::npos)
+            << std::string(shown.begin(), shown.end());
+    }
+    ::FreeLibrary(messages);
 }
 
 TEST_F(EventLogCalls, AFailedReportKeepsTheRecordsBeforeAndGivesTheSystemsError) {

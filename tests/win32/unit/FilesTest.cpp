@@ -10,6 +10,7 @@
 
 #include "platform/DocumentFile.h"
 #include "platform/File.h"
+#include "platform/NewFile.h"
 #include "platform/FileMapping.h"
 #include "platform/TextFile.h"
 #include "support/Files.h"
@@ -68,6 +69,16 @@ TEST(WindowsFiles, CopyReplaceIsWholeOrNothing) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
         ++names;
     EXPECT_EQ(names, 2u) << "no part file left";
+    // Without replacing: a taken name stays as it was, and so does the source.
+    EXPECT_TRUE(alreadyExists(copyFileNoReplace(folder.wide("doc"), folder.wide("target"))));
+    EXPECT_EQ(test::readBytes(folder.file("target")), std::string(200000, 'd'));
+    EXPECT_EQ(test::readBytes(folder.file("doc")), "new");
+    names = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        ++names;
+    EXPECT_EQ(names, 2u) << "no part file left";
+    ASSERT_EQ(copyFileNoReplace(folder.wide("doc"), folder.wide("free")), 0u);
+    EXPECT_EQ(test::readBytes(folder.file("free")), "new");
     EXPECT_TRUE(isOtherFileSystem(ERROR_NOT_SAME_DEVICE));
     EXPECT_FALSE(isOtherFileSystem(ERROR_ACCESS_DENIED));
     EXPECT_EQ(fileSystemOf(folder.wide("doc")).substr(1, 3), u":\\ ");

@@ -41,24 +41,32 @@ protected:
     HMODULE module_ = nullptr;
 };
 
-const std::vector<std::wstring> kStrings = {L"14358", L"1450", L"5", L"8", L"132",
-                                            L"2", L"1", L"01-02-26", L"03:04:05", L"  Fixture_NoSuchClass\n"};
+const std::vector<std::wstring> kStrings = {L"14358", L"1450", L"5", L"8", L"132", L"2", L"1", L"01-02-26",
+                                            L"03:04:05"};
+const std::wstring kRun = L"0123456789abcdef0123456789abcdef";
 
-TEST_F(ProgramResources, InformationEventShowsItsStringsByName) {
-    const std::wstring text = message(0x400003E9u, kStrings);
-    ASSERT_FALSE(text.empty()) << ::GetLastError();
-    for (const wchar_t* part : {L"01-02-26 03:04:05: record 1 of 2.", L"Uncompressed size: 14358 bytes",
-                                L"Compressed size: 1450 bytes", L"Queries: 5", L"Instances: 8", L"Properties: 132"})
-        EXPECT_NE(text.find(part), std::wstring::npos) << std::string(part, part + std::wcslen(part));
-    EXPECT_EQ(text.find(L"Fixture_NoSuchClass"), std::wstring::npos);
+std::vector<std::wstring> withStrings(std::vector<std::wstring> strings, const std::vector<std::wstring>& more) {
+    strings.insert(strings.end(), more.begin(), more.end());
+    return strings;
 }
 
-TEST_F(ProgramResources, WarningEventAddsTheFailedClasses) {
-    const std::wstring text = message(0x800003EAu, kStrings);
+TEST_F(ProgramResources, InformationEventShowsItsStringsByName) {
+    const std::wstring text = message(0x400003E9u, withStrings(kStrings, {kRun}));
+    ASSERT_FALSE(text.empty()) << ::GetLastError();
+    const std::vector<std::wstring> parts = {L"01-02-26 03:04:05: record 1 of 2.", L"Uncompressed size: 14358 bytes",
+                                             L"Compressed size: 1450 bytes", L"Queries: 5", L"Instances: 8",
+                                             L"Properties: 132", L"Run identifier: " + kRun};
+    for (const std::wstring& part : parts)
+        EXPECT_NE(text.find(part), std::wstring::npos) << std::string(part.begin(), part.end());
+}
+
+TEST_F(ProgramResources, WarningEventAddsTheFailedClassesBeforeTheRun) {
+    const std::wstring text = message(0x800003EAu, withStrings(kStrings, {L"  Fixture_NoSuchClass\n", kRun}));
     ASSERT_FALSE(text.empty()) << ::GetLastError();
     EXPECT_NE(text.find(L"with failed classes: record 1 of 2."), std::wstring::npos);
     EXPECT_NE(text.find(L"Failed classes:\r\n  Fixture_NoSuchClass"), std::wstring::npos)
         << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"Run identifier: " + kRun), std::wstring::npos) << std::string(text.begin(), text.end());
 }
 
 TEST_F(ProgramResources, CategoryAndVersionAreThere) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <wbemidl.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ TEST(WineService, MissingNamespaceEndsWithThreeAndTheServicesCode) {
     writeBytes(run.folder().file("classes.cfg"), "Win32_BIOS\r\n");
     const ProcessResult result = run.run({"/Config:" + run.folder().file("classes.cfg"), "/LogMode:file"});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_NE(result.err.find("Failed to connect, error=0x8004100e."), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("Failed to connect, error=0x8004100e.\nThe namespace root\\ZVX does not exist "
+                                     "on this machine.\n"))
+        << result.err;
     EXPECT_TRUE(run.tempFiles().empty()) << "a failed connection leaves no file behind";
 }
 
@@ -82,6 +85,7 @@ TEST(WineService, CapturesRealValuesOfRootCimv2AsTheServiceEnumeratesThem) {
         settings.ClassList.push_back(std::u16string(c.begin(), c.end()));
     // Kept in the build folder, where the DTD check on the Linux side reads it.
     const std::string document = std::string(ZV_WINE_OUTPUT) + "/cimv2-capture.xml";
+    std::filesystem::remove(document);
     settings.TempFileName = fromUtf8(windowsPath(document));
     settings.OutputFileName = u"cimv2-capture.xml";
     int captured = 0;
