@@ -182,6 +182,9 @@ cat "$scratch"/out/trace-* | grep -o 'socket(AF_[A-Z0-9]*' | sed 's/^socket(//' 
 denied="$(comm -23 "$scratch/out/used-families" "$scratch/out/allowed-families" | tr '\n' ' ')"
 [ -z "$denied" ] || fail "RestrictAddressFamilies= denies socket families of the runs: $denied"
 
+echo "-- the units under systemd"
+bash /tmp/zv29/put.sh "$r" || fail "the units under systemd"
+
 echo "-- upgrade over an edited class list"
 printf 'ZVX_ComputerSystem\n' >"$r/etc/zovrent/ZvTarnwick.cfg"
 mkdir "$scratch/repack"
