@@ -183,7 +183,7 @@ denied="$(comm -23 "$scratch/out/used-families" "$scratch/out/allowed-families" 
 [ -z "$denied" ] || fail "RestrictAddressFamilies= denies socket families of the runs: $denied"
 
 echo "-- the units under systemd"
-bash /tmp/zv29/put.sh "$r" || fail "the units under systemd"
+bash "$here/package-unit-test.sh" "$r" || fail "the units under systemd"
 
 echo "-- upgrade over an edited class list"
 printf 'ZVX_ComputerSystem\n' >"$r/etc/zovrent/ZvTarnwick.cfg"
