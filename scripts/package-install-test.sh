@@ -3,7 +3,8 @@
 # / whose changes live in memory, in a mount namespace of its own), runs the
 # service's command line in the sandbox its unit asks for, reads the
 # snapshots back from the journal with the packaged reader, upgrades over an
-# edited class list and purges. The machine itself is never changed. Run it
+# edited class list and purges, twice: once alone in the log folder, once
+# beside another program's log. The machine itself is never changed. Run it
 # through with-test-journal.sh, so that the snapshots go to the private
 # journal.
 # Usage: package-install-test.sh PACKAGE.deb
@@ -29,30 +30,14 @@ fail() {
 
 scratch="$(mktemp -d)"
 trap 'umount -R "$scratch" 2>/dev/null || umount -R -l "$scratch"; rmdir "$scratch"' EXIT
-mount -t tmpfs -o size=2g zv-package-test "$scratch"
-mkdir "$scratch"/upper "$scratch"/work "$scratch"/root "$scratch"/debs "$scratch"/out
-mount -t overlay zv-package-test -o "lowerdir=/,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/root"
-r="$scratch/root"
-for api in proc sys dev; do
-    mount --rbind "/$api" "$r/$api"
-done
+# shellcheck source=package-root.sh
+source "$here/package-root.sh"
+package_root "$scratch" "$deb"
 # The private journal: its socket, its files; no machine journal is seen.
 # Where /run is a file system of its own, the copy has no mount points yet.
 mkdir -p "$r/run/systemd" "$r/run/log"
 mount --bind /run/systemd "$r/run/systemd"
 mount --bind /run/log "$r/run/log"
-if [ -d "$r/var/log/journal" ]; then
-    mount -t tmpfs zv-package-test "$r/var/log/journal"
-fi
-# The copy starts as a machine that never had the package: what this one
-# keeps in the package's folders is not seen.
-rm -rf "$r/var/log/wbem" "$r/var/lib/zvtarnwick" "$r/etc/zovrent" "$r"/run/lock/Global_*
-cp "$deb" "$scratch/debs/"
-mount --bind "$scratch/debs" "$r/mnt"
-in_root() {
-    chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
-}
-package="/mnt/$(basename "$deb")"
 
 # Runs a command line as zvtarnwick.service runs it: the system read-only
 # but for the unit's ReadWritePaths, a private /tmp and /var/tmp, the
@@ -102,9 +87,10 @@ valid_document() {
 
 echo "-- install"
 in_root dpkg -i "$package" >"$scratch/out/install" 2>&1 || { cat "$scratch/out/install" >&2; fail "dpkg -i"; }
-for folder in /var/log/wbem /var/lib/zvtarnwick; do
+for folder in /var/log/wbem /var/lib/zvtarnwick /var/lib/zvtarnwick/tmp; do
     [ -d "$r$folder" ] || fail "the package did not make $folder"
 done
+[ "$(stat -c %a "$r/var/lib/zvtarnwick/tmp")" = 700 ] || fail "the service's temporary folder is not 0700"
 for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg; do
     [ -f "$r$file" ] || fail "$file is not installed"
 done
@@ -182,9 +168,6 @@ cat "$scratch"/out/trace-* | grep -o 'socket(AF_[A-Z0-9]*' | sed 's/^socket(//' 
 denied="$(comm -23 "$scratch/out/used-families" "$scratch/out/allowed-families" | tr '\n' ' ')"
 [ -z "$denied" ] || fail "RestrictAddressFamilies= denies socket families of the runs: $denied"
 
-echo "-- the units under systemd"
-bash "$here/package-unit-test.sh" "$r" || fail "the units under systemd"
-
 echo "-- upgrade over an edited class list"
 printf 'ZVX_ComputerSystem\n' >"$r/etc/zovrent/ZvTarnwick.cfg"
 mkdir "$scratch/repack"
@@ -202,10 +185,21 @@ systemctl --root="$r" enable zvtarnwick.timer >/dev/null 2>&1 || fail "the timer
 in_root dpkg --remove zvtarnwick >"$scratch/out/remove" 2>&1 || { cat "$scratch/out/remove" >&2; fail "dpkg --remove"; }
 [ -f "$r/etc/zovrent/ZvTarnwick.cfg" ] || fail "remove took the class list"
 [ -d "$r/var/log/wbem" ] || fail "remove took the log folder"
+# The log folder holds the log, its previous generation and its lock.
+: >"$r/var/log/wbem/ZvWBEMServer.lo_"
 in_root dpkg --purge zvtarnwick >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "dpkg --purge"; }
 for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg /usr/bin/ZvTarnwick; do
     [ -e "$r$gone" ] && fail "the purge left $gone"
 done
+# Another program's log in the shared folder outlives a purge, and so does
+# the folder.
+in_root dpkg -i "$package" >"$scratch/out/install" 2>&1 || { cat "$scratch/out/install" >&2; fail "dpkg -i again"; }
+for name in ZvWBEMServer.log ZvWBEMServer.lo_ ZvWBEMServer.lock OtherServer.log; do
+    : >"$r/var/log/wbem/$name"
+done
+in_root dpkg --purge zvtarnwick >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "dpkg --purge again"; }
+[ "$(ls -A "$r/var/log/wbem" 2>&1)" = OtherServer.log ] || fail "the purge left in /var/log/wbem: $(ls -A "$r/var/log/wbem" 2>&1)"
+rm -rf "$r/var/log/wbem"
 # What the purge left is what the overlay still holds beyond the records of
 # dpkg and the index that man-db's trigger rebuilds whenever manual pages
 # come or go: files, links, and folders that the machine does not have.

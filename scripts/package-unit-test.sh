@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Boots a root in which the package is installed under a real systemd
-# (systemd-nspawn: systemd the container's first process, a journal and a
-# network of its own) and tries the units there: the service delivers a
-# snapshot that the journal confirms, with the classes and the counts that
-# root sees outside the unit, rates at most 2.0 in "systemd-analyze
-# security", creates its log for the group adm and not for everyone, and
-# keeps a document that it could not deliver, which the package's tmpfiles.d
-# rule removes after 30 days; the timer is scheduled within two hours after
-# midnight. The booted system writes into an overlay of the root, so the
-# root itself stays as it was. package-install-test.sh calls this for its
-# installed copy of the machine.
-# Usage: package-unit-test.sh ROOT
+# Installs the package into a throwaway copy of this machine (see
+# package-root.sh), boots that copy under a real systemd (systemd-nspawn:
+# systemd the container's first process, a journal and a network of its
+# own, neither of the machine) and tries the units there: the service
+# delivers a snapshot that the journal confirms, with the classes and the
+# counts that root sees outside the unit, rates at most 2.0 in
+# "systemd-analyze security", creates its log for the group adm and not for
+# everyone, and keeps a document that it could not deliver, which the
+# package's tmpfiles.d rule removes after 30 days; the timer is scheduled
+# within two hours after midnight. Needs root; PID 1 need not be systemd.
+# Usage: package-unit-test.sh PACKAGE.deb
 set -euo pipefail
-root="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
+deb="$(realpath "$1")"
 
 if [ -z "${ZV_UNIT_TEST_INNER:-}" ]; then
     exec unshare --mount --propagation private env ZV_UNIT_TEST_INNER=1 bash "$0" "$@"
@@ -24,58 +24,30 @@ fail() {
     failures=$((failures + 1))
 }
 
-work="$(mktemp -d)"
-mount -t tmpfs -o size=1g zv-unit-test "$work"
-mkdir "$work"/upper "$work"/work "$work"/machine "$work"/out
-mount -t overlay zv-unit-test -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/work" "$work/machine"
-m="$work/machine"
-out="$work/out"
-# The machine's own journal files show through the root; the booted system
-# gets an empty folder in their place.
-if [ -d "$m/var/log/journal" ]; then
-    mount -t tmpfs zv-unit-test "$m/var/log/journal"
-fi
-# The log that the service makes is looked at below: none yet.
-rm -f "$m"/var/log/wbem/ZvWBEMServer.*
-
-# nspawn puts the container and itself into cgroups below its own; below a
-# cgroup of this test's, removed afterwards, and not below the machine's
-# root cgroup where nothing would clean them up. The unified hierarchy, and
-# the named systemd one of a hybrid or legacy host.
-cgroups=()
-own_cgroup() {
-    local mountpoint="$1" controllers="$2" path
-    path="$(awk -F: -v want="$controllers" '$2 == want { print $3; exit }' /proc/self/cgroup)"
-    if [ -z "$path" ] || [ ! -d "$mountpoint$path" ]; then
-        echo "package-unit-test: no cgroup of this process below $mountpoint" >&2
-        exit 1
-    fi
-    cgroups+=("${mountpoint}${path%/}/zv-unit-test-$$")
-    mkdir "${cgroups[-1]}"
-}
-if [ "$(stat -f -c %T /sys/fs/cgroup)" = cgroup2fs ]; then
-    own_cgroup /sys/fs/cgroup ""
-else
-    [ "$(stat -f -c %T /sys/fs/cgroup/unified 2>/dev/null)" = cgroup2fs ] && own_cgroup /sys/fs/cgroup/unified ""
-    [ -d /sys/fs/cgroup/systemd ] && own_cgroup /sys/fs/cgroup/systemd name=systemd
-fi
-
 alive() {
     local state
     state="$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" || return 1
     [ -n "$state" ] && [ "$state" != Z ]
 }
-# Stops the container cleanly (nspawn turns SIGTERM into systemd's
-# SIGRTMIN+3), ends whatever is left in the test's cgroups, removes them.
+# Shuts the booted system down (nspawn turns SIGTERM into systemd's
+# SIGRTMIN+3) and waits for nspawn to end, at most 20 s.
 nspawn=""
+stop_machine() {
+    local _
+    kill -TERM "$nspawn" 2>/dev/null || true
+    for _ in $(seq 200); do
+        alive "$nspawn" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Ends whatever is left in the test's cgroups, removes them and the copy.
+cgroups=()
+work=""
 teardown() {
     local cgroup pid _
     if [ -n "$nspawn" ] && alive "$nspawn"; then
-        kill -TERM "$nspawn" 2>/dev/null || true
-        for _ in $(seq 200); do
-            alive "$nspawn" || break
-            sleep 0.1
-        done
+        stop_machine || true
     fi
     for cgroup in "${cgroups[@]}"; do
         [ -d "$cgroup" ] || continue
@@ -94,10 +66,42 @@ teardown() {
         done
         [ -d "$cgroup" ] && echo "package-unit-test: cannot remove $cgroup" >&2
     done
-    umount -R "$work" 2>/dev/null || umount -R -l "$work"
-    rmdir "$work"
+    if [ -n "$work" ]; then
+        umount -R "$work" 2>/dev/null || umount -R -l "$work" 2>/dev/null || true
+        rmdir "$work" 2>/dev/null || true
+    fi
 }
 trap teardown EXIT
+
+work="$(mktemp -d)"
+# shellcheck source=package-root.sh
+source "$here/package-root.sh"
+package_root "$work" "$deb"
+out="$work/out"
+in_root dpkg -i "$package" >"$out/install" 2>&1 || { cat "$out/install" >&2; exit 1; }
+# nspawn brings the booted system's own /proc, /sys and /dev.
+umount -R "$r/proc" "$r/sys" "$r/dev" "$r/mnt"
+
+# nspawn puts the container and itself into cgroups below its own; below a
+# cgroup of this test's, removed afterwards, and not below the machine's
+# root cgroup where nothing would clean them up. The unified hierarchy, and
+# the named systemd one of a hybrid or legacy host.
+own_cgroup() {
+    local mountpoint="$1" controllers="$2" path
+    path="$(awk -F: -v want="$controllers" '$2 == want { print $3; exit }' /proc/self/cgroup)"
+    if [ -z "$path" ] || [ ! -d "$mountpoint$path" ]; then
+        echo "package-unit-test: no cgroup of this process below $mountpoint" >&2
+        exit 1
+    fi
+    cgroups+=("${mountpoint}${path%/}/zv-unit-test-$$")
+    mkdir "${cgroups[-1]}"
+}
+if [ "$(stat -f -c %T /sys/fs/cgroup)" = cgroup2fs ]; then
+    own_cgroup /sys/fs/cgroup ""
+else
+    [ "$(stat -f -c %T /sys/fs/cgroup/unified 2>/dev/null)" = cgroup2fs ] && own_cgroup /sys/fs/cgroup/unified ""
+    [ -d /sys/fs/cgroup/systemd ] && own_cgroup /sys/fs/cgroup/systemd name=systemd
+fi
 
 echo "-- boot"
 started=$SECONDS
@@ -107,7 +111,7 @@ started=$SECONDS
     for cgroup in "${cgroups[@]}"; do
         echo "$BASHPID" >"$cgroup/cgroup.procs"
     done
-    exec systemd-nspawn --quiet --register=no --keep-unit --boot --directory="$m" --machine=zv-unit-test \
+    exec systemd-nspawn --quiet --register=no --keep-unit --boot --directory="$r" --machine=zv-unit-test \
         --private-network --link-journal=no --console=pipe --kill-signal=SIGRTMIN+3 -- systemd.unit=sysinit.target
 ) </dev/null >"$out/nspawn.log" 2>&1 &
 nspawn=$!
@@ -127,7 +131,7 @@ while [ "$SECONDS" -lt "$deadline" ] && alive "$nspawn"; do
         done
     fi
     if [ -n "$leader" ]; then
-        state="$(timeout 30 nsenter --target "$leader" --all systemctl is-system-running --wait 2>/dev/null || true)"
+        state="$(timeout 30 nsenter --target "$leader" --all --root --wd systemctl is-system-running --wait 2>/dev/null || true)"
         case "$state" in
         running | degraded) break ;;
         esac
@@ -135,7 +139,7 @@ while [ "$SECONDS" -lt "$deadline" ] && alive "$nspawn"; do
     sleep 0.1
 done
 in_machine() {
-    nsenter --target "$leader" --all env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
+    nsenter --target "$leader" --all --root --wd env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
 }
 case "$state" in
 running) ;;
@@ -181,7 +185,7 @@ if [ "$(wc -l <"$out/list")" -ne 1 ] || ! grep -Eq ' records ([0-9]+)/\1 .* comp
 fi
 in_machine ZvTarnwickRead extract --stdout >"$out/service.xml" 2>"$out/extract.err" ||
     { cat "$out/extract.err" >&2; fail "ZvTarnwickRead extract"; }
-log="$m/var/log/wbem/ZvWBEMServer.log"
+log="$r/var/log/wbem/ZvWBEMServer.log"
 if [ -f "$log" ]; then
     [ "$(stat -c %G "$log")" = adm ] || fail "the service's log belongs to the group $(stat -c %G "$log"), not adm"
     [ $((0$(stat -c %a "$log") & 07)) -eq 0 ] || fail "the service's log is open to everyone: $(stat -c %a "$log")"
@@ -206,7 +210,7 @@ census() {
         END { for (c in count) print "class", c, count[c]; print "executables", executables + 0 }' | sort
 }
 census "$out/service.xml" >"$out/service.census"
-census "$m/root/zv-outside.xml" >"$out/outside.census"
+census "$r/root/zv-outside.xml" >"$out/outside.census"
 classes() { awk '$1 == "class" { print $2 }' "$1"; }
 if ! diff <(classes "$out/service.census") <(classes "$out/outside.census") >"$out/classes.diff"; then
     cat "$out/classes.diff" >&2
@@ -240,23 +244,23 @@ in_machine mkdir -p "$dropin"
 printf '[Service]\nInaccessiblePaths=/run/systemd/journal/socket\n' | in_machine tee "$dropin/zv-no-journal.conf" >/dev/null
 in_machine systemctl daemon-reload
 result="$(start_unit zvtarnwick.service)"
-kept=("$m"/var/lib/zvtarnwick/tmp/ZvTarnwick-*.xml)
+kept=("$r"/var/lib/zvtarnwick/tmp/ZvTarnwick-*.xml)
 if [ "$result" != "exit-code 4 " ]; then
     unit_output >&2
     fail "without the journal the service ended with $result, not 4"
 elif [ ! -f "${kept[0]}" ] || [ "${#kept[@]}" -ne 1 ]; then
     fail "the undelivered document is not kept in /var/lib/zvtarnwick/tmp"
 else
-    unit_output | grep -q "The document was kept as ${kept[0]#"$m"}" || fail "the service does not name its kept document"
+    unit_output | grep -q "The document was kept as ${kept[0]#"$r"}" || fail "the service does not name its kept document"
     [ "$(stat -c %a "${kept[0]}")" = 600 ] || fail "the kept document is $(stat -c %a "${kept[0]}")"
-    [ "$(stat -c %a "$m/var/lib/zvtarnwick/tmp")" = 700 ] || fail "the service's temporary folder is not 0700"
+    [ "$(stat -c %a "$r/var/lib/zvtarnwick/tmp")" = 700 ] || fail "the service's temporary folder is not 0700"
     # The package's tmpfiles.d rule: a document last written 31 days ago
     # goes, one of today stays.
     touch -m -d '31 days ago' "${kept[0]}"
-    : >"$m/var/lib/zvtarnwick/tmp/ZvTarnwick-today.xml"
+    : >"$r/var/lib/zvtarnwick/tmp/ZvTarnwick-today.xml"
     in_machine systemd-tmpfiles --clean zvtarnwick.conf
     [ -e "${kept[0]}" ] && fail "systemd-tmpfiles --clean keeps a document of 31 days"
-    [ -e "$m/var/lib/zvtarnwick/tmp/ZvTarnwick-today.xml" ] || fail "systemd-tmpfiles --clean removes today's document"
+    [ -e "$r/var/lib/zvtarnwick/tmp/ZvTarnwick-today.xml" ] || fail "systemd-tmpfiles --clean removes today's document"
 fi
 
 echo "-- the timer"
@@ -271,12 +275,7 @@ case "$hour" in
 esac
 
 echo "-- shutdown"
-kill -TERM "$nspawn"
-for _ in $(seq 200); do
-    alive "$nspawn" || break
-    sleep 0.1
-done
-if alive "$nspawn"; then
+if ! stop_machine; then
     fail "the container did not shut down within 20 s"
 else
     status=0
