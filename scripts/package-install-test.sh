@@ -22,15 +22,9 @@ if [ -z "${ZV_PACKAGE_TEST_INNER:-}" ]; then
     exec unshare --mount --propagation private env ZV_PACKAGE_TEST_INNER=1 bash "$0" "$@"
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 scratch="$(mktemp -d)"
 trap 'umount -R "$scratch" 2>/dev/null || umount -R -l "$scratch"; rmdir "$scratch"' EXIT
-# shellcheck source=package-root.sh
+# shellcheck source=scripts/package-root.sh
 source "$here/package-root.sh"
 package_root "$scratch" "$deb"
 # The private journal: its socket, its files; no machine journal is seen.
@@ -153,12 +147,33 @@ syscalls() {
             esac
         done
 }
-for name in $(sed -n 's/^SystemCallFilter=//p' "$unit"); do
-    case "$name" in
-    @*) syscalls "$name" ;;
-    *) echo "$name" ;;
+# The calls of a list of names and groups.
+expand_calls() {
+    local name
+    for name in "$@"; do
+        case "$name" in
+        @*) syscalls "$name" ;;
+        *) echo "$name" ;;
+        esac
+    done | sort -u
+}
+# The first line allows its calls; a later one adds its calls, or takes
+# them away when it starts with "~".
+: >"$scratch/out/allowed-calls"
+while read -r line; do
+    case "$line" in
+    "~"*)
+        # shellcheck disable=SC2086 # the names are words
+        expand_calls ${line#"~"} >"$scratch/out/filter-line"
+        comm -23 "$scratch/out/allowed-calls" "$scratch/out/filter-line" >"$scratch/out/filter-sum"
+        ;;
+    *)
+        # shellcheck disable=SC2086
+        expand_calls $line | sort -u - "$scratch/out/allowed-calls" >"$scratch/out/filter-sum"
+        ;;
     esac
-done | sort -u >"$scratch/out/allowed-calls"
+    mv "$scratch/out/filter-sum" "$scratch/out/allowed-calls"
+done < <(sed -n 's/^SystemCallFilter=//p' "$unit")
 sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch"/out/trace-* | sort -u >"$scratch/out/used-calls"
 [ -s "$scratch/out/used-calls" ] || fail "the trace shows no system call"
 denied="$(comm -23 "$scratch/out/used-calls" "$scratch/out/allowed-calls" | tr '\n' ' ')"

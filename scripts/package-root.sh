@@ -5,7 +5,14 @@
 # package_root SCRATCH PACKAGE.deb mounts the copy at SCRATCH/root with the
 # machine's /proc, /sys and /dev bound in and the .deb in its /mnt; it sets
 # r (the copy's root) and package (the .deb's path in the copy) and leaves
-# SCRATCH/out for the test's files. in_root runs a command in the copy.
+# SCRATCH/out for the test's files. in_root runs a command in the copy;
+# fail counts a failed check in failures.
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
 package_root() {
     local scratch="$1" deb="$2" api
     mount -t tmpfs -o size=2g zv-package-test "$scratch"

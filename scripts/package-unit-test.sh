@@ -18,12 +18,6 @@ if [ -z "${ZV_UNIT_TEST_INNER:-}" ]; then
     exec unshare --mount --propagation private env ZV_UNIT_TEST_INNER=1 bash "$0" "$@"
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 alive() {
     local state
     state="$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" || return 1
@@ -74,7 +68,7 @@ teardown() {
 trap teardown EXIT
 
 work="$(mktemp -d)"
-# shellcheck source=package-root.sh
+# shellcheck source=scripts/package-root.sh
 source "$here/package-root.sh"
 package_root "$work" "$deb"
 out="$work/out"
@@ -225,8 +219,9 @@ fi
 # none is hidden from the service or unreadable to it.
 processes="$(awk '$1 == "class" && $2 == "ZVX_Process" { print $3 }' "$out/service.census")"
 executables="$(awk '$1 == "executables" { print $2 }' "$out/service.census")"
-[ "${processes:-0}" -gt 0 ] && [ "$processes" = "$executables" ] ||
+if [ "${processes:-0}" -eq 0 ] || [ "$processes" != "$executables" ]; then
     fail "the service read the executables of $executables of $processes processes"
+fi
 grep -qx first-process "$out/service.census" || fail "the service does not see the first process"
 
 echo "-- systemd-analyze security"
