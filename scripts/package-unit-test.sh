@@ -132,8 +132,11 @@ while [ "$SECONDS" -lt "$deadline" ] && alive "$nspawn"; do
     fi
     sleep 0.1
 done
+# A command in the booted system, as root outside any unit, for at most two
+# minutes.
 in_machine() {
-    nsenter --target "$leader" --all --root --wd env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
+    timeout -k 5 120 nsenter --target "$leader" --all --root --wd \
+        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
 }
 case "$state" in
 running) ;;
