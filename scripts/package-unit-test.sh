@@ -117,7 +117,7 @@ state=""
 deadline=$((SECONDS + 60))
 while [ "$SECONDS" -lt "$deadline" ] && alive "$nspawn"; do
     if [ -z "$leader" ]; then
-        for pid in $(pgrep -P "$nspawn" || true); do
+        for pid in $(cat "/proc/$nspawn/task/$nspawn/children" 2>/dev/null || true); do
             if [ "$(readlink "/proc/$pid/ns/pid")" != "$(readlink /proc/self/ns/pid)" ] &&
                 [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = systemd ]; then
                 leader="$pid"
