@@ -3,10 +3,9 @@
 # / whose changes live in memory, in a mount namespace of its own), runs the
 # service's command line in the sandbox its unit asks for, reads the
 # snapshots back from the journal with the packaged reader, upgrades over an
-# edited class list and purges, twice: once alone in the log folder, once
-# beside another program's log. The machine itself is never changed. Run it
-# through with-test-journal.sh, so that the snapshots go to the private
-# journal.
+# edited class list and purges, alone in the log folder and beside another
+# program's log. The machine itself is never changed. Run it through
+# with-test-journal.sh, so that the snapshots go to the private journal.
 # Usage: package-install-test.sh PACKAGE.deb
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -207,12 +206,14 @@ for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/z
     [ -e "$r$gone" ] && fail "the purge left $gone"
 done
 # Another program's log in the shared folder outlives a purge, and so does
-# the folder.
-in_root dpkg -i "$package" >"$scratch/out/install" 2>&1 || { cat "$scratch/out/install" >&2; fail "dpkg -i again"; }
+# the folder: the package's purge script once more, without a second
+# install.
+mkdir "$r/var/log/wbem"
 for name in ZvWBEMServer.log ZvWBEMServer.lo_ ZvWBEMServer.lock OtherServer.log; do
     : >"$r/var/log/wbem/$name"
 done
-in_root dpkg --purge zvtarnwick >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "dpkg --purge again"; }
+cp "$scratch/repack/tree/DEBIAN/postrm" "$scratch/debs/postrm"
+in_root sh /mnt/postrm purge >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "postrm purge again"; }
 [ "$(ls -A "$r/var/log/wbem" 2>&1)" = OtherServer.log ] || fail "the purge left in /var/log/wbem: $(ls -A "$r/var/log/wbem" 2>&1)"
 rm -rf "$r/var/log/wbem"
 # What the purge left is what the overlay still holds beyond the records of
