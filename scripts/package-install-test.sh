@@ -34,15 +34,17 @@ mount --bind /run/log "$r/run/log"
 
 # Runs a command line as zvtarnwick.service runs it: the system read-only
 # but for the unit's ReadWritePaths, a private /tmp and /var/tmp, the
-# unit's environment and no other.
+# unit's environment and no other, its group and its umask.
 unit="$r/lib/systemd/system/zvtarnwick.service"
 as_service() {
-    local writable environment
+    local writable environment group mask
     writable="$(sed -n 's/^ReadWritePaths=//p' "$unit")"
     environment="$(sed -n 's/^Environment=//p' "$unit")"
+    group="$(sed -n 's/^Group=//p' "$unit")"
+    mask="$(sed -n 's/^UMask=//p' "$unit")"
     unshare --mount --propagation private bash -c '
         set -e
-        r="$1"; writable="$2"; environment="$3"; shift 3
+        r="$1"; writable="$2"; environment="$3"; group="$4"; mask="$5"; shift 5
         for path in $writable; do
             # A leading "-": the folder may be missing.
             case "$path" in
@@ -53,8 +55,10 @@ as_service() {
         mount -t tmpfs -o mode=1777 zv-private-tmp "$r/tmp"
         mount -t tmpfs -o mode=1777 zv-private-tmp "$r/var/tmp"
         mount -o remount,bind,ro "$r"
+        [ -z "$mask" ] || umask "$mask"
+        [ -z "$group" ] || set -- setpriv --regid="$group" --clear-groups "$@"
         exec chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin $environment "$@"
-    ' as-service "$r" "$writable" "$environment" "$@"
+    ' as-service "$r" "$writable" "$environment" "$group" "$mask" "$@"
 }
 
 # as_service under strace; the trace lands in $scratch/out/trace-NAME.
