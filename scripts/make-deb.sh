@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packs the release build into build/deb/zvtarnwick_<version>_<arch>.deb:
 # the programs, the default class list and the sample log settings as
-# conffiles, the systemd units, the manual pages, the copyright file and
-# the changelog. The version is the changelog's.
+# conffiles, the systemd units and the service's tmpfiles.d rule, the
+# manual pages, the copyright file and the changelog. The version is the
+# changelog's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
@@ -29,6 +30,8 @@ install -D -m 0644 "$packaging/wbem.reg" "$tree/etc/zovrent/wbem.reg"
 unitdir="$(pkg-config --variable=systemdsystemunitdir systemd)"
 install -d "$tree$unitdir"
 install -m 0644 "$packaging"/systemd/zvtarnwick.service "$packaging"/systemd/zvtarnwick.timer "$tree$unitdir/"
+tmpfilesdir="$(pkg-config --variable=tmpfilesdir systemd)"
+install -D -m 0644 "$packaging/tmpfiles/zvtarnwick.conf" "$tree$tmpfilesdir/zvtarnwick.conf"
 
 # Manual pages carry the package's version and the changelog's date.
 date="$(date -u -d "$(dpkg-parsechangelog -l "$packaging/deb/changelog" -S Date)" +%Y-%m-%d)"

@@ -3,9 +3,9 @@
 # / whose changes live in memory, in a mount namespace of its own), runs the
 # service's command line in the sandbox its unit asks for, reads the
 # snapshots back from the journal with the packaged reader, upgrades over an
-# edited class list and purges. The machine itself is never changed. Run it
-# through with-test-journal.sh, so that the snapshots go to the private
-# journal.
+# edited class list and purges, alone in the log folder and beside another
+# program's log. The machine itself is never changed. Run it through
+# with-test-journal.sh, so that the snapshots go to the private journal.
 # Usage: package-install-test.sh PACKAGE.deb
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -21,50 +21,30 @@ if [ -z "${ZV_PACKAGE_TEST_INNER:-}" ]; then
     exec unshare --mount --propagation private env ZV_PACKAGE_TEST_INNER=1 bash "$0" "$@"
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 scratch="$(mktemp -d)"
 trap 'umount -R "$scratch" 2>/dev/null || umount -R -l "$scratch"; rmdir "$scratch"' EXIT
-mount -t tmpfs -o size=2g zv-package-test "$scratch"
-mkdir "$scratch"/upper "$scratch"/work "$scratch"/root "$scratch"/debs "$scratch"/out
-mount -t overlay zv-package-test -o "lowerdir=/,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/root"
-r="$scratch/root"
-for api in proc sys dev; do
-    mount --rbind "/$api" "$r/$api"
-done
+# shellcheck source=scripts/package-root.sh
+source "$here/package-root.sh"
+package_root "$scratch" "$deb"
 # The private journal: its socket, its files; no machine journal is seen.
 # Where /run is a file system of its own, the copy has no mount points yet.
 mkdir -p "$r/run/systemd" "$r/run/log"
 mount --bind /run/systemd "$r/run/systemd"
 mount --bind /run/log "$r/run/log"
-if [ -d "$r/var/log/journal" ]; then
-    mount -t tmpfs zv-package-test "$r/var/log/journal"
-fi
-# The copy starts as a machine that never had the package: what this one
-# keeps in the package's folders is not seen.
-rm -rf "$r/var/log/wbem" "$r/var/lib/zvtarnwick" "$r/etc/zovrent" "$r"/run/lock/Global_*
-cp "$deb" "$scratch/debs/"
-mount --bind "$scratch/debs" "$r/mnt"
-in_root() {
-    chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
-}
-package="/mnt/$(basename "$deb")"
 
 # Runs a command line as zvtarnwick.service runs it: the system read-only
 # but for the unit's ReadWritePaths, a private /tmp and /var/tmp, the
-# unit's environment and no other.
+# unit's environment and no other, its group and its umask.
 unit="$r/lib/systemd/system/zvtarnwick.service"
 as_service() {
-    local writable environment
+    local writable environment group mask
     writable="$(sed -n 's/^ReadWritePaths=//p' "$unit")"
     environment="$(sed -n 's/^Environment=//p' "$unit")"
+    group="$(sed -n 's/^Group=//p' "$unit")"
+    mask="$(sed -n 's/^UMask=//p' "$unit")"
     unshare --mount --propagation private bash -c '
         set -e
-        r="$1"; writable="$2"; environment="$3"; shift 3
+        r="$1"; writable="$2"; environment="$3"; group="$4"; mask="$5"; shift 5
         for path in $writable; do
             # A leading "-": the folder may be missing.
             case "$path" in
@@ -75,8 +55,10 @@ as_service() {
         mount -t tmpfs -o mode=1777 zv-private-tmp "$r/tmp"
         mount -t tmpfs -o mode=1777 zv-private-tmp "$r/var/tmp"
         mount -o remount,bind,ro "$r"
+        [ -z "$mask" ] || umask "$mask"
+        [ -z "$group" ] || set -- setpriv --regid="$group" --clear-groups "$@"
         exec chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin $environment "$@"
-    ' as-service "$r" "$writable" "$environment" "$@"
+    ' as-service "$r" "$writable" "$environment" "$group" "$mask" "$@"
 }
 
 # as_service under strace; the trace lands in $scratch/out/trace-NAME.
@@ -102,9 +84,10 @@ valid_document() {
 
 echo "-- install"
 in_root dpkg -i "$package" >"$scratch/out/install" 2>&1 || { cat "$scratch/out/install" >&2; fail "dpkg -i"; }
-for folder in /var/log/wbem /var/lib/zvtarnwick; do
+for folder in /var/log/wbem /var/lib/zvtarnwick /var/lib/zvtarnwick/tmp; do
     [ -d "$r$folder" ] || fail "the package did not make $folder"
 done
+[ "$(stat -c %a "$r/var/lib/zvtarnwick/tmp")" = 700 ] || fail "the service's temporary folder is not 0700"
 for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg; do
     [ -f "$r$file" ] || fail "$file is not installed"
 done
@@ -167,12 +150,33 @@ syscalls() {
             esac
         done
 }
-for name in $(sed -n 's/^SystemCallFilter=//p' "$unit"); do
-    case "$name" in
-    @*) syscalls "$name" ;;
-    *) echo "$name" ;;
+# The calls of a list of names and groups.
+expand_calls() {
+    local name
+    for name in "$@"; do
+        case "$name" in
+        @*) syscalls "$name" ;;
+        *) echo "$name" ;;
+        esac
+    done | sort -u
+}
+# The first line allows its calls; a later one adds its calls, or takes
+# them away when it starts with "~".
+: >"$scratch/out/allowed-calls"
+while read -r line; do
+    case "$line" in
+    "~"*)
+        # shellcheck disable=SC2086 # the names are words
+        expand_calls ${line#"~"} >"$scratch/out/filter-line"
+        comm -23 "$scratch/out/allowed-calls" "$scratch/out/filter-line" >"$scratch/out/filter-sum"
+        ;;
+    *)
+        # shellcheck disable=SC2086
+        expand_calls $line | sort -u - "$scratch/out/allowed-calls" >"$scratch/out/filter-sum"
+        ;;
     esac
-done | sort -u >"$scratch/out/allowed-calls"
+    mv "$scratch/out/filter-sum" "$scratch/out/allowed-calls"
+done < <(sed -n 's/^SystemCallFilter=//p' "$unit")
 sed -E -n 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch"/out/trace-* | sort -u >"$scratch/out/used-calls"
 [ -s "$scratch/out/used-calls" ] || fail "the trace shows no system call"
 denied="$(comm -23 "$scratch/out/used-calls" "$scratch/out/allowed-calls" | tr '\n' ' ')"
@@ -199,10 +203,23 @@ systemctl --root="$r" enable zvtarnwick.timer >/dev/null 2>&1 || fail "the timer
 in_root dpkg --remove zvtarnwick >"$scratch/out/remove" 2>&1 || { cat "$scratch/out/remove" >&2; fail "dpkg --remove"; }
 [ -f "$r/etc/zovrent/ZvTarnwick.cfg" ] || fail "remove took the class list"
 [ -d "$r/var/log/wbem" ] || fail "remove took the log folder"
+# The log folder holds the log, its previous generation and its lock.
+: >"$r/var/log/wbem/ZvWBEMServer.lo_"
 in_root dpkg --purge zvtarnwick >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "dpkg --purge"; }
 for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg /usr/bin/ZvTarnwick; do
     [ -e "$r$gone" ] && fail "the purge left $gone"
 done
+# Another program's log in the shared folder outlives a purge, and so does
+# the folder: the package's purge script once more, without a second
+# install.
+mkdir "$r/var/log/wbem"
+for name in ZvWBEMServer.log ZvWBEMServer.lo_ ZvWBEMServer.lock OtherServer.log; do
+    : >"$r/var/log/wbem/$name"
+done
+cp "$scratch/repack/tree/DEBIAN/postrm" "$scratch/debs/postrm"
+in_root sh /mnt/postrm purge >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "postrm purge again"; }
+[ "$(ls -A "$r/var/log/wbem" 2>&1)" = OtherServer.log ] || fail "the purge left in /var/log/wbem: $(ls -A "$r/var/log/wbem" 2>&1)"
+rm -rf "$r/var/log/wbem"
 # What the purge left is what the overlay still holds beyond the records of
 # dpkg and the index that man-db's trigger rebuilds whenever manual pages
 # come or go: files, links, and folders that the machine does not have.

@@ -2,8 +2,9 @@
 # The Debian package: lintian finds no error in it, systemd accepts its
 # units, its manual pages render without a warning, and in a throwaway copy
 # of this machine it installs, delivers a snapshot as its service would,
-# keeps an edited class list over an upgrade and leaves nothing behind when
-# purged.
+# keeps an edited class list over an upgrade and leaves nothing of its own
+# behind when purged; booted in another copy under a real systemd, its
+# service runs with the least privilege its unit grants.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 deb="$(bash "$root/scripts/build.sh" deb | tail -n 1)"
@@ -47,3 +48,5 @@ for page in "$work"/tree/usr/share/man/man1/*.1.gz; do
 done
 
 bash "$root/scripts/with-test-journal.sh" bash "$root/scripts/package-install-test.sh" "$deb"
+# systemd-nspawn needs no systemd as the machine's first process.
+bash "$root/scripts/package-unit-test.sh" "$deb"
