@@ -18,9 +18,33 @@ suite_here() {
     step "sanitizer build" bash "$root/scripts/build.sh" sanitize
     step "portable core" bash "$root/scripts/check-portable.sh"
     step "tests under the sanitizers" bash "$root/scripts/run-tests.sh" "$root/build/sanitize"
-    local file
-    for file in "$root"/scripts/ci-steps/*.sh; do
-        [ -e "$file" ] || continue
+    # The steps of scripts/ci-steps in the order of their numbers; those of
+    # one number run together where there are processors enough for it
+    # (the benchmarks have numbers of their own, so that nothing runs
+    # beside them).
+    local file number group=() last=""
+    for file in "$root"/scripts/ci-steps/*.sh ""; do
+        [ -z "$file" ] || [ -e "$file" ] || continue
+        number="$(basename "$file" | cut -d- -f1)"
+        if [ "${#group[@]}" -gt 0 ] && { [ -z "$file" ] || [ "$number" != "$last" ]; }; then
+            ci_group "${group[@]}"
+            group=()
+        fi
+        [ -n "$file" ] && group+=("$file")
+        last="$number"
+    done
+}
+
+ci_group() {
+    local file together=()
+    if [ "$#" -gt 1 ] && [ "$(nproc)" -ge 4 ]; then
+        for file in "$@"; do
+            together+=("$(basename "$file" .sh)" "bash $(printf '%q' "$file")")
+        done
+        steps_together "${together[@]}"
+        return
+    fi
+    for file in "$@"; do
         step "$(basename "$file" .sh)" bash "$file"
     done
 }

@@ -37,6 +37,9 @@ PATHS
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# All targets at once: each has its minute, whatever the processors.
+names=()
+pids=()
 for target in "$build"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name="$(basename "$target")"
@@ -48,10 +51,21 @@ for target in "$build"/fuzz/fuzz_*; do
     dict=()
     [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
     echo "fuzzing $name for 60 s"
-    (cd "$work" && "$target" -max_total_time=60 -print_final_stats=1 "${dict[@]}" "$corpus" 2>"$work/$name.log") || {
+    mkdir -p "$work/run-$name"
+    (cd "$work/run-$name" && exec "$target" -max_total_time=60 -print_final_stats=1 "${dict[@]}" "$corpus" \
+        2>"$work/$name.log") &
+    names+=("$name")
+    pids+=("$!")
+done
+failed=0
+for i in "${!pids[@]}"; do
+    name="${names[$i]}"
+    if wait "${pids[$i]}"; then
+        echo "$name: $(grep -E '^stat::number_of_executed_units' "$work/$name.log" || true)"
+    else
         tail -n 60 "$work/$name.log" >&2
         echo "fuzz target $name failed" >&2
-        exit 1
-    }
-    grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
+        failed=1
+    fi
 done
+exit "$failed"
