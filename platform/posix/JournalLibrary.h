@@ -24,6 +24,7 @@ struct JournalFunctions {
     decltype(&sd_journal_get_data) getData = nullptr;
     decltype(&sd_journal_get_realtime_usec) getRealtimeUsec = nullptr;
     decltype(&sd_journal_close) close = nullptr;
+    decltype(&sd_id128_get_boot) getBootId = nullptr;
 };
 
 class JournalLibrary {
