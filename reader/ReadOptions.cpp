@@ -1,5 +1,6 @@
 #include "reader/ReadOptions.h"
 
+#include "platform/Accounts.h"
 #include "platform/System.h"
 #include "reader/Decimal.h"
 #include "reader/DeliveryRecord.h"
@@ -12,7 +13,9 @@ const std::string_view kReaderUsage =
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
     "        --file FILE (repeatable), or - for an export stream on standard input\n"
     "FILTER: --host NAME, --run-id ID, --since WHEN, --until WHEN, where WHEN is\n"
-    "        YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]' (local time) or @SECONDS\n";
+    "        YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]' (local time) or @SECONDS\n"
+    "--uid UID|NAME: the account whose tool made the deliveries (root by default)\n"
+    "--max-size BYTES[K|M|G]: extract no larger document (1G by default)\n";
 
 namespace {
 
@@ -26,7 +29,8 @@ bool digits(std::string_view text, std::size_t count, int& value) {
 
 bool takesValue(std::string_view option) {
     return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
-           option == "--run-id" || option == "--since" || option == "--until";
+           option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
+           option == "--max-size";
 }
 
 std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
@@ -40,6 +44,21 @@ std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
 }
 
 } // namespace
+
+bool parseSize(std::string_view text, std::uint64_t& bytes) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        const char last = text.back();
+        unit = last == 'K' ? 1ull << 10 : last == 'M' ? 1ull << 20 : last == 'G' ? 1ull << 30 : 1;
+        if (unit != 1)
+            text.remove_suffix(1);
+    }
+    std::uint64_t n = 0;
+    if (!parseDecimal(text, 13, n))
+        return false;
+    bytes = n * unit;
+    return true;
+}
 
 bool parseWhen(std::string_view text, std::int64_t& microseconds) {
     if (text.starts_with('@')) {
@@ -127,6 +146,15 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             if (!isRunId(value))
                 return "--run-id takes 32 hexadecimal digits";
             o.runId = value;
+        } else if (option == "--uid") {
+            std::uint64_t n = 0;
+            if (parseDecimal(value, 10, n) && n <= 0xFFFFFFFFu)
+                o.uid = static_cast<std::uint32_t>(n);
+            else if (!platform::accountId(value, o.uid))
+                return "--uid takes an account's number or name; there is no account " + value;
+        } else if (option == "--max-size") {
+            if (!parseSize(value, o.maxSize))
+                return "--max-size takes a number of bytes, with K, M or G after it";
         } else if (option == "--since" || option == "--until") {
             std::int64_t usec = 0;
             if (!parseWhen(value, usec))

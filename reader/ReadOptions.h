@@ -13,6 +13,9 @@ namespace zv::reader {
 enum class Command { List, Extract, Help };
 enum class SourceKind { Local, Directory, Files, Stream };
 
+// 1 GiB; the record format itself ends at 2 GiB - 1.
+inline constexpr std::uint64_t kDefaultMaxSize = 1ull << 30;
+
 struct ReadOptions {
     Command command = Command::List;
     SourceKind source = SourceKind::Local;
@@ -25,12 +28,19 @@ struct ReadOptions {
     std::optional<std::string> runId;
     std::optional<std::int64_t> since; // microseconds since 1970
     std::optional<std::int64_t> until;
+    // Only records of this account's tool count as deliveries.
+    std::uint32_t uid = 0;
+    // extract: the largest document written.
+    std::uint64_t maxSize = kDefaultMaxSize;
 };
 
 extern const std::string_view kReaderUsage;
 
 // Empty when the arguments (argv[1] on) make a command; otherwise what is wrong.
 std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOptions& options);
+
+// A number of bytes, with K, M or G (1024, 1024^2, 1024^3) after it.
+bool parseSize(std::string_view text, std::uint64_t& bytes);
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" in local time, or "@seconds".
 bool parseWhen(std::string_view text, std::int64_t& microseconds);

@@ -40,24 +40,50 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
+std::int64_t timeOf(const DeliverySummary& d) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(d.time(), INT64_MAX));
+}
+
+bool byName(const ReadOptions& o, const DeliverySummary& d) {
+    return (!o.host || d.hostname == *o.host) && (!o.runId || d.runId == *o.runId);
+}
+
+// Decided on the delivery's time once the whole source has been read.
 bool selected(const ReadOptions& o, const DeliverySummary& d) {
-    const auto first = static_cast<std::int64_t>(d.firstRealtime);
-    return (!o.host || d.hostname == *o.host) && (!o.runId || d.runId == *o.runId) && (!o.since || first >= *o.since) &&
-           (!o.until || first <= *o.until);
+    return byName(o, d) && (!o.since || timeOf(d) >= *o.since) && (!o.until || timeOf(d) <= *o.until);
+}
+
+// While the source is read a delivery's time can only become earlier: one
+// before --since stays out, one after --until may still come in.
+bool maySelect(const ReadOptions& o, const DeliverySummary& d) {
+    return byName(o, d) && (!o.since || timeOf(d) >= *o.since);
+}
+
+// Selected whatever comes later.
+bool surelySelected(const ReadOptions& o, const DeliverySummary& d) {
+    return byName(o, d) && !o.since && (!o.until || timeOf(d) <= *o.until);
 }
 
 std::string who(const DeliverySummary& d) {
     return safeHostName(d.hostname) + " " + d.figures.date + " " + d.figures.time + " " +
-           (d.runId.empty() ? "pid " + d.pid : d.runId);
+           (d.runId.empty() ? "pid " + d.sender.pid : d.runId);
 }
 
 // Where a document goes while its delivery may still turn out bad: a file
 // of its own beside its final name, moved there only at the end.
 struct Written {
     std::string temporary;
+    std::unique_ptr<platform::ScratchFile> scratch; // --stdout
+    std::string refused; // why no document is written
     std::uint64_t bytes = 0;
     std::uint32_t error = 0;
 };
+
+std::vector<Written> one() {
+    std::vector<Written> w;
+    w.emplace_back();
+    return w;
+}
 
 class Run {
 public:
@@ -72,6 +98,8 @@ public:
 
 private:
     void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
+    std::string refusal(const DeliverySummary& d) const;
+    int writeToStdout(const DeliverySummary& d);
     bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
     void take(const SourceEntry& entry);
     int readJournal();
@@ -85,8 +113,10 @@ private:
     Deliveries deliveries_{[this](DeliverySummary& d, const std::vector<std::string>& p) { finishDelivery(d, p); }};
     Inflater inflater_;
     std::string zlibProblem_;
-    std::vector<Written> written_{Written{}}; // mark 0 is no output
-    platform::ScratchFile scratch_;
+    std::vector<Written> written_ = one(); // mark 0 is no output
+    std::size_t surelyOnStdout_ = 0;
+    std::size_t ignored_ = 0;
+    std::string firstIgnored_;
     std::size_t done_ = 0;
     std::size_t seen_ = 0;
     std::uint64_t doneBytes_ = 0;
@@ -114,21 +144,42 @@ bool Run::inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, 
     return problem.empty();
 }
 
+// A document that would fill the disk, or is larger than anyone asked
+// for, is never inflated onto it.
+std::string Run::refusal(const DeliverySummary& d) const {
+    const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
+    const std::string size = "the document has " + std::to_string(declared) + " bytes, ";
+    if (declared > o_.maxSize)
+        return size + "more than --max-size " + std::to_string(o_.maxSize);
+    const std::u16string folder = o_.toStdout ? platform::tempDirectory() : wide(o_.output);
+    std::uint64_t free = 0;
+    if (platform::freeSpace(folder, free) == 0 && declared > free)
+        return size + "more than the " + std::to_string(free) + " bytes free in " + toUtf8(folder);
+    return {};
+}
+
 void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces) {
     ++seen_;
-    if (!selected(o_, d)) {
+    const Inflater::Output nowhere = [](std::string_view) { return true; };
+    if (!maySelect(o_, d)) {
         d.verdict = "not selected";
         return;
     }
     if (o_.command == Command::List) {
-        inflateTo(d, pieces, [](std::string_view) { return true; });
+        inflateTo(d, pieces, nowhere);
         return;
     }
     Written w;
+    w.refused = refusal(d);
+    // Two deliveries that stay selected make --stdout a usage error: no
+    // more of them need a scratch file.
+    const bool checkOnly = !w.refused.empty() || (o_.toStdout && surelyOnStdout_ >= 2);
     platform::NewFile folderFile;
-    if (o_.toStdout) {
-        // Only the end tells whether this is the one selected delivery.
-        if (const std::uint32_t error = scratch_.create())
+    if (checkOnly) {
+    } else if (o_.toStdout) {
+        // Only the end tells which delivery is the one selected.
+        w.scratch = std::make_unique<platform::ScratchFile>();
+        if (const std::uint32_t error = w.scratch->create())
             w.error = error;
     } else {
         w.temporary = joinPath(o_.output, ".zvread-" + std::to_string(platform::processId()) + "-" +
@@ -139,20 +190,22 @@ void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pie
         }
     }
     const Inflater::Output output = [&](std::string_view chunk) {
-        const std::uint32_t error =
-            o_.toStdout ? scratch_.write(chunk.data(), chunk.size()) : folderFile.write(chunk.data(), chunk.size());
+        const std::uint32_t error = o_.toStdout ? w.scratch->write(chunk.data(), chunk.size())
+                                                : folderFile.write(chunk.data(), chunk.size());
         w.bytes += chunk.size();
         if (error != 0)
             w.error = error;
         return error == 0;
     };
-    if (w.error == 0)
+    if (w.error == 0 && !checkOnly)
         inflateTo(d, pieces, output);
     else
-        inflateTo(d, pieces, [](std::string_view) { return true; });
-    if (!o_.toStdout)
+        inflateTo(d, pieces, nowhere);
+    if (!o_.toStdout && !checkOnly)
         if (const std::uint32_t error = folderFile.close(); error != 0 && w.error == 0)
             w.error = error;
+    if (o_.toStdout && d.complete() && surelySelected(o_, d))
+        ++surelyOnStdout_;
     d.output = written_.size();
     written_.push_back(std::move(w));
     ++done_;
@@ -180,6 +233,14 @@ void Run::take(const SourceEntry& entry) {
     if (!isDeliveryEntry(entry))
         return;
     DeliveryRecord record = readRecord(entry);
+    // Anyone can write entries of the event source; they are not deliveries.
+    if (!isToolSender(record.sender, o_.uid)) {
+        if (ignored_++ == 0) {
+            const auto shown = [](const std::string& n) { return n.empty() ? std::string("?") : printable(n); };
+            firstIgnored_ = "uid " + shown(record.sender.uid) + " pid " + shown(record.sender.pid);
+        }
+        return;
+    }
     if ((o_.host && record.hostname != *o_.host) || (o_.runId && record.runId != *o_.runId))
         return;
     deliveries_.add(std::move(record));
@@ -288,6 +349,9 @@ int Run::extractToFolder(const std::vector<DeliverySummary>& chosen) {
         if (!d.complete()) {
             say(who(d) + ": " + d.verdict + "; no document written");
             code = kReadIncomplete;
+        } else if (!w.refused.empty()) {
+            say(who(d) + ": " + w.refused + "; no document written");
+            code = kReadIncomplete;
         } else if (w.error != 0) {
             say("cannot write " + target + " (" + errorText(w.error) + ")");
             code = kReadIncomplete;
@@ -308,23 +372,39 @@ int Run::extractToFolder(const std::vector<DeliverySummary>& chosen) {
     return code;
 }
 
+// Only a complete delivery's own bytes: the others are named and make the
+// exit code, but do not stand in the way of the one that can be written.
 int Run::extractToStdout(const std::vector<DeliverySummary>& chosen) {
-    if (chosen.size() > 1) {
-        say("--stdout writes one delivery; " + std::to_string(chosen.size()) +
+    const DeliverySummary* one = nullptr;
+    std::size_t complete = 0;
+    for (const DeliverySummary& d : chosen)
+        if (d.complete() && written_[d.output].refused.empty()) {
+            one = &d;
+            ++complete;
+        }
+    if (complete > 1) {
+        say("--stdout writes one delivery; " + std::to_string(complete) +
             " are selected (choose one with --run-id, --host, --since or --until)");
         return kReadUsage;
     }
-    const DeliverySummary& d = chosen.front();
-    const Written& w = written_[d.output];
-    if (!d.complete()) {
-        say(who(d) + ": " + d.verdict + "; no document written");
-        return kReadIncomplete;
+    int code = kReadOk;
+    for (const DeliverySummary& d : chosen) {
+        if (&d == one)
+            continue;
+        const Written& w = written_[d.output];
+        say(who(d) + ": " + (d.complete() ? w.refused : d.verdict) + "; no document written");
+        code = kReadIncomplete;
     }
-    std::uint32_t error = w.error != 0 ? w.error : scratch_.rewind();
+    return one == nullptr ? code : std::max(code, writeToStdout(*one));
+}
+
+int Run::writeToStdout(const DeliverySummary& d) {
+    Written& w = written_[d.output];
+    std::uint32_t error = w.error != 0 ? w.error : w.scratch ? w.scratch->rewind() : EIO;
     const std::unique_ptr<char[]> buffer(new char[kInputChunk]);
     while (error == 0) {
         std::size_t got = 0;
-        error = scratch_.read(buffer.get(), kInputChunk, got);
+        error = w.scratch->read(buffer.get(), kInputChunk, got);
         if (error != 0 || got == 0)
             break;
         error = platform::writeStandardOutput(std::string_view(buffer.get(), got));
@@ -347,6 +427,8 @@ int Run::execute() {
     if (readCode == kReadSourceFailed)
         return readCode;
     progress(true);
+    if (ignored_ > 0)
+        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
 
     std::vector<DeliverySummary> chosen;
     for (DeliverySummary& d : deliveries_.finish())

@@ -47,9 +47,9 @@ TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     test::TempFolder out;
     const test::ProcessResult first = test::runReader({"-", "extract", "--output", out.path()}, &runs.stream);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const std::vector<std::string> expected{".._beta_host_-20261224-023100-98765.xml",
+    const std::vector<std::string> expected{"_._beta_host_-20261224-023100-98765.xml",
                                             "alpha-20261224-023000-0a1b2c3d.xml"};
-    ASSERT_EQ(test::filesIn(out.path()), expected) << "no host name makes a path; RUN_ID or process ID";
+    ASSERT_EQ(test::filesIn(out.path()), expected) << "no host name makes a path or hides a file; RUN_ID or process ID";
     EXPECT_EQ(test::readBytes(out.file(expected[1])), runs.a.document);
 
     test::writeBytes(out.file(expected[1]), "mine");

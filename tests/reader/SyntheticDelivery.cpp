@@ -55,6 +55,14 @@ std::vector<JournalFields> deliveryEntries(const SyntheticRun& run) {
         e.set("_MACHINE_ID", run.machineId);
         e.set("_HOSTNAME", run.hostname);
         e.set("_PID", run.pid);
+        e.set("_UID", run.uid);
+        e.set("_GID", run.uid);
+        if (!run.comm.empty())
+            e.set("_COMM", run.comm);
+        if (!run.exe.empty())
+            e.set("_EXE", run.exe);
+        e.set("_BOOT_ID", run.bootId);
+        e.set("_TRANSPORT", run.transport);
         e.set("SYSLOG_IDENTIFIER", "Zv Tarnwick");
         e.set("PRIORITY", failures ? "4" : "6");
         e.set("EVENT_ID", std::to_string(failures ? kWarningEventId : kInformationEventId));
