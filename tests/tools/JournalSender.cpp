@@ -2,7 +2,8 @@
 // journal through its native protocol, as the tool does, leaving out the
 // fields the journal sets itself. Built under the tool's own name, so that
 // the journal's _COMM and _EXE name the tool: the entries differ from the
-// tool's only in what the account running this can set.
+// tool's only in what the account running this can set. With --run-id ID
+// every entry carries that RUN_ID instead of its own.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,8 @@ bool sendEntry(std::vector<std::string>& fields) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string runId = argc == 3 && std::string(argv[1]) == "--run-id" ? argv[2] : "";
     const std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -55,6 +57,8 @@ int main() {
             value = in.substr(lineEnd + 9, length);
             at = lineEnd + 9 + length + 1;
         }
+        if (name == "RUN_ID" && !runId.empty())
+            value = runId;
         if (!name.starts_with("_"))
             fields.push_back(name + "=" + value);
     }
