@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,102 @@ TEST(ReaderCommand, StdoutTakesExactlyOneDelivery) {
     EXPECT_TRUE(two.out.empty());
 }
 
+// A copy of record 1 that comes later with an earlier journal time moves
+// the delivery's time: list and extract decide on the time that holds once
+// the whole source is read, and agree.
+TEST(ReaderCommand, SelectionByTimeIsDecidedAfterTheWholeSource) {
+    test::SyntheticRun a;
+    a.document = test::noisyDocument(80000, 23);
+    a.runId = kRunA;
+    auto entries = test::deliveryEntries(a);
+    test::JournalFields early = entries.front();
+    const std::uint64_t earlier = a.realtime - 3600000000ull;
+    early.set("__REALTIME_TIMESTAMP", std::to_string(earlier));
+    entries.push_back(early);
+    const std::string stream = test::exportStream(entries);
+    const std::string since = "@" + std::to_string(a.realtime / 1000000 - 60);
+    const std::string until = "@" + std::to_string(a.realtime / 1000000 - 1800);
+
+    for (const char* command : {"list", "extract"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{"-", command, "--since", since};
+        if (std::string(command) == "extract")
+            args.push_back("--stdout");
+        const test::ProcessResult later = test::runReader(args, &stream);
+        EXPECT_EQ(later.exitCode, 0) << later.err;
+        EXPECT_EQ(later.out, "");
+        EXPECT_EQ(later.err, "No deliveries selected.\n");
+    }
+    const test::ProcessResult listed = test::runReader({"-", "list", "--json", "--until", until}, &stream);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto lines = test::parseJsonLines(listed.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("first_entry_usec"), std::to_string(earlier));
+    const test::ProcessResult document = test::runReader({"-", "extract", "--stdout", "--until", until}, &stream);
+    EXPECT_EQ(document.exitCode, 0) << document.err;
+    EXPECT_TRUE(document.out == a.document);
+}
+
+// Only a complete delivery's own bytes reach standard output; another one
+// selected beside it is named, and makes the exit code.
+TEST(ReaderCommand, StdoutWritesTheOneCompleteDeliveryAndNamesTheRest) {
+    const TwoRuns runs;
+    auto entries = test::deliveryEntries(runs.a);
+    test::SyntheticRun broken = runs.b;
+    broken.document = test::noisyDocument(150000, 24);
+    auto more = test::deliveryEntries(broken);
+    more.erase(more.begin() + 1);
+    entries.insert(entries.end(), more.begin(), more.end());
+    const std::string stream = test::exportStream(entries);
+    const test::ProcessResult r = test::runReader({"-", "extract", "--stdout"}, &stream);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_TRUE(r.out == runs.a.document);
+    EXPECT_NE(r.err.find("02:31:00 pid 98765: incomplete: missing record 2 of 2; no document written"),
+              std::string::npos)
+        << r.err;
+}
+
+// A document is never inflated onto a disk beyond what was asked for or
+// what the disk has.
+TEST(ReaderCommand, ExtractRefusesDocumentsLargerThanAllowed) {
+    const TwoRuns runs;
+    test::TempFolder out;
+    const test::ProcessResult r =
+        test::runReader({"-", "extract", "--output", out.path(), "--max-size", "70K"}, &runs.stream);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("0a1b2c3d4e5f60718293a4b5c6d7e8f9: the document has " +
+                         std::to_string(runs.a.document.size()) + " bytes, more than --max-size 71680; no document "
+                                                                  "written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(test::filesIn(out.path()), std::vector<std::string>{"_._beta_host_-20261224-023100-98765.xml"});
+
+    const test::ProcessResult one =
+        test::runReader({"-", "extract", "--stdout", "--run-id", kRunA, "--max-size", "1000"}, &runs.stream);
+    EXPECT_EQ(one.exitCode, 3) << one.err;
+    EXPECT_EQ(one.out, "");
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs root";
+    test::TempFolder scratch;
+    test::SyntheticRun large;
+    large.document = test::noisyDocument(3000000, 25);
+    test::writeBytes(scratch.file("stream"), test::exportStream(test::deliveryEntries(large)));
+    const std::string small = scratch.file("small");
+    std::filesystem::create_directories(small);
+    const test::ProcessResult full = test::runProcess(
+        {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/bash", "-c",
+         "mount -t tmpfs -o size=1m zv-small \"$1\" && \"$2\" - extract --output \"$1\" <\"$3\"; code=$?; "
+         "ls -A \"$1\"; exit $code",
+         "bash", small, test::readerPath(), scratch.file("stream")});
+    EXPECT_EQ(full.exitCode, 3) << full.err;
+    EXPECT_NE(full.err.find("the document has " + std::to_string(large.document.size()) + " bytes, more than the "),
+              std::string::npos)
+        << full.err;
+    EXPECT_NE(full.err.find(" bytes free in " + small + "; no document written"), std::string::npos) << full.err;
+    EXPECT_EQ(full.out, "") << "nothing was left in the folder";
+}
+
 struct FilterCase {
     const char* name;
     std::vector<std::string> filter;
@@ -156,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ShortRunId", {"-", "list", "--run-id", "0a1b2c3d"}, 1},
                       UsageCase{"BadDate", {"-", "list", "--since", "2026-02-30"}, 1},
                       UsageCase{"MissingValue", {"-", "list", "--host"}, 1},
+                      UsageCase{"AccountNobodyHas", {"-", "list", "--uid", "zv-no-such-account"}, 1},
+                      UsageCase{"AccountByName", {"-", "list", "--uid", "root"}, 0},
+                      UsageCase{"SizeWithAnUnknownUnit", {"-", "extract", "--stdout", "--max-size", "12X"}, 1},
                       UsageCase{"EmptyStream", {"-", "list"}, 0},
                       UsageCase{"MissingFolder", {"--directory", "/nonexistent/zv", "list"}, 2},
                       UsageCase{"MissingFile", {"--file", "/nonexistent/zv.journal", "list"}, 2},

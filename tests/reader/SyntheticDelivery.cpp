@@ -20,6 +20,10 @@ void JournalFields::set(const std::string& name, const std::string& value) {
         fields.emplace_back(name, value);
 }
 
+void JournalFields::remove(const std::string& name) {
+    std::erase_if(fields, [&](const auto& field) { return field.first == name; });
+}
+
 std::string noisyDocument(std::size_t size, unsigned seed) {
     std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CIM>\r\n";
     unsigned state = seed * 2654435761u + 1;

@@ -15,6 +15,7 @@ struct JournalFields {
 
     std::string* find(const std::string& name);
     void set(const std::string& name, const std::string& value);
+    void remove(const std::string& name);
 };
 
 struct SyntheticRun {
