@@ -69,7 +69,7 @@ void Deliveries::add(DeliveryRecord record) {
         return fault(d, record.fault);
     if (record.shared != d.shared)
         return fault(d, "records disagree on the run's figures");
-    if (d.faulty || d.closed)
+    if (d.faulty || d.closed || slot == nullptr)
         return;
     heldBytes_ += record.piece.size();
     slot->piece = std::move(record.piece);

@@ -176,6 +176,7 @@ void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pie
     const bool checkOnly = !w.refused.empty() || (o_.toStdout && surelyOnStdout_ >= 2);
     platform::NewFile folderFile;
     if (checkOnly) {
+        // Checked only: nothing is written.
     } else if (o_.toStdout) {
         // Only the end tells which delivery is the one selected.
         w.scratch = std::make_unique<platform::ScratchFile>();
@@ -204,7 +205,7 @@ void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pie
     if (!o_.toStdout && !checkOnly)
         if (const std::uint32_t error = folderFile.close(); error != 0 && w.error == 0)
             w.error = error;
-    if (o_.toStdout && d.complete() && surelySelected(o_, d))
+    if (o_.toStdout && d.complete() && w.refused.empty() && surelySelected(o_, d))
         ++surelyOnStdout_;
     d.output = written_.size();
     written_.push_back(std::move(w));
@@ -400,7 +401,13 @@ int Run::extractToStdout(const std::vector<DeliverySummary>& chosen) {
 
 int Run::writeToStdout(const DeliverySummary& d) {
     Written& w = written_[d.output];
-    std::uint32_t error = w.error != 0 ? w.error : w.scratch ? w.scratch->rewind() : EIO;
+    if (!w.scratch) {
+        // Two others seemed selected for good when it was read; a later
+        // record spoiled them.
+        say(who(d) + ": not kept while the source was read; no document written (select it alone)");
+        return kReadIncomplete;
+    }
+    std::uint32_t error = w.error != 0 ? w.error : w.scratch->rewind();
     const std::unique_ptr<char[]> buffer(new char[kInputChunk]);
     while (error == 0) {
         std::size_t got = 0;
