@@ -5,7 +5,8 @@
 # are no deliveries (records declaring the largest record count, stray
 # lines, deliveries forged by another account). Side by side: list over the
 # real deliveries alone, list over the same with the junk, and journalctl
-# exporting the same files, time and peak memory. Run by hand:
+# exporting the same files, time and peak memory. The junk records of root's
+# tool are incomplete deliveries, so list exits 3 with them. Run by hand:
 # Usage: bench-read-junk.sh [DELIVERIES [JUNK]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,12 +35,19 @@ cat "$work/real.stream" "$work/junk.stream" >"$work/mixed.stream"
 $remote --split-mode=none --output="$work/mixed/remote-mixed.journal" "$work/mixed.stream" 2>/dev/null
 echo "$deliveries real deliveries ($(du -sh "$work/real.stream" | cut -f1) exported), $junk junk entries ($(du -sh "$work/junk.stream" | cut -f1) exported)"
 
+# The best of five runs.
 measure() {
     local label="$1"
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || true
-    read -r seconds kb <"$work/time"
-    printf "%-44s %7.3f s  peak RSS %7d kB\n" "$label" "$seconds" "$kb"
+    local code=0 best="" kb=0 seconds
+    for _ in 1 2 3 4 5; do
+        code=0
+        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || code=$?
+        read -r seconds kb < <(tail -n 1 "$work/time")
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$seconds"; fi
+    done
+    printf "%-44s %7.3f s  peak RSS %7d kB  exit %d, %d bytes out\n" "$label" "$best" "$kb" "$code" \
+        "$(stat -c %s "$work/out")"
 }
 
 reader="$build/ZvTarnwickRead"
@@ -50,5 +58,6 @@ done
 for kind in real mixed junk; do
     measure "ZvTarnwickRead - list ($kind stream)" sh -c "'$reader' - list <'$work/$kind.stream'"
 done
-"$reader" --directory "$work/mixed" list 2>&1 >/dev/null | tail -n 1
-echo "deliveries listed from the mixed journal: $("$reader" --directory "$work/mixed" list 2>/dev/null | wc -l)"
+"$reader" --directory "$work/mixed" list >"$work/out" 2>"$work/err" || true
+tail -n 1 "$work/err"
+echo "deliveries listed from the mixed journal: $(wc -l <"$work/out"), complete: $(grep -c ' complete$' "$work/out" || true)"

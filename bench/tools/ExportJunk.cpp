@@ -20,7 +20,7 @@ using zv::test::JournalFields;
 JournalFields hugeCount(std::size_t index) {
     constexpr std::uint64_t kPiece = 470;
     const std::uint64_t compressed = 41943ull * 51200 + kPiece;
-    const auto count = static_cast<std::uint32_t>(eventRecordCount(compressed));
+    const auto count = static_cast<std::uint32_t>(zv::eventRecordCount(compressed));
     zv::test::SyntheticRun run;
     run.document = "x";
     char id[33];
@@ -28,7 +28,7 @@ JournalFields hugeCount(std::size_t index) {
     run.runId = id;
     run.realtime += index * 1000;
     JournalFields e = zv::test::deliveryEntries(run).front();
-    EventRecordHeader header;
+    zv::EventRecordHeader header;
     header.setRecordCount(count);
     header.setRecord(count);
     header.setPieceLength(static_cast<std::uint32_t>(kPiece));
@@ -58,9 +58,9 @@ JournalFields strayLine(std::size_t index) {
 JournalFields forged(std::size_t index) {
     zv::test::SyntheticRun run;
     run.document = zv::test::noisyDocument(600, static_cast<unsigned>(index));
-    char id[33];
-    std::snprintf(id, sizeof id, "%016zxf0f0f0f0%08zx", index * 0x9E3779B97F4A7C15u, index);
-    run.runId = id;
+    char id[40];
+    std::snprintf(id, sizeof id, "f0f0f0f0%08x%016zx", static_cast<unsigned>(index), index * 0x9E3779B97F4A7C15u);
+    run.runId = std::string(id, 32);
     run.uid = "1000";
     run.pid = std::to_string(30000 + index);
     run.realtime += index * 1000;
