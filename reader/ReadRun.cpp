@@ -44,8 +44,21 @@ std::int64_t timeOf(const DeliverySummary& d) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(d.time(), INT64_MAX));
 }
 
+bool anyOf(const std::vector<std::string>& wanted, const auto& matches) {
+    return wanted.empty() || std::any_of(wanted.begin(), wanted.end(), matches);
+}
+
+// The raw name, or the shown form, which may stand for several raw names.
+bool hostWanted(const ReadOptions& o, const std::string& hostname) {
+    return anyOf(o.hosts, [&](const std::string& h) { return h == hostname || h == safeHostName(hostname); });
+}
+
+bool runWanted(const ReadOptions& o, const std::string& runId) {
+    return anyOf(o.runIds, [&](const std::string& id) { return id == runId; });
+}
+
 bool byName(const ReadOptions& o, const DeliverySummary& d) {
-    return (!o.host || d.hostname == *o.host) && (!o.runId || d.runId == *o.runId);
+    return hostWanted(o, d.hostname) && runWanted(o, d.runId);
 }
 
 // Decided on the delivery's time once the whole source has been read.
@@ -65,7 +78,7 @@ bool surelySelected(const ReadOptions& o, const DeliverySummary& d) {
 }
 
 std::string who(const DeliverySummary& d) {
-    return safeHostName(d.hostname) + " " + d.figures.date + " " + d.figures.time + " " +
+    return safeHostName(d.hostname) + " " + isoDate(d.figures.date) + " " + printable(d.figures.time) + " " +
            (d.runId.empty() ? "pid " + d.sender.pid : d.runId);
 }
 
@@ -242,7 +255,7 @@ void Run::take(const SourceEntry& entry) {
         }
         return;
     }
-    if ((o_.host && record.hostname != *o_.host) || (o_.runId && record.runId != *o_.runId))
+    if (!hostWanted(o_, record.hostname) || !runWanted(o_, record.runId))
         return;
     deliveries_.add(std::move(record));
 }
@@ -272,10 +285,11 @@ int Run::readJournal() {
     }
     if (error == 0)
         error = journal.addMatch("SYSLOG_IDENTIFIER=" + toUtf8(kEventSourceName));
-    if (error == 0 && o_.host)
-        error = journal.addMatch("_HOSTNAME=" + *o_.host);
-    if (error == 0 && o_.runId)
-        error = journal.addMatch("RUN_ID=" + *o_.runId);
+    // Matches of one field are a union. The host is matched below: a shown
+    // name is no raw one.
+    for (const std::string& id : o_.runIds)
+        if (error == 0)
+            error = journal.addMatch("RUN_ID=" + id);
     if (error != 0) {
         say("cannot open " + name + " (" + errorText(error) + ")");
         return kReadSourceFailed;
@@ -291,9 +305,13 @@ int Run::readJournal() {
         if (!more)
             return kReadOk;
         entry.clear();
+        // Other hosts' records are passed over before their data is read.
+        bool cut = false;
+        if (!o_.hosts.empty() &&
+            !hostWanted(o_, journal.field(fieldName(Field::Hostname), kFieldLimit, value, cut) ? value : ""))
+            continue;
         for (std::size_t i = 0; i < kFieldCount; ++i) {
             const auto field = static_cast<Field>(i);
-            bool cut = false;
             if (field != Field::Realtime && journal.field(fieldName(field), kFieldLimit, value, cut)) {
                 entry.set(field, value);
                 entry.cut = entry.cut || cut;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "reader/CivilDays.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -36,10 +37,6 @@ bool runDate(const std::string& date, std::string& iso) {
     return true;
 }
 
-std::string isoDate(const std::string& date) {
-    std::string iso;
-    return runDate(date, iso) ? iso : date;
-}
 
 
 std::string jsonString(std::string_view text) {
@@ -68,6 +65,25 @@ std::string failedList(const DeliverySummary& d) {
 }
 
 } // namespace
+
+std::string isoDate(const std::string& date) {
+    std::string iso;
+    return runDate(date, iso) ? iso : printable(date);
+}
+
+std::string utcTime(std::uint64_t microseconds) {
+    const auto seconds = static_cast<std::int64_t>(microseconds / 1000000);
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(seconds / 86400, year, month, day);
+    const std::int64_t inDay = seconds % 86400;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
+                  day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
+                  static_cast<long long>(inDay % 60));
+    return text;
+}
 
 std::string printable(std::string_view text) {
     std::string out = toUtf8(fromUtf8(text));
@@ -110,7 +126,8 @@ std::string documentName(const DeliverySummary& d) {
 
 std::string listLine(const DeliverySummary& d) {
     const RunFigures& f = d.figures;
-    return safeHostName(d.hostname) + " " + shortMachineId(d.sender.machineId) + " " + printable(isoDate(f.date)) + " " + printable(f.time) + " " +
+    return safeHostName(d.hostname) + " " + shortMachineId(d.sender.machineId) + " " + utcTime(d.time()) + " " +
+           isoDate(f.date) + " " + printable(f.time) + " " +
            (d.runId.empty() ? std::string("-") : printable(d.runId)) + " records " +
            std::to_string(d.recordsFound) + "/" + std::to_string(d.recordsExpected) + " bytes " +
            std::to_string(f.uncompressedSize) + "/" + std::to_string(f.compressedSize) + " queries " +

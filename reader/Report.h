@@ -2,6 +2,7 @@
 // What the reader shows of a delivery: a list line, a JSON line, and the
 // name of its document file.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace zv::reader {
 // Valid UTF-8 without control characters, which would make a line into two
 // or move the cursor: each becomes '?'.
 std::string printable(std::string_view text);
+
+// The run's own "mm-dd-yy" as "yyyy-mm-dd", as lists show dates.
+std::string isoDate(const std::string& date);
+
+// Microseconds since 1970 as "yyyy-mm-ddThh:mm:ssZ".
+std::string utcTime(std::uint64_t microseconds);
 
 // The one shown form of a host name, in lists and in file names: letters,
 // digits, '.', '-' and '_' kept, any other character '_', a leading '.'

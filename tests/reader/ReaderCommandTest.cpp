@@ -35,7 +35,7 @@ struct TwoRuns {
         b.hostname = "../beta host\xC3\xA9";
         b.time = "02:31:00";
         b.pid = "98765";
-        b.realtime = a.realtime + 60000000;
+        b.realtime = a.realtime + 60500000; // half a second into 02:31:00
         auto entries = test::deliveryEntries(a);
         const auto more = test::deliveryEntries(b);
         entries.insert(entries.end(), more.begin(), more.end());
@@ -79,6 +79,21 @@ TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
     const test::ProcessResult pipe = test::runReader({"--file", journal, "extract", "--output", folder.file("pipe")});
     ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
     EXPECT_EQ(pipe.err.find("deliveries extracted"), std::string::npos) << pipe.err;
+}
+
+// The host in its shown form with its machine, the delivery's time in UTC,
+// then the host's own date and time.
+TEST(ReaderCommand, ListLineShowsTheHostItsMachineAndBothTimes) {
+    const TwoRuns runs;
+    const test::ProcessResult r = test::runReader({"-", "list"}, &runs.stream);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "alpha 01234567 2026-12-24T02:30:00Z 2026-12-24 02:30:00 " + std::string(kRunA) + " records 1/1 bytes " +
+                  std::to_string(runs.a.document.size()) + "/" + *test::deliveryEntries(runs.a)[0].find("STRING_2") +
+                  " queries 3 instances 40 properties 500 failed - complete");
+    EXPECT_NE(r.out.find("\n_._beta_host_ 01234567 2026-12-24T02:31:00Z 2026-12-24 02:31:00 - records"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(ReaderCommand, StdoutTakesExactlyOneDelivery) {
@@ -142,7 +157,8 @@ TEST(ReaderCommand, StdoutWritesTheOneCompleteDeliveryAndNamesTheRest) {
     const test::ProcessResult r = test::runReader({"-", "extract", "--stdout"}, &stream);
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_TRUE(r.out == runs.a.document);
-    EXPECT_NE(r.err.find("02:31:00 pid 98765: incomplete: missing record 2 of 2; no document written"),
+    EXPECT_NE(r.err.find("_._beta_host_ 2026-12-24 02:31:00 pid 98765: incomplete: missing record 2 of 2; no "
+                         "document written"),
               std::string::npos)
         << r.err;
 }
@@ -222,7 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"UntilInclusive", {"--until=@1798079400"}, {"alpha"}},
                       FilterCase{"SinceAfterBoth", {"--since", "@1798079461"}, {}},
                       FilterCase{"UntilADayBefore", {"--until", "2026-12-23"}, {}},
-                      FilterCase{"SinceADayBefore", {"--since", "2026-12-23 23:59"}, {"alpha", "../beta host\xC3\xA9"}}),
+                      FilterCase{"SinceADayBefore", {"--since", "2026-12-23 23:59"}, {"alpha", "../beta host\xC3\xA9"}},
+                      FilterCase{"HostsGivenTwiceAreEither",
+                                 {"--host", "alpha", "--host", "../beta host\xC3\xA9"},
+                                 {"alpha", "../beta host\xC3\xA9"}},
+                      FilterCase{"HostByItsShownName", {"--host", "_._beta_host_"}, {"../beta host\xC3\xA9"}},
+                      FilterCase{"RunIdsGivenTwiceAreEither",
+                                 {"--run-id", kRunA, "--run-id", "00000000000000000000000000000000"},
+                                 {"alpha"}},
+                      FilterCase{"KindsTogetherAreBoth", {"--host", "alpha", "--run-id", kRunB}, {}},
+                      FilterCase{"UntilADateIsTheWholeDay", {"--since", "2026-12-24", "--until", "2026-12-24"},
+                                 {"alpha", "../beta host\xC3\xA9"}},
+                      FilterCase{"UntilAMinuteIsTheWholeMinute", {"--until", "2026-12-24T02:31Z"},
+                                 {"alpha", "../beta host\xC3\xA9"}},
+                      FilterCase{"UntilTheMinuteBefore", {"--until", "2026-12-24T02:30Z"}, {"alpha"}},
+                      FilterCase{"UntilASecondIsTheWholeSecond", {"--until", "2026-12-24 02:31:00"},
+                                 {"alpha", "../beta host\xC3\xA9"}},
+                      FilterCase{"UntilATenthOfASecond", {"--until", "2026-12-24T02:31:00.4Z"}, {"alpha"}},
+                      FilterCase{"SinceWithAnOffset", {"--since", "2026-12-24T03:30:30+01:00"},
+                                 {"../beta host\xC3\xA9"}},
+                      FilterCase{"SinceADayAgo", {"--since", "-1d"}, {}},
+                      FilterCase{"SinceYesterday", {"--since", "yesterday"}, {}},
+                      FilterCase{"UntilNow", {"--until", "now"}, {"alpha", "../beta host\xC3\xA9"}}),
     test::CaseName());
 
 struct UsageCase {
@@ -252,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"JsonWithExtract", {"-", "extract", "--stdout", "--json"}, 1},
                       UsageCase{"ShortRunId", {"-", "list", "--run-id", "0a1b2c3d"}, 1},
                       UsageCase{"BadDate", {"-", "list", "--since", "2026-02-30"}, 1},
+                      UsageCase{"BadHour", {"-", "list", "--since", "2026-12-24T25:00Z"}, 1},
+                      UsageCase{"BadZone", {"-", "list", "--since", "2026-12-24T02:00+25:00"}, 1},
+                      UsageCase{"BadUnit", {"-", "list", "--since", "-3x"}, 1},
                       UsageCase{"MissingValue", {"-", "list", "--host"}, 1},
                       UsageCase{"AccountNobodyHas", {"-", "list", "--uid", "zv-no-such-account"}, 1},
                       UsageCase{"AccountByName", {"-", "list", "--uid", "root"}, 0},

@@ -11,6 +11,7 @@
 
 #include "reader/Collector.h"
 #include "reader/DeliveryRecord.h"
+#include "reader/Report.h"
 #include "reader/ReaderRun.h"
 #include "reader/SyntheticDelivery.h"
 #include "support/Files.h"
@@ -96,7 +97,8 @@ TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     }
     EXPECT_NE(lines[0].at("run_id"), lines[1].at("run_id")) << "each run has its own";
     const std::string text = test::readBytes(folder.file("list.txt"));
-    EXPECT_NE(text.find("alpha 11111111 " + lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
+    EXPECT_NE(text.find("alpha 11111111 " + reader::utcTime(std::stoull(lines[0].at("first_entry_usec"))) + " " +
+                        lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
     EXPECT_NE(text.find(" failed ZVX_NoSuchClass complete\n"), std::string::npos) << text;
 
     const auto names = test::filesIn(folder.file("out"));
