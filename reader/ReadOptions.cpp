@@ -17,6 +17,8 @@ const std::string_view kReaderUsage =
     "        --until WHEN (both inclusive), where WHEN is YYYY-MM-DD,\n"
     "        'YYYY-MM-DD HH:MM[:SS]' (local time), an ISO 8601 time with T and Z or\n"
     "        an offset, today, yesterday, now, -3h, -1d (s, min, h, d, w) or @SECONDS\n"
+    "--complete: only complete deliveries; --latest: each host's newest complete one\n"
+    "--verbose: extract --output names the documents that were there already\n"
     "--uid UID|NAME: the account whose tool made the deliveries (root by default)\n"
     "--max-size BYTES[K|M|G]: extract no larger document (1G by default)\n";
 
@@ -287,6 +289,12 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             o.files.push_back(value);
         } else if (option == "--json") {
             o.json = true;
+        } else if (option == "--complete") {
+            o.completeOnly = true;
+        } else if (option == "--latest") {
+            o.latest = true;
+        } else if (option == "--verbose") {
+            o.verbose = true;
         } else if (option == "--output" || option == "--stdout") {
             if (haveOutput)
                 return "--output or --stdout, once";

@@ -29,6 +29,9 @@ struct ReadOptions {
     std::vector<std::string> runIds;
     std::optional<std::int64_t> since; // microseconds since 1970
     std::optional<std::int64_t> until;
+    bool completeOnly = false; // --complete
+    bool latest = false;       // --latest: each host's newest complete delivery
+    bool verbose = false;      // extract --output: names the files found done
     // Only records of this account's tool count as deliveries.
     std::uint32_t uid = 0;
     // extract: the largest document written.

@@ -1,11 +1,14 @@
 #include "reader/ReadRun.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 
 #include "delivery/EventRecord.h"
 #include "platform/Console.h"
 #include "platform/File.h"
+#include "platform/FileMapping.h"
 #include "platform/Journal.h"
 #include "platform/NewFile.h"
 #include "platform/ScratchFile.h"
@@ -75,6 +78,37 @@ bool maySelect(const ReadOptions& o, const DeliverySummary& d) {
 // Selected whatever comes later.
 bool surelySelected(const ReadOptions& o, const DeliverySummary& d) {
     return byName(o, d) && !o.since && (!o.until || timeOf(d) <= *o.until);
+}
+
+bool sameContent(const std::string& a, const std::string& b) {
+    platform::FileMapping one;
+    platform::FileMapping other;
+    if (one.open(wide(a)) != 0 || other.open(wide(b)) != 0 || one.size() != other.size())
+        return false;
+    if (one.size() == 0)
+        return true;
+    return one.createMapping() == 0 && one.mapView() == 0 && other.createMapping() == 0 && other.mapView() == 0 &&
+           std::memcmp(one.data(), other.data(), static_cast<std::size_t>(one.size())) == 0;
+}
+
+// Of each host (its name and machine), only its newest complete delivery.
+std::vector<DeliverySummary> latestOfEachHost(std::vector<DeliverySummary> all) {
+    std::map<std::pair<std::string, std::string>, std::size_t> newest;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i].complete())
+            continue;
+        const auto [at, fresh] = newest.try_emplace({all[i].hostname, all[i].sender.machineId}, i);
+        if (!fresh && all[i].time() >= all[at->second].time())
+            at->second = i;
+    }
+    std::vector<bool> keep(all.size(), false);
+    for (const auto& [host, i] : newest)
+        keep[i] = true;
+    std::vector<DeliverySummary> chosen;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (keep[i])
+            chosen.push_back(std::move(all[i]));
+    return chosen;
 }
 
 std::string who(const DeliverySummary& d) {
@@ -362,6 +396,7 @@ int Run::listAll(const std::vector<DeliverySummary>& chosen) {
 int Run::extractToFolder(const std::vector<DeliverySummary>& chosen) {
     int code = kReadOk;
     std::size_t count = 0;
+    std::size_t already = 0;
     for (const DeliverySummary& d : chosen) {
         Written& w = written_[d.output];
         const std::string target = joinPath(o_.output, documentName(d));
@@ -375,9 +410,16 @@ int Run::extractToFolder(const std::vector<DeliverySummary>& chosen) {
             say("cannot write " + target + " (" + errorText(w.error) + ")");
             code = kReadIncomplete;
         } else if (const std::uint32_t error = platform::moveFileNoReplace(wide(w.temporary), wide(target))) {
-            say(platform::alreadyExists(error) ? target + " exists; not overwritten"
-                                               : "cannot write " + target + " (" + errorText(error) + ")");
-            code = kReadIncomplete;
+            // An archive run again finds what it has already.
+            if (platform::alreadyExists(error) && sameContent(w.temporary, target)) {
+                ++already;
+                if (o_.verbose)
+                    say(target + " exists with the same document");
+            } else {
+                say(platform::alreadyExists(error) ? target + " exists; not overwritten"
+                                                   : "cannot write " + target + " (" + errorText(error) + ")");
+                code = kReadIncomplete;
+            }
         } else {
             w.temporary.clear();
             ++count;
@@ -388,6 +430,8 @@ int Run::extractToFolder(const std::vector<DeliverySummary>& chosen) {
     }
     if (count > 0)
         say(std::to_string(count) + (count == 1 ? " document" : " documents") + " written to " + o_.output);
+    if (already > 0 && o_.verbose)
+        say(std::to_string(already) + (already == 1 ? " document was" : " documents were") + " there already");
     return code;
 }
 
@@ -456,9 +500,20 @@ int Run::execute() {
         say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
 
     std::vector<DeliverySummary> chosen;
-    for (DeliverySummary& d : deliveries_.finish())
-        if (selected(o_, d))
+    std::size_t leftOut = 0;
+    for (DeliverySummary& d : deliveries_.finish()) {
+        if (!selected(o_, d))
+            continue;
+        if (o_.completeOnly && !d.complete())
+            ++leftOut;
+        else
             chosen.push_back(std::move(d));
+    }
+    if (leftOut > 0)
+        say(std::to_string(leftOut) + (leftOut == 1 ? " delivery that is" : " deliveries that are") +
+            " not complete left out");
+    if (o_.latest)
+        chosen = latestOfEachHost(std::move(chosen));
     if (chosen.empty()) {
         platform::writeConsole(u"No deliveries selected.\n");
         return readCode;

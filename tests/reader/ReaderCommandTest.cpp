@@ -63,6 +63,66 @@ TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     EXPECT_EQ(test::filesIn(out.path()).size(), 2u) << "nothing left behind";
 }
 
+// An archive job run again: what is there with the same bytes is done.
+TEST(ReaderCommand, ExtractAgainIntoTheSameFolderIsDone) {
+    const TwoRuns runs;
+    test::TempFolder out;
+    ASSERT_EQ(test::runReader({"-", "extract", "--output", out.path()}, &runs.stream).exitCode, 0);
+    const test::ProcessResult again = test::runReader({"-", "extract", "--output", out.path()}, &runs.stream);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "") << "quiet without --verbose";
+    const test::ProcessResult verbose =
+        test::runReader({"-", "extract", "--output", out.path(), "--verbose"}, &runs.stream);
+    EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find(out.file("alpha-20261224-023000-0a1b2c3d.xml") + " exists with the same document\n"),
+              std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find("2 documents were there already"), std::string::npos) << verbose.err;
+    EXPECT_EQ(test::filesIn(out.path()).size(), 2u) << "no part file left behind";
+}
+
+// A host's uploader re-sends its last entry to a new collector: a lone
+// record of an old delivery. --complete leaves it out without failing;
+// --latest keeps each host's newest complete delivery.
+TEST(ReaderCommand, CompleteAndLatestLeaveOutWhatIsNotWanted) {
+    test::SyntheticRun first;
+    first.document = test::noisyDocument(60000, 61);
+    first.runId = kRunA;
+    test::SyntheticRun second = first;
+    second.document = test::noisyDocument(60000, 62);
+    second.runId = kRunB;
+    second.realtime += 3600000000ull;
+    test::SyntheticRun other = first;
+    other.hostname = "beta";
+    other.machineId = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    other.runId = "0123456789abcdef0123456789abcdef";
+    test::SyntheticRun lone = other;
+    lone.document = test::noisyDocument(150000, 63);
+    lone.runId = "fedcba9876543210fedcba9876543210";
+    lone.realtime += 7200000000ull;
+    std::vector<test::JournalFields> entries;
+    for (const test::SyntheticRun* r : {&first, &other, &second}) {
+        const auto e = test::deliveryEntries(*r);
+        entries.insert(entries.end(), e.begin(), e.end());
+    }
+    entries.push_back(test::deliveryEntries(lone).back());
+    const std::string stream = test::exportStream(entries);
+
+    const test::ProcessResult all = test::runReader({"-", "list", "--json"}, &stream);
+    EXPECT_EQ(all.exitCode, 3);
+    const test::ProcessResult complete = test::runReader({"-", "list", "--json", "--complete"}, &stream);
+    EXPECT_EQ(complete.exitCode, 0) << complete.err;
+    EXPECT_EQ(complete.err, "ZvTarnwickRead: 1 delivery that is not complete left out\n");
+    EXPECT_EQ(test::parseJsonLines(complete.out).size(), 3u);
+
+    const test::ProcessResult latest = test::runReader({"-", "list", "--json", "--latest"}, &stream);
+    EXPECT_EQ(latest.exitCode, 0) << latest.err;
+    std::vector<std::string> ids;
+    for (const auto& l : test::parseJsonLines(latest.out))
+        ids.push_back(l.at("run_id"));
+    EXPECT_EQ(ids, (std::vector<std::string>{other.runId, second.runId})) << latest.out;
+}
+
 TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
     const TwoRuns runs;
     test::TempFolder folder;
