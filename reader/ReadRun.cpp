@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -150,6 +151,9 @@ private:
     bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
     void take(const SourceEntry& entry);
     int readJournal();
+    // False, with the reason on standard error, for a journal file that
+    // cannot be opened.
+    bool readable(const std::string& file);
     int readStream();
     int listAll(const std::vector<DeliverySummary>& chosen);
     int extractToFolder(const std::vector<DeliverySummary>& chosen);
@@ -162,6 +166,7 @@ private:
     std::string zlibProblem_;
     std::vector<Written> written_ = one(); // mark 0 is no output
     std::size_t surelyOnStdout_ = 0;
+    bool sourceProblem_ = false; // a part of the source could not be read
     std::size_t ignored_ = 0;
     std::string firstIgnored_;
     std::size_t done_ = 0;
@@ -294,6 +299,16 @@ void Run::take(const SourceEntry& entry) {
     deliveries_.add(std::move(record));
 }
 
+bool Run::readable(const std::string& file) {
+    platform::JournalReader probe;
+    const std::uint32_t error = probe.openFiles({wide(file)});
+    if (error == 0)
+        return true;
+    say("cannot read " + file + " (" + errorText(error) + ")");
+    sourceProblem_ = true;
+    return false;
+}
+
 int Run::readJournal() {
     platform::JournalReader journal;
     std::uint32_t error = 0;
@@ -302,14 +317,26 @@ int Run::readJournal() {
     case SourceKind::Directory:
         name = o_.directory;
         error = platform::checkFolder(wide(o_.directory));
-        if (error == 0)
+        if (error == 0) {
+            // libsystemd leaves out a file it cannot read without a word.
+            std::error_code ec;
+            for (const auto& file : std::filesystem::directory_iterator(o_.directory, ec)) {
+                const std::string path = file.path().string();
+                if (path.ends_with(".journal") || path.ends_with(".journal~"))
+                    readable(path);
+            }
             error = journal.openDirectory(wide(o_.directory));
+        }
         break;
     case SourceKind::Files: {
+        // The files that can be read are read; each other one is named.
         std::vector<std::u16string> files;
         for (const std::string& f : o_.files)
-            files.push_back(wide(f));
+            if (readable(f))
+                files.push_back(wide(f));
         name = o_.files.size() == 1 ? o_.files.front() : "the journal files";
+        if (files.empty())
+            return kReadSourceFailed;
         error = journal.openFiles(files);
         break;
     }
@@ -492,8 +519,11 @@ int Run::execute() {
             return kReadSourceFailed;
         }
     }
-    const int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
-    if (readCode == kReadSourceFailed)
+    int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
+    if (sourceProblem_ && readCode == kReadOk)
+        readCode = kReadSourceFailed;
+    const bool sourceFailed = readCode == kReadSourceFailed && !sourceProblem_;
+    if (sourceFailed)
         return readCode;
     progress(true);
     if (ignored_ > 0)

@@ -123,6 +123,29 @@ TEST(ReaderCommand, CompleteAndLatestLeaveOutWhatIsNotWanted) {
     EXPECT_EQ(ids, (std::vector<std::string>{other.runId, second.runId})) << latest.out;
 }
 
+// A journal file that cannot be read is named, with the reason; what the
+// others hold still counts, and the exit code says the source was not
+// read whole.
+TEST(ReaderCommand, UnreadableJournalFileBesideGoodOnesIsNamed) {
+    const TwoRuns runs;
+    test::TempFolder folder;
+    const std::string good = folder.file("remote-alpha.journal");
+    const std::string bad = folder.file("remote-beta.journal");
+    ASSERT_EQ(test::writeJournalFile(good, runs.stream), "");
+    std::filesystem::copy_file(good, bad);
+    std::filesystem::resize_file(bad, 100000);
+    for (const std::vector<std::string>& source :
+         {std::vector<std::string>{"--directory", folder.path()}, std::vector<std::string>{"--file", good, "--file", bad}}) {
+        SCOPED_TRACE(source.front());
+        std::vector<std::string> args = source;
+        args.push_back("list");
+        const test::ProcessResult r = test::runReader(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("ZvTarnwickRead: cannot read " + bad + " ("), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    }
+}
+
 TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
     const TwoRuns runs;
     test::TempFolder folder;
