@@ -10,15 +10,20 @@ namespace {
 
 constexpr std::size_t kMissingNamed = 10;
 
+// Walks only the records held and the first numbers missing: a declared
+// count costs nothing.
 template <typename Record>
 std::string missingRecords(const std::map<std::uint32_t, Record>& records, std::uint32_t count) {
     std::string list;
-    std::size_t missing = 0;
-    for (std::uint32_t n = 1; n <= count; ++n) {
-        if (records.contains(n))
+    const std::size_t missing = count > records.size() ? count - records.size() : 0;
+    std::size_t named = 0;
+    auto held = records.begin();
+    for (std::uint32_t n = 1; n <= count && named < kMissingNamed; ++n) {
+        if (held != records.end() && held->first == n) {
+            ++held;
             continue;
-        if (++missing <= kMissingNamed)
-            list += (missing == 1 ? "" : ", ") + std::to_string(n);
+        }
+        list += (named++ == 0 ? "" : ", ") + std::to_string(n);
     }
     if (missing > kMissingNamed)
         list += ", ...";

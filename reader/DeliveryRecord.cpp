@@ -75,8 +75,9 @@ std::string fault(const DeliveryRecord& r, const std::string& what) {
 } // namespace
 
 bool isDeliveryEntry(const SourceEntry& entry) {
+    static const std::string source = toUtf8(kEventSourceName);
     const auto& identifier = entry.get(Field::Identifier);
-    return identifier && fromUtf8(*identifier) == kEventSourceName;
+    return identifier && *identifier == source;
 }
 
 bool isRunId(std::string_view text) {

@@ -285,15 +285,16 @@ void Run::progress(bool last) {
 void Run::take(const SourceEntry& entry) {
     if (!isDeliveryEntry(entry))
         return;
-    DeliveryRecord record = readRecord(entry);
     // Anyone can write entries of the event source; they are not deliveries.
-    if (!isToolSender(record.sender, o_.uid)) {
+    const Sender sender = senderOf(entry);
+    if (!isToolSender(sender, o_.uid)) {
         if (ignored_++ == 0) {
             const auto shown = [](const std::string& n) { return n.empty() ? std::string("?") : printable(n); };
-            firstIgnored_ = "uid " + shown(record.sender.uid) + " pid " + shown(record.sender.pid);
+            firstIgnored_ = "uid " + shown(sender.uid) + " pid " + shown(sender.pid);
         }
         return;
     }
+    DeliveryRecord record = readRecord(entry);
     if (!hostWanted(o_, record.hostname) || !runWanted(o_, record.runId))
         return;
     deliveries_.add(std::move(record));
@@ -371,12 +372,18 @@ int Run::readJournal() {
         if (!o_.hosts.empty() &&
             !hostWanted(o_, journal.field(fieldName(Field::Hostname), kFieldLimit, value, cut) ? value : ""))
             continue;
-        for (std::size_t i = 0; i < kFieldCount; ++i) {
-            const auto field = static_cast<Field>(i);
-            if (field != Field::Realtime && journal.field(fieldName(field), kFieldLimit, value, cut)) {
-                entry.set(field, value);
-                entry.cut = entry.cut || cut;
+        const std::uint32_t e = journal.fields(kFieldLimit, [&](std::string_view n, std::string_view v, bool c) {
+            const std::optional<Field> field = keptField(n);
+            if (field && *field != Field::Realtime && !entry.get(*field)) {
+                entry.set(*field, v);
+                entry.cut = entry.cut || c;
             }
+        });
+        // What could be read of the entry still counts, as it did field by
+        // field; a delivery it spoils says so.
+        if (e != 0 && !sourceProblem_) {
+            say("cannot read an entry of " + name + " whole (" + errorText(e) + ")");
+            sourceProblem_ = true;
         }
         entry.realtime = journal.realtime();
         take(entry);
