@@ -21,14 +21,7 @@
 namespace zv {
 namespace {
 
-const std::string kMachineScript = std::string(ZV_SOURCE_DIR) + "/tests/reader/private-machine.sh";
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+const std::string kMachineScript = test::machineScript();
 
 // Two runs of /LogMode:both on a machine of its own; then `then` in the
 // same machine, with the journal synced.
@@ -36,12 +29,12 @@ test::ProcessResult onMachine(const test::TempFolder& folder, const std::string&
                               const std::string& then) {
     test::writeBytes(folder.file("list.cfg"), "ZVX_OperatingSystem\nZVX_ComputerSystem\nZVX_NoSuchClass\n");
     std::filesystem::create_directories(folder.file("tmp"));
-    const std::string program = quoted(test::programPath());
-    std::string script = "export TMPDIR=" + quoted(folder.file("tmp")) + "\n";
+    const std::string program = test::shellQuoted(test::programPath());
+    std::string script = "export TMPDIR=" + test::shellQuoted(folder.file("tmp")) + "\n";
     for (const char* name : {"first", "second"})
-        script += program + " /LogMode:both /Config:" + quoted(folder.file("list.cfg")) +
-                  " /Output:" + quoted(folder.file(std::string(name) + ".xml")) + " 2>" +
-                  quoted(folder.file(std::string(name) + ".err")) + " || exit 90\n";
+        script += program + " /LogMode:both /Config:" + test::shellQuoted(folder.file("list.cfg")) +
+                  " /Output:" + test::shellQuoted(folder.file(std::string(name) + ".xml")) + " 2>" +
+                  test::shellQuoted(folder.file(std::string(name) + ".err")) + " || exit 90\n";
     script += "journalctl --sync\n" + then;
     return test::runProcess({"/bin/bash", kMachineScript, host, machineId, "/bin/bash", "-c", script});
 }
@@ -68,12 +61,12 @@ protected:
 TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     test::TempFolder folder;
     std::filesystem::create_directories(folder.file("out"));
-    const std::string reader = quoted(test::readerPath());
+    const std::string reader = test::shellQuoted(test::readerPath());
     const test::ProcessResult r = onMachine(
         folder, "alpha", "11111111111111111111111111111111",
-        reader + " list --json >" + quoted(folder.file("list.json")) + " || exit 91\n" + reader + " list >" +
-            quoted(folder.file("list.txt")) + " || exit 92\n" + reader + " extract --output " +
-            quoted(folder.file("out")) + " 2>" + quoted(folder.file("extract.err")) + " || exit 93\n");
+        reader + " list --json >" + test::shellQuoted(folder.file("list.json")) + " || exit 91\n" + reader + " list >" +
+            test::shellQuoted(folder.file("list.txt")) + " || exit 92\n" + reader + " extract --output " +
+            test::shellQuoted(folder.file("out")) + " 2>" + test::shellQuoted(folder.file("extract.err")) + " || exit 93\n");
     ASSERT_EQ(r.exitCode, 0) << r.err << test::readBytes(folder.file("extract.err"));
 
     const auto lines = test::parseJsonLines(test::readBytes(folder.file("list.json")));
@@ -122,11 +115,11 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     test::TempFolder alpha;
     test::TempFolder beta;
     const std::string exportTo = "journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >";
-    ASSERT_EQ(onMachine(alpha, "alpha", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", exportTo + quoted(alpha.file("stream")))
+    ASSERT_EQ(onMachine(alpha, "alpha", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", exportTo + test::shellQuoted(alpha.file("stream")))
                   .exitCode,
               0);
     ASSERT_EQ(onMachine(beta, "beta.example", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-                        exportTo + quoted(beta.file("stream")))
+                        exportTo + test::shellQuoted(beta.file("stream")))
                   .exitCode,
               0);
     const std::string remote = folder.file("remote");
@@ -193,31 +186,31 @@ TEST_F(ReaderEndToEnd, OtherAccountsCanNeitherForgeNorSpoilADelivery) {
     const std::string ignored =
         std::to_string(3 + forgedEntries.size() + spoilEntries.size()) + " entries from other senders ignored";
 
-    const std::string reader = quoted(test::readerPath());
-    const std::string sender = quoted(ZV_SENDER_PATH);
+    const std::string reader = test::shellQuoted(test::readerPath());
+    const std::string sender = test::shellQuoted(ZV_SENDER_PATH);
     // The journal's group, as systemd-tmpfiles gives it on a booted system.
     std::string script = "chgrp -R systemd-journal /run/log/journal && chmod g+s /run/log/journal/* || exit 79\n"
                          "nobody='setpriv --reuid=65534 --regid=65534 --clear-groups'\n"
                          "reading='setpriv --reuid=65534 --regid=65534 --groups=systemd-journal'\n"
                          "$nobody logger --journald <<<$'SYSLOG_IDENTIFIER=Zv Tarnwick\\nMESSAGE=hello' || exit 80\n"
                          "echo hi | $nobody systemd-cat -t 'Zv Tarnwick' || exit 81\n"
-                         "$nobody " + sender + " <" + quoted(folder.file("forged.stream")) + " || exit 82\n"
+                         "$nobody " + sender + " <" + test::shellQuoted(folder.file("forged.stream")) + " || exit 82\n"
                          "run_id=$($reading journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' _UID=0 | "
                          "sed -n 's/^RUN_ID=//p' | head -n 1)\n"
                          "[ -n \"$run_id\" ] || exit 83\n"
-                         "$reading " + sender + " --run-id \"$run_id\" <" + quoted(folder.file("spoil.stream")) +
+                         "$reading " + sender + " --run-id \"$run_id\" <" + test::shellQuoted(folder.file("spoil.stream")) +
                          " || exit 84\n"
                          // Root's own stray line is no delivery either.
                          "logger --journald <<<$'SYSLOG_IDENTIFIER=Zv Tarnwick\\nMESSAGE=root' || exit 85\n"
                          "journalctl --sync\n";
     for (const char* name : {"list", "nobody"})
         script += reader + (std::string(name) == "nobody" ? " --uid nobody" : "") + " list --json >" +
-                  quoted(folder.file(std::string(name) + ".json")) + " 2>" +
-                  quoted(folder.file(std::string(name) + ".err")) + "; echo $? >" +
-                  quoted(folder.file(std::string(name) + ".code")) + "\n";
-    script += reader + " extract --output " + quoted(folder.file("out")) + " 2>" + quoted(folder.file("extract.err")) +
-              "; echo $? >" + quoted(folder.file("extract.code")) + "\n";
-    script += "journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >" + quoted(folder.file("all.stream")) + "\n";
+                  test::shellQuoted(folder.file(std::string(name) + ".json")) + " 2>" +
+                  test::shellQuoted(folder.file(std::string(name) + ".err")) + "; echo $? >" +
+                  test::shellQuoted(folder.file(std::string(name) + ".code")) + "\n";
+    script += reader + " extract --output " + test::shellQuoted(folder.file("out")) + " 2>" + test::shellQuoted(folder.file("extract.err")) +
+              "; echo $? >" + test::shellQuoted(folder.file("extract.code")) + "\n";
+    script += "journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >" + test::shellQuoted(folder.file("all.stream")) + "\n";
     const test::ProcessResult r = onMachine(folder, "alpha", "11111111111111111111111111111111", script);
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
 

@@ -20,6 +20,12 @@ ProcessResult runReader(const std::vector<std::string>& arguments, const std::st
 // example setpriv and its options).
 ProcessResult sendToJournal(const std::vector<JournalFields>& entries, const std::vector<std::string>& prefix = {});
 
+// The text as one word of the shell.
+std::string shellQuoted(const std::string& text);
+
+// tests/reader/private-machine.sh: a command on a machine of its own.
+std::string machineScript();
+
 // The names in a folder, sorted.
 std::vector<std::string> filesIn(const std::string& folder);
 

@@ -24,15 +24,8 @@
 namespace zv {
 namespace {
 
-const std::string kMachineScript = std::string(ZV_SOURCE_DIR) + "/tests/reader/private-machine.sh";
+const std::string kMachineScript = test::machineScript();
 constexpr const char* kUpload = "/lib/systemd/systemd-journal-upload";
-
-std::string shellQuoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // A port of loopback that nothing listens on just now.
 int freePort() {
@@ -104,11 +97,11 @@ protected:
     // what is new.
     void runAndUpload(const std::string& host, const std::string& machineId, int port) {
         const std::string state = folder_.file(host + ".state");
-        const std::string script = "export TMPDIR=" + shellQuoted(folder_.path()) + "\n" + shellQuoted(test::programPath()) +
-                                   " /Config:" + shellQuoted(list_) + " 2>/dev/null || exit 90\n"
+        const std::string script = "export TMPDIR=" + test::shellQuoted(folder_.path()) + "\n" + test::shellQuoted(test::programPath()) +
+                                   " /Config:" + test::shellQuoted(list_) + " 2>/dev/null || exit 90\n"
                                    "journalctl --sync\n" +
                                    kUpload + " --url=http://127.0.0.1:" + std::to_string(port) +
-                                   " --follow=no --save-state=" + shellQuoted(state) + " || exit 91\n";
+                                   " --follow=no --save-state=" + test::shellQuoted(state) + " || exit 91\n";
         const test::ProcessResult r =
             test::runProcess({"/bin/bash", kMachineScript, host, machineId, "/bin/bash", "-c", script});
         ASSERT_EQ(r.exitCode, 0) << r.err;
