@@ -10,6 +10,12 @@
 
 namespace zv {
 
+namespace {
+
+constexpr int kNameRetries = 8;
+
+} // namespace
+
 int Tarnwick::capture(DumpConfig& settings) {
     ComString path;
     format(path, u"\\\\%ws\\%ws", settings.ServerName, settings.Namespace);
@@ -46,7 +52,17 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         // A stop between creating the file and naming it for removal would
         // leave it behind.
         const platform::StopSignalsHeld held;
-        if (const std::uint32_t error = file.open(settings.TempFileName)) {
+        std::uint32_t error = file.open(settings.TempFileName);
+        // Whoever planted a file at the name, which the log gives away, gets
+        // nothing from it: another name is drawn.
+        for (int retry = 0; retry < kNameRetries && platform::DocumentFile::isNameTaken(error); ++retry) {
+            const std::u16string another = settings.AnotherTempFileName();
+            g_Log.SetOrigin(u"Tarnwick::dumpList");
+            g_Log.LogWarning(u"File exists already, file=%ws; trying file=%ws.", settings.TempFileName, another);
+            settings.TempFileName = another;
+            error = file.open(settings.TempFileName);
+        }
+        if (error != 0) {
             settings.ErrorText = wformat(u"Failed to open a file, file=%ws.", settings.TempFileName);
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogError(u"%s", settings.ErrorText);

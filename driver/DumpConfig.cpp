@@ -125,6 +125,25 @@ std::u16string DumpConfig::NewRunId() {
     return id;
 }
 
+std::u16string DumpConfig::AnotherTempFileName() const {
+    // "<name>-<suffix>.xml": the suffix is drawn anew; a name without one
+    // gets one.
+    constexpr std::u16string_view extension = u".xml";
+    std::u16string base = TempFileName;
+    if (base.ends_with(extension))
+        base.resize(base.size() - extension.size());
+    const std::size_t folderEnd = base.find_last_of(u"/\\") + 1;
+    const std::size_t length = static_cast<std::size_t>(kNameSuffixLength);
+    bool suffixed = base.size() >= folderEnd + length + 1 && base[base.size() - length - 1] == u'-';
+    for (std::size_t i = base.size() - (suffixed ? length : 0); suffixed && i < base.size(); ++i)
+        suffixed = kNameAlphabet.find(base[i]) != std::u16string_view::npos;
+    if (suffixed)
+        base.resize(base.size() - length);
+    else
+        base += u'-';
+    return base + nameSuffix() + std::u16string(extension);
+}
+
 bool DumpConfig::Config(int argc, const char16_t* const* argv) {
     WorkDirectory.assign(folderOf(platform::programPath()));
     TempDirectory = platform::tempDirectory();

@@ -17,6 +17,8 @@ public:
     bool GetList();
     // A new random identifier of a run, as RunId holds it.
     static std::u16string NewRunId();
+    // TempFileName with a new random part, for when its name is taken.
+    std::u16string AnotherTempFileName() const;
 
     std::u16string DefaultConfigFileName = u"ZvTarnwick.cfg";
     std::u16string ServerName = u"localhost";

@@ -23,6 +23,8 @@ public:
     // opens, empties or follows what it finds). Others cannot read it.
     // Returns 0 or the system error code.
     std::uint32_t open(std::u16string_view path);
+    // The error of open() when something stands at the name.
+    static bool isNameTaken(std::uint32_t error);
     bool isOpen() const { return file_ != kNoFile; }
 
     // A failed write is remembered and reported by close().

@@ -68,9 +68,10 @@ public:
                          std::span<const std::u16string> strings, EventDataBuffer& data, std::size_t length);
 
     // Reads the records of this delivery back from the event log, waiting a
-    // while for them to appear. Record n carries the text of n as its
-    // insertion string `numberString` (counted from 1); `found` is how
-    // many of the numbers 1 to `count` the event log holds. When nothing
+    // while for them to appear; only records this process wrote count.
+    // Record n carries the text of n as its insertion string `numberString`
+    // (counted from 1); `found` is how many of the numbers 1 to `count` the
+    // event log holds at one time (the last look). When nothing
     // of the event log can be read, `unreadable` says why and nothing was
     // looked at. Returns 0 or the system error code.
     std::uint32_t confirm(std::size_t numberString, std::uint32_t count, std::uint32_t& found,

@@ -31,11 +31,29 @@ public:
     // The field's bytes without its name, at most `limit` of them (`cut`
     // tells when there were more); false when the entry has no such field.
     bool field(std::string_view name, std::size_t limit, std::string& value, bool& cut);
+    // Every field of the entry in one pass, as "NAME=value" bytes, each cut
+    // at `limit` bytes of its value; `take` is told the name, the value and
+    // whether it was cut.
+    template <typename Take>
+    std::uint32_t fields(std::size_t limit, Take take) {
+        std::uint32_t error = 0;
+        startFields(limit);
+        std::string_view name;
+        std::string_view value;
+        bool cut = false;
+        while (nextField(limit, name, value, cut, error))
+            take(name, value, cut);
+        return error;
+    }
     // Microseconds since 1970 at which the entry was written; 0 when unknown.
     std::uint64_t realtime();
     void close();
 
 private:
+    void startFields(std::size_t limit);
+    bool nextField(std::size_t limit, std::string_view& name, std::string_view& value, bool& cut,
+                   std::uint32_t& error);
+
     void* journal_ = nullptr;
 };
 

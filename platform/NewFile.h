@@ -35,4 +35,8 @@ bool alreadyExists(std::uint32_t error);
 // 0 when the path names an existing folder.
 std::uint32_t checkFolder(std::u16string_view path);
 
+// The bytes that an unprivileged writer may still put into the file system
+// of the folder.
+std::uint32_t freeSpace(std::u16string_view folder, std::uint64_t& bytes);
+
 } // namespace zv::platform

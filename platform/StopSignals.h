@@ -23,7 +23,8 @@ private:
 };
 
 // From now on a stop signal ends the process with 128 plus its number. A
-// signal ignored when the run began stays ignored.
+// signal ignored when the run began stays ignored. A console that went away
+// (a closed pipe) never ends the run: its writes just fail.
 void handleStopSignals();
 // From now on a stop signal also removes the file at `path` (one file only: a
 // later call replaces it).

@@ -25,6 +25,9 @@ struct LocalTime {
 
 LocalTime localTimeNow();
 
+// Microseconds since 1970, UTC.
+std::int64_t currentTimeMicroseconds();
+
 // Seconds since 1970 of a local date and time (milliseconds ignored);
 // false when there is no such time.
 bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds);

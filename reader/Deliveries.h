@@ -2,10 +2,14 @@
 // The records read back, gathered into deliveries. A delivery's pieces are
 // held only until its last record arrives; then it is handed on in record
 // order and only a digest per record stays, to tell a duplicate that comes
-// later (a journal forwarded twice) from a record that differs.
+// later (a journal forwarded twice) from a record that differs. What a
+// delivery holds grows with the records that arrived, never with the
+// count that a record declares.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,13 +19,16 @@
 namespace zv::reader {
 
 inline constexpr std::string_view kComplete = "complete";
+inline constexpr std::uint64_t kNoTime = std::numeric_limits<std::uint64_t>::max();
 
 struct DeliverySummary {
     std::string runId;
     std::string hostname;
-    std::string machineId;
-    std::string pid;
-    std::uint64_t firstRealtime = 0;
+    Sender sender;
+    // The earliest journal time among the copies of record 1, and among
+    // all records; a later copy can only make either earlier.
+    std::uint64_t firstRecordRealtime = kNoTime;
+    std::uint64_t anyRecordRealtime = kNoTime;
     std::uint32_t recordsFound = 0;
     std::uint32_t recordsExpected = 0;
     RunFigures figures;
@@ -30,6 +37,12 @@ struct DeliverySummary {
     std::size_t output = 0; // the caller's own mark, 0 for none
 
     bool complete() const { return verdict == kComplete; }
+    // The delivery's time: the earliest journal time of its record 1, of
+    // any of its records when record 1 is missing. Settled only once the
+    // whole source has been read.
+    std::uint64_t time() const {
+        return firstRecordRealtime != kNoTime ? firstRecordRealtime : anyRecordRealtime;
+    }
 };
 
 class Deliveries {
@@ -42,19 +55,22 @@ public:
     explicit Deliveries(Finisher finisher) : finisher_(std::move(finisher)) {}
 
     void add(DeliveryRecord record);
-    // The verdicts of the deliveries still open; then all, oldest first.
+    // The verdicts of the deliveries still open; then all, oldest first by
+    // their time.
     std::vector<DeliverySummary> finish();
 
     // Pieces held for deliveries still open, in bytes.
     std::uint64_t heldBytes() const { return heldBytes_; }
 
 private:
+    struct Record {
+        std::uint64_t digest = 0;
+        std::string piece;
+    };
     struct Delivery {
         DeliverySummary summary;
         std::string shared;
-        std::vector<bool> seen;
-        std::vector<std::uint64_t> digests;
-        std::vector<std::string> pieces;
+        std::map<std::uint32_t, Record> records; // by number
         bool closed = false;
         bool faulty = false;
     };

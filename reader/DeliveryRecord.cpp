@@ -75,8 +75,9 @@ std::string fault(const DeliveryRecord& r, const std::string& what) {
 } // namespace
 
 bool isDeliveryEntry(const SourceEntry& entry) {
+    static const std::string source = toUtf8(kEventSourceName);
     const auto& identifier = entry.get(Field::Identifier);
-    return identifier && fromUtf8(*identifier) == kEventSourceName;
+    return identifier && *identifier == source;
 }
 
 bool isRunId(std::string_view text) {
@@ -92,8 +93,7 @@ bool isRunId(std::string_view text) {
 DeliveryRecord readRecord(const SourceEntry& entry) {
     DeliveryRecord r;
     r.hostname = text(entry, Field::Hostname);
-    r.machineId = text(entry, Field::MachineId);
-    r.pid = text(entry, Field::Pid);
+    r.sender = senderOf(entry);
     r.realtime = entry.realtime;
     const auto& runId = entry.get(Field::RunId);
     if (runId)
@@ -108,11 +108,15 @@ DeliveryRecord readRecord(const SourceEntry& entry) {
     if (entry.get(stringField(10)))
         f.failedClasses = classNames(s[10]);
 
-    // Grouped by the run's identifier; older records by who wrote them when.
+    // A delivery is one sender's: the run's identifier only within the
+    // process that wrote it, as anyone who reads the journal can copy it.
+    // Older records without one by who wrote them when.
+    const Sender& who = r.sender;
+    r.key = who.machineId + '\0' + who.bootId + '\0' + who.pid + '\0';
     if (runId)
-        r.key = "R" + *runId;
+        r.key += "R" + *runId;
     else
-        r.key = "F" + r.machineId + '\0' + r.pid + '\0' + f.date + '\0' + f.time;
+        r.key += "F" + f.date + '\0' + f.time;
 
     r.shared = text(entry, Field::EventId);
     for (const std::size_t n : {1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u}) {
@@ -157,6 +161,10 @@ DeliveryRecord readRecord(const SourceEntry& entry) {
         r.fault = fault(r, "header says record " + std::to_string(header.record()) + " of " +
                                std::to_string(header.recordCount()) + ", strings say " + std::string(s[7]) +
                                " of " + std::string(s[6]));
+    else if (header.recordCount() != eventRecordCount(static_cast<std::uint64_t>(f.compressedSize)))
+        r.fault = fault(r, std::to_string(header.recordCount()) + " records declared, a compressed size of " +
+                               std::to_string(f.compressedSize) + " bytes makes " +
+                               std::to_string(eventRecordCount(static_cast<std::uint64_t>(f.compressedSize))));
     else if (r.count == 0 || r.number == 0)
         r.fault = fault(r, "record " + std::to_string(header.record()) + " of " +
                                std::to_string(header.recordCount()) + " cannot be");

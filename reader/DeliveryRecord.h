@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/Sender.h"
 #include "reader/SourceEntry.h"
 
 namespace zv::reader {
@@ -28,8 +29,7 @@ struct DeliveryRecord {
     std::string key;        // the delivery it belongs to
     std::string runId;      // empty for records without one
     std::string hostname;   // the journal's, as received
-    std::string machineId;
-    std::string pid;
+    Sender sender;
     std::uint64_t realtime = 0;
     std::uint32_t number = 0; // 0 when it cannot be told
     std::uint32_t count = 0;  // 0 when it cannot be told

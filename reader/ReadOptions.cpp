@@ -1,6 +1,8 @@
 #include "reader/ReadOptions.h"
 
+#include "platform/Accounts.h"
 #include "platform/System.h"
+#include "reader/CivilDays.h"
 #include "reader/Decimal.h"
 #include "reader/DeliveryRecord.h"
 
@@ -11,8 +13,14 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
     "        --file FILE (repeatable), or - for an export stream on standard input\n"
-    "FILTER: --host NAME, --run-id ID, --since WHEN, --until WHEN, where WHEN is\n"
-    "        YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]' (local time) or @SECONDS\n";
+    "FILTER: --host NAME, --run-id ID (each repeatable: any of them), --since WHEN,\n"
+    "        --until WHEN (both inclusive), where WHEN is YYYY-MM-DD,\n"
+    "        'YYYY-MM-DD HH:MM[:SS]' (local time), an ISO 8601 time with T and Z or\n"
+    "        an offset, today, yesterday, now, -3h, -1d (s, min, h, d, w) or @SECONDS\n"
+    "--complete: only complete deliveries; --latest: each host's newest complete one\n"
+    "--verbose: extract --output names the documents that were there already\n"
+    "--uid UID|NAME: the account whose tool made the deliveries (root by default)\n"
+    "--max-size BYTES[K|M|G]: extract no larger document (1G by default)\n";
 
 namespace {
 
@@ -26,7 +34,8 @@ bool digits(std::string_view text, std::size_t count, int& value) {
 
 bool takesValue(std::string_view option) {
     return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
-           option == "--run-id" || option == "--since" || option == "--until";
+           option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
+           option == "--max-size";
 }
 
 std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
@@ -41,32 +50,199 @@ std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
 
 } // namespace
 
-bool parseWhen(std::string_view text, std::int64_t& microseconds) {
+bool parseSize(std::string_view text, std::uint64_t& bytes) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        const char last = text.back();
+        unit = last == 'K' ? 1ull << 10 : last == 'M' ? 1ull << 20 : last == 'G' ? 1ull << 30 : 1;
+        if (unit != 1)
+            text.remove_suffix(1);
+    }
+    std::uint64_t n = 0;
+    if (!parseDecimal(text, 13, n))
+        return false;
+    bytes = n * unit;
+    return true;
+}
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+
+bool localMicroseconds(const platform::LocalTime& t, std::int64_t& microseconds) {
+    std::int64_t seconds = 0;
+    if (!platform::localTimeToSeconds(t, seconds))
+        return false;
+    microseconds = seconds * kSecond;
+    return true;
+}
+
+// The local midnight that begins the day `shift` days after t's.
+bool localMidnight(platform::LocalTime t, int shift, std::int64_t& microseconds) {
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) + shift, year,
+                  month, day);
+    t = platform::LocalTime{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), 0, 0, 0, 0};
+    return localMicroseconds(t, microseconds);
+}
+
+std::int64_t nowMicroseconds() {
+    return platform::currentTimeMicroseconds();
+}
+
+// "-3h", "+1d", "2 weeks ago": an instant before or after now.
+bool relative(std::string_view text, std::int64_t& microseconds) {
+    int sign = 0;
+    if (text.starts_with('-') || text.starts_with('+')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    } else if (text.ends_with(" ago")) {
+        sign = -1;
+        text.remove_suffix(4);
+    } else {
+        return false;
+    }
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    std::uint64_t n = 0;
+    if (!parseDecimal(text.substr(0, digits), 9, n))
+        return false;
+    std::string_view unit = text.substr(digits);
+    while (unit.starts_with(' '))
+        unit.remove_prefix(1);
+    struct Unit {
+        std::string_view names[5];
+        std::int64_t microseconds;
+    };
+    static constexpr Unit kUnits[] = {
+        {{"s", "sec", "secs", "second", "seconds"}, kSecond},
+        {{"m", "min", "mins", "minute", "minutes"}, 60 * kSecond},
+        {{"h", "hr", "hrs", "hour", "hours"}, 3600 * kSecond},
+        {{"d", "day", "days"}, 86400 * kSecond},
+        {{"w", "week", "weeks"}, 604800 * kSecond},
+    };
+    for (const Unit& u : kUnits)
+        for (const std::string_view name : u.names)
+            if (!name.empty() && unit == name) {
+                microseconds = nowMicroseconds() + sign * static_cast<std::int64_t>(n) * u.microseconds;
+                return true;
+            }
+    return false;
+}
+
+// "Z", "+HH:MM", "-HHMM", "+HH" or " UTC": the zone's offset east of UTC.
+bool zoneOffset(std::string_view zone, std::int64_t& seconds) {
+    if (zone == "Z" || zone == " UTC" || zone == "UTC") {
+        seconds = 0;
+        return true;
+    }
+    if (zone.size() < 3 || (zone[0] != '+' && zone[0] != '-'))
+        return false;
+    const int sign = zone[0] == '-' ? -1 : 1;
+    zone.remove_prefix(1);
+    int hours = 0;
+    int minutes = 0;
+    if (!digits(zone.substr(0, 2), 2, hours))
+        return false;
+    zone.remove_prefix(2);
+    if (zone.starts_with(':'))
+        zone.remove_prefix(1);
+    if (!zone.empty() && !digits(zone, 2, minutes))
+        return false;
+    if (hours > 23 || minutes > 59)
+        return false;
+    seconds = sign * (hours * 3600 + minutes * 60);
+    return true;
+}
+
+} // namespace
+
+bool parseWhen(std::string_view text, WhenBound bound, std::int64_t& microseconds) {
+    const bool until = bound == WhenBound::Until;
     if (text.starts_with('@')) {
         std::uint64_t seconds = 0;
         if (!parseDecimal(text.substr(1), 12, seconds))
             return false;
-        microseconds = static_cast<std::int64_t>(seconds) * 1000000;
+        microseconds = static_cast<std::int64_t>(seconds) * kSecond + (until ? kSecond - 1 : 0);
         return true;
     }
+    if (text == "now") {
+        microseconds = nowMicroseconds();
+        return true;
+    }
+    if (text == "today" || text == "yesterday" || text == "tomorrow") {
+        const int day = text == "yesterday" ? -1 : text == "tomorrow" ? 1 : 0;
+        if (!localMidnight(platform::localTimeNow(), until ? day + 1 : day, microseconds))
+            return false;
+        microseconds -= until ? 1 : 0;
+        return true;
+    }
+    if (relative(text, microseconds))
+        return true;
+
     platform::LocalTime t;
     if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digits(text.substr(0, 4), 4, t.year) ||
         !digits(text.substr(5, 2), 2, t.month) || !digits(text.substr(8, 2), 2, t.day))
         return false;
-    const std::string_view rest = text.substr(10);
-    if (!rest.empty()) {
-        if ((rest.size() != 6 && rest.size() != 9) || rest[0] != ' ' || rest[3] != ':' ||
-            !digits(rest.substr(1, 2), 2, t.hour) || !digits(rest.substr(4, 2), 2, t.minute))
+    std::string_view rest = text.substr(10);
+    std::int64_t precision = 86400 * kSecond; // what the text names, from its start
+    std::int64_t fraction = 0;
+    if (rest.size() >= 6 && (rest[0] == ' ' || rest[0] == 'T') && rest[3] == ':') {
+        if (!digits(rest.substr(1, 2), 2, t.hour) || !digits(rest.substr(4, 2), 2, t.minute))
             return false;
-        if (rest.size() == 9 && (rest[6] != ':' || !digits(rest.substr(7, 2), 2, t.second)))
-            return false;
+        precision = 60 * kSecond;
+        rest.remove_prefix(6);
+        if (rest.size() >= 3 && rest[0] == ':') {
+            if (!digits(rest.substr(1, 2), 2, t.second))
+                return false;
+            precision = kSecond;
+            rest.remove_prefix(3);
+            if (rest.starts_with('.')) {
+                std::size_t n = 1;
+                std::int64_t scale = kSecond;
+                while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9' && n <= 6) {
+                    scale /= 10;
+                    fraction += (rest[n] - '0') * scale;
+                    ++n;
+                }
+                if (n == 1)
+                    return false;
+                precision = scale;
+                rest.remove_prefix(n);
+            }
+        }
     }
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59)
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59)
         return false;
-    std::int64_t seconds = 0;
-    if (!platform::localTimeToSeconds(t, seconds))
-        return false;
-    microseconds = seconds * 1000000;
+    if (rest.empty()) {
+        if (precision == 86400 * kSecond) {
+            // A day is not always 24 hours long where the clocks change.
+            std::int64_t next = 0;
+            if (!localMicroseconds(t, microseconds) || !localMidnight(t, 1, next))
+                return false;
+            microseconds = until ? next - 1 : microseconds;
+            return true;
+        }
+        if (!localMicroseconds(t, microseconds))
+            return false;
+    } else {
+        std::int64_t offset = 0;
+        if (!zoneOffset(rest, offset))
+            return false;
+        // The date must exist: the local conversion says so.
+        platform::LocalTime check = t;
+        check.hour = 12;
+        std::int64_t ignored = 0;
+        if (!localMicroseconds(check, ignored))
+            return false;
+        const std::int64_t days =
+            daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+        microseconds = ((days * 86400 + t.hour * 3600 + t.minute * 60 + t.second) - offset) * kSecond;
+    }
+    microseconds += fraction + (until ? precision - 1 : 0);
     return true;
 }
 
@@ -113,6 +289,12 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             o.files.push_back(value);
         } else if (option == "--json") {
             o.json = true;
+        } else if (option == "--complete") {
+            o.completeOnly = true;
+        } else if (option == "--latest") {
+            o.latest = true;
+        } else if (option == "--verbose") {
+            o.verbose = true;
         } else if (option == "--output" || option == "--stdout") {
             if (haveOutput)
                 return "--output or --stdout, once";
@@ -120,17 +302,27 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             o.toStdout = option == "--stdout";
             o.output = value;
         } else if (option == "--host") {
-            o.host = value;
+            o.hosts.push_back(value);
         } else if (option == "--run-id") {
             for (char& c : value)
                 c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
             if (!isRunId(value))
                 return "--run-id takes 32 hexadecimal digits";
-            o.runId = value;
+            o.runIds.push_back(value);
+        } else if (option == "--uid") {
+            std::uint64_t n = 0;
+            if (parseDecimal(value, 10, n) && n <= 0xFFFFFFFFu)
+                o.uid = static_cast<std::uint32_t>(n);
+            else if (!platform::accountId(value, o.uid))
+                return "--uid takes an account's number or name; there is no account " + value;
+        } else if (option == "--max-size") {
+            if (!parseSize(value, o.maxSize))
+                return "--max-size takes a number of bytes, with K, M or G after it";
         } else if (option == "--since" || option == "--until") {
             std::int64_t usec = 0;
-            if (!parseWhen(value, usec))
-                return option + " takes YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]' or @SECONDS";
+            if (!parseWhen(value, option == "--since" ? WhenBound::Since : WhenBound::Until, usec))
+                return option + " takes YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', an ISO 8601 time, today, "
+                                "yesterday, now, -3h, -1d or @SECONDS";
             (option == "--since" ? o.since : o.until) = usec;
         } else {
             return "unknown argument " + option;

@@ -13,6 +13,9 @@ namespace zv::reader {
 enum class Command { List, Extract, Help };
 enum class SourceKind { Local, Directory, Files, Stream };
 
+// 1 GiB; the record format itself ends at 2 GiB - 1.
+inline constexpr std::uint64_t kDefaultMaxSize = 1ull << 30;
+
 struct ReadOptions {
     Command command = Command::List;
     SourceKind source = SourceKind::Local;
@@ -21,10 +24,18 @@ struct ReadOptions {
     bool json = false;
     std::string output; // extract: the folder
     bool toStdout = false;
-    std::optional<std::string> host;
-    std::optional<std::string> runId;
+    // Each kind given more than once selects any of its values.
+    std::vector<std::string> hosts; // the raw _HOSTNAME or its shown form
+    std::vector<std::string> runIds;
     std::optional<std::int64_t> since; // microseconds since 1970
     std::optional<std::int64_t> until;
+    bool completeOnly = false; // --complete
+    bool latest = false;       // --latest: each host's newest complete delivery
+    bool verbose = false;      // extract --output: names the files found done
+    // Only records of this account's tool count as deliveries.
+    std::uint32_t uid = 0;
+    // extract: the largest document written.
+    std::uint64_t maxSize = kDefaultMaxSize;
 };
 
 extern const std::string_view kReaderUsage;
@@ -32,7 +43,15 @@ extern const std::string_view kReaderUsage;
 // Empty when the arguments (argv[1] on) make a command; otherwise what is wrong.
 std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOptions& options);
 
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" in local time, or "@seconds".
-bool parseWhen(std::string_view text, std::int64_t& microseconds);
+// A number of bytes, with K, M or G (1024, 1024^2, 1024^3) after it.
+bool parseSize(std::string_view text, std::uint64_t& bytes);
+
+// A time as --since takes it (the first microsecond of what the text
+// names) or --until (the last): "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" in
+// local time, the same with 'T', fractions of seconds and a zone ("Z",
+// "+HH:MM"), "today", "yesterday", "tomorrow", or "@seconds"; "now" and
+// relative times ("-3h", "+1d", "2 days ago") are exact instants.
+enum class WhenBound { Since, Until };
+bool parseWhen(std::string_view text, WhenBound bound, std::int64_t& microseconds);
 
 } // namespace zv::reader

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "reader/CivilDays.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -9,6 +10,7 @@ namespace zv::reader {
 namespace {
 
 constexpr std::size_t kLongestHost = 64;
+constexpr std::size_t kShortMachineId = 8;
 
 bool kept(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
@@ -35,20 +37,7 @@ bool runDate(const std::string& date, std::string& iso) {
     return true;
 }
 
-std::string isoDate(const std::string& date) {
-    std::string iso;
-    return runDate(date, iso) ? iso : date;
-}
 
-// Control characters would make a line into two or move the cursor.
-std::string printable(std::string_view text) {
-    std::string out = toUtf8(fromUtf8(text));
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return out;
-}
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
@@ -77,9 +66,45 @@ std::string failedList(const DeliverySummary& d) {
 
 } // namespace
 
+std::string isoDate(const std::string& date) {
+    std::string iso;
+    return runDate(date, iso) ? iso : printable(date);
+}
+
+std::string utcTime(std::uint64_t microseconds) {
+    const auto seconds = static_cast<std::int64_t>(microseconds / 1000000);
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(seconds / 86400, year, month, day);
+    const std::int64_t inDay = seconds % 86400;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
+                  day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
+                  static_cast<long long>(inDay % 60));
+    return text;
+}
+
+std::string printable(std::string_view text) {
+    std::string out = toUtf8(fromUtf8(text));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
 std::string safeHostName(std::string_view hostname) {
     std::string name = safeName(hostname, kLongestHost);
+    // A leading dot would hide the file that bears the name.
+    if (name.starts_with('.'))
+        name.front() = '_';
     return name.empty() ? "unknown" : name;
+}
+
+std::string shortMachineId(std::string_view machineId) {
+    const std::string id = safeName(machineId, kShortMachineId);
+    return id.empty() ? "-" : id;
 }
 
 std::string documentName(const DeliverySummary& d) {
@@ -93,7 +118,7 @@ std::string documentName(const DeliverySummary& d) {
     for (const char c : d.figures.time)
         if (c != ':')
             time += c;
-    std::string id = safeName(d.runId.empty() ? d.pid : d.runId, 8);
+    std::string id = safeName(d.runId.empty() ? d.sender.pid : d.runId, 8);
     if (id.empty())
         id = "unknown";
     return safeHostName(d.hostname) + "-" + date + "-" + time + "-" + id + ".xml";
@@ -101,7 +126,8 @@ std::string documentName(const DeliverySummary& d) {
 
 std::string listLine(const DeliverySummary& d) {
     const RunFigures& f = d.figures;
-    return safeHostName(d.hostname) + " " + printable(isoDate(f.date)) + " " + printable(f.time) + " " +
+    return safeHostName(d.hostname) + " " + shortMachineId(d.sender.machineId) + " " + utcTime(d.time()) + " " +
+           isoDate(f.date) + " " + printable(f.time) + " " +
            (d.runId.empty() ? std::string("-") : printable(d.runId)) + " records " +
            std::to_string(d.recordsFound) + "/" + std::to_string(d.recordsExpected) + " bytes " +
            std::to_string(f.uncompressedSize) + "/" + std::to_string(f.compressedSize) + " queries " +
@@ -115,7 +141,11 @@ std::string jsonLine(const DeliverySummary& d) {
     for (const std::string& name : f.failedClasses)
         failed += (failed.size() > 1 ? "," : "") + jsonString(name);
     failed += "]";
-    return "{\"host\":" + jsonString(d.hostname) + ",\"machine_id\":" + jsonString(d.machineId) +
+    const Sender& who = d.sender;
+    return "{\"host\":" + jsonString(d.hostname) + ",\"machine_id\":" + jsonString(who.machineId) +
+           ",\"boot_id\":" + jsonString(who.bootId) + ",\"pid\":" + jsonString(who.pid) +
+           ",\"uid\":" + jsonString(who.uid) + ",\"comm\":" + jsonString(who.comm) +
+           ",\"exe\":" + jsonString(who.exe) +
            ",\"date\":" + jsonString(isoDate(f.date)) + ",\"time\":" + jsonString(f.time) +
            ",\"run_id\":" + (d.runId.empty() ? std::string("null") : jsonString(d.runId)) +
            ",\"records_found\":" + std::to_string(d.recordsFound) +
@@ -124,7 +154,7 @@ std::string jsonLine(const DeliverySummary& d) {
            ",\"compressed_size\":" + std::to_string(f.compressedSize) + ",\"queries\":" + std::to_string(f.queries) +
            ",\"instances\":" + std::to_string(f.instances) + ",\"properties\":" + std::to_string(f.properties) +
            ",\"failed_classes\":" + failed + ",\"verdict\":" + jsonString(d.verdict) +
-           ",\"first_entry_usec\":" + std::to_string(d.firstRealtime) + "}";
+           ",\"first_entry_usec\":" + std::to_string(d.time()) + "}";
 }
 
 } // namespace zv::reader

@@ -8,6 +8,7 @@ constexpr std::array<std::string_view, kFieldCount> kNames = {
     "SYSLOG_IDENTIFIER", "_HOSTNAME", "_MACHINE_ID", "_PID",      "RUN_ID",    "EVENT_ID",
     "DATA",              "STRING_1",  "STRING_2",    "STRING_3",  "STRING_4",  "STRING_5",
     "STRING_6",          "STRING_7",  "STRING_8",    "STRING_9",  "STRING_10", "__REALTIME_TIMESTAMP",
+    "_UID",              "_GID",      "_COMM",       "_EXE",      "_BOOT_ID",  "_TRANSPORT",
 };
 
 } // namespace

@@ -22,6 +22,13 @@ enum class Field : std::size_t {
     String1,
     // String2 ... String10 follow String1.
     Realtime = 17,
+    // Set by the journal itself from the sender's credentials and /proc.
+    Uid,
+    Gid,
+    Comm,
+    Exe,
+    BootId,
+    Transport,
     Count
 };
 

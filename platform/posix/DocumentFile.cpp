@@ -13,6 +13,10 @@
 
 namespace zv::platform {
 
+bool DocumentFile::isNameTaken(std::uint32_t error) {
+    return error == EEXIST;
+}
+
 std::uint32_t DocumentFile::open(std::u16string_view path) {
     restart();
     const std::string native = toSystemBytes(path);

@@ -388,7 +388,19 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
     const std::string& delivery = state_ ? state_->delivery : kNone;
     const std::string& source = state_ ? state_->source : kNone;
     const std::string numberField = "STRING_" + std::to_string(numberString);
-    std::vector<bool> seen(static_cast<std::size_t>(count) + 1, false);
+    // Only what this process sent in this boot counts: anyone may send
+    // entries of this source, and a reader of the journal may copy RUN_ID.
+    const std::string process = "_PID=" + std::to_string(::getpid());
+    std::string boot;
+    sd_id128_t bootId{};
+    if (posix::journalLibrary().isLoaded() && posix::journalLibrary().functions().getBootId(&bootId) >= 0) {
+        boot = "_BOOT_ID=";
+        for (const std::uint8_t b : bootId.bytes) {
+            boot += "0123456789abcdef"[b >> 4];
+            boot += "0123456789abcdef"[b & 0x0F];
+        }
+    }
+    std::vector<bool> seen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEventConfirmWaitSeconds);
     auto pause = std::chrono::microseconds(250);
     for (bool first = true;; first = false) {
@@ -412,6 +424,16 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
             return error;
         if (const std::uint32_t error = reader.addMatch("SYSLOG_IDENTIFIER=" + source))
             return error;
+        if (const std::uint32_t error = reader.addMatch(process))
+            return error;
+        if (!boot.empty())
+            if (const std::uint32_t error = reader.addMatch(boot))
+                return error;
+        // Each look counts on its own: a record seen once may have been
+        // rotated away since, and a delivery is there only when one look
+        // holds all of it.
+        seen.assign(static_cast<std::size_t>(count) + 1, false);
+        found = 0;
         if (const std::uint32_t error = lookForRecords(reader, numberField, seen, found))
             return error;
         const auto now = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,28 @@ std::uint32_t lastError() {
     return static_cast<std::uint32_t>(errno);
 }
 
+// The log tells who ran what and where the documents lie: not for every
+// user. Readable by the administrators' group where root makes it.
+constexpr mode_t kLogMode = 0640;
+constexpr const char* kLogGroup = "adm";
+
+// A file this process has just made, whatever the umask said; another
+// owner's file is never changed.
+void restrictNewLog(int fd, struct stat& st) {
+    if (::geteuid() == 0) {
+        struct group entry {};
+        struct group* found = nullptr;
+        char buffer[4096];
+        // A service already running with that group makes no call that
+        // its system-call filter may refuse.
+        if (::getgrnam_r(kLogGroup, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+            st.st_gid != found->gr_gid && ::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) == 0)
+            st.st_gid = found->gr_gid;
+    }
+    if (::fchmod(fd, kLogMode) == 0)
+        st.st_mode = (st.st_mode & ~static_cast<mode_t>(07777)) | kLogMode;
+}
+
 } // namespace
 
 std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
@@ -27,10 +50,18 @@ std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
     // Non-blocking so that a device or pipe at the name cannot stall the
     // open; it is refused below. Appending, so that every write lands at
     // the end whoever wrote last.
+    const std::string native = toSystemBytes(path);
     int fd = -1;
     struct stat st {};
-    if (const std::uint32_t error =
-            posix::openAndInspect(toSystemBytes(path), O_RDWR | O_CREAT | O_NONBLOCK | O_APPEND, fd, st, 0644))
+    std::uint32_t error = posix::openAndInspect(native, O_RDWR | O_NONBLOCK | O_APPEND, fd, st);
+    if (error == ENOENT) {
+        error = posix::openAndInspect(native, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_APPEND, fd, st, kLogMode);
+        if (error == 0)
+            restrictNewLog(fd, st);
+        else if (error == EEXIST) // another writer made it meanwhile
+            error = posix::openAndInspect(native, O_RDWR | O_NONBLOCK | O_APPEND, fd, st);
+    }
+    if (error != 0)
         return posix::openRefusal(error);
     if (const std::uint32_t refusal = posix::refusalOf(st)) {
         ::close(fd);

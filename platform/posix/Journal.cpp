@@ -123,6 +123,41 @@ bool JournalReader::field(std::string_view name, std::size_t limit, std::string&
     return true;
 }
 
+void JournalReader::startFields(std::size_t limit) {
+    if (journal_ == nullptr)
+        return;
+    // Room for the longest name a kept field has, and one byte more, so
+    // that a longer value shows.
+    sd().setDataThreshold(handle(journal_), limit + 256 + 2);
+    sd().restartData(handle(journal_));
+}
+
+bool JournalReader::nextField(std::size_t limit, std::string_view& name, std::string_view& value, bool& cut,
+                              std::uint32_t& error) {
+    if (journal_ == nullptr)
+        return false;
+    const void* data = nullptr;
+    std::size_t length = 0;
+    const int result = sd().enumerateData(handle(journal_), &data, &length);
+    if (result <= 0) {
+        error = fromResult(result);
+        return false;
+    }
+    const std::string_view bytes(static_cast<const char*>(data), length);
+    const std::size_t equals = bytes.find('=');
+    if (equals == std::string_view::npos) {
+        name = bytes;
+        value = {};
+    } else {
+        name = bytes.substr(0, equals);
+        value = bytes.substr(equals + 1);
+    }
+    cut = value.size() > limit;
+    if (cut)
+        value = value.substr(0, limit);
+    return true;
+}
+
 bool JournalReader::hasFiles() const {
     // Files the account may not read are left out when opening, silently;
     // only those opened take room.

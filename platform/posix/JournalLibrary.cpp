@@ -39,8 +39,11 @@ std::uint32_t JournalLibrary::load(std::u16string& reason) {
                        find(library_, "sd_journal_add_match", f.addMatch, error, reason) &&
                        find(library_, "sd_journal_next", f.next, error, reason) &&
                        find(library_, "sd_journal_get_data", f.getData, error, reason) &&
+                       find(library_, "sd_journal_restart_data", f.restartData, error, reason) &&
+                       find(library_, "sd_journal_enumerate_data", f.enumerateData, error, reason) &&
                        find(library_, "sd_journal_get_realtime_usec", f.getRealtimeUsec, error, reason) &&
-                       find(library_, "sd_journal_close", f.close, error, reason);
+                       find(library_, "sd_journal_close", f.close, error, reason) &&
+                       find(library_, "sd_id128_get_boot", f.getBootId, error, reason);
     if (!found) {
         library_.free();
         return error;

@@ -22,8 +22,11 @@ struct JournalFunctions {
     decltype(&sd_journal_add_match) addMatch = nullptr;
     decltype(&sd_journal_next) next = nullptr;
     decltype(&sd_journal_get_data) getData = nullptr;
+    decltype(&sd_journal_restart_data) restartData = nullptr;
+    decltype(&sd_journal_enumerate_data) enumerateData = nullptr;
     decltype(&sd_journal_get_realtime_usec) getRealtimeUsec = nullptr;
     decltype(&sd_journal_close) close = nullptr;
+    decltype(&sd_id128_get_boot) getBootId = nullptr;
 };
 
 class JournalLibrary {

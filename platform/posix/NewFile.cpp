@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/posix/Descriptor.h"
@@ -52,6 +53,14 @@ std::uint32_t checkFolder(std::u16string_view path) {
     if (::stat(toSystemBytes(path).c_str(), &st) != 0)
         return static_cast<std::uint32_t>(errno);
     return S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(ENOTDIR);
+}
+
+std::uint32_t freeSpace(std::u16string_view folder, std::uint64_t& bytes) {
+    struct statvfs st {};
+    if (::statvfs(toSystemBytes(folder).c_str(), &st) != 0)
+        return static_cast<std::uint32_t>(errno);
+    bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    return 0;
 }
 
 } // namespace zv::platform

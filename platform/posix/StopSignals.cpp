@@ -40,6 +40,8 @@ void handleStopSignals() {
     if (installed)
         return;
     installed = true;
+    // The console's writes then fail with EPIPE and are dropped.
+    ::signal(SIGPIPE, SIG_IGN);
     for (const int s : kStopSignals) {
         struct sigaction current {};
         if (::sigaction(s, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)

@@ -30,6 +30,12 @@ LocalTime localTimeNow() {
     return t;
 }
 
+std::int64_t currentTimeMicroseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 bool localTimeToSeconds(const LocalTime& time, std::int64_t& seconds) {
     tm local{};
     local.tm_year = time.year - 1900;

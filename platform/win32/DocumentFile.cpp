@@ -26,6 +26,10 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     return 0;
 }
 
+bool DocumentFile::isNameTaken(std::uint32_t error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 std::uint32_t DocumentFile::writeAll(FileHandle file, const char* bytes, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {

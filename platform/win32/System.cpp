@@ -29,6 +29,14 @@ LocalTime localTimeNow() {
     return t;
 }
 
+std::int64_t currentTimeMicroseconds() {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    // 100-nanosecond steps since 1601.
+    const std::uint64_t steps = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<std::int64_t>(steps / 10) - 11644473600ll * 1000000;
+}
+
 std::u16string programPath() {
     wchar_t buffer[kPathBuffer] = {};
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer, kPathBuffer);

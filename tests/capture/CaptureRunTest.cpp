@@ -440,45 +440,49 @@ TEST(CaptureRun, FailedQueryAndUnconvertibleValuesOfOneClassGiveTwoLines) {
                                         "[Warning] ZvTarnwick.exe!Tarnwick::errorReport| No such class defined."}));
 }
 
-struct OpenFailure {
-    const char* name;
-    std::string error; // as the console shows it
-};
+// Whatever stands at the document's name, which the log names before the
+// document exists, belongs to someone else: another name is drawn, and
+// what was planted stays as it was.
+TEST(CaptureRun, DocumentNameThatIsTakenGetsAnotherName) {
+    for (const char* planted : {"symbolic link", "hard link", "file"}) {
+        SCOPED_TRACE(planted);
+        CaptureSession session;
+        const std::string first = session.documentPath();
+        const std::string victim = session.log.folder().file("victim");
+        test::writeBytes(victim, "keep");
+        if (std::string(planted) == "symbolic link")
+            fs::create_symlink(victim, first);
+        else if (std::string(planted) == "hard link")
+            fs::create_hard_link(victim, first);
+        else
+            test::writeBytes(first, "planted");
+        EXPECT_EQ(session.run({u"Fixture_Base"}), 1) << toUtf8(session.settings.ErrorText);
+        const std::string made = session.documentPath();
+        EXPECT_NE(made, first);
+        EXPECT_EQ(fs::path(made).parent_path(), fs::path(first).parent_path());
+        EXPECT_TRUE(fs::path(made).filename().string().starts_with("ZvTarnwick-20260102-030405-")) << made;
+        EXPECT_TRUE(session.document().find("<CIM ") != std::string::npos) << "the document went to the new name";
+        const auto records = session.recordsOf("Tarnwick::dumpList");
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front(), "[Warning] ZvTarnwick.exe!Tarnwick::dumpList| File exists already, file=" + first +
+                                       "; trying file=" + made + ".");
+        EXPECT_EQ(test::readBytes(victim), "keep");
+        EXPECT_EQ(fs::symlink_status(first).type(),
+                  std::string(planted) == "symbolic link" ? fs::file_type::symlink : fs::file_type::regular);
+    }
+}
 
 TEST(CaptureRun, DocumentThatCannotBeOpenedEndsTheCaptureBeforeAnyQuery) {
-    const OpenFailure cases[] = {
-        {"planted symbolic link", "Failed to capture, error=0x00000011."},
-        {"planted hard link", "Failed to capture, error=0x00000011."},
-        {"planted file", "Failed to capture, error=0x00000011."},
-        {"missing folder", "Failed to capture, error=0x00000002."},
-    };
-    for (const OpenFailure& c : cases) {
-        SCOPED_TRACE(c.name);
-        CaptureSession session;
-        const std::string name = c.name;
-        if (name == "planted symbolic link") {
-            fs::create_symlink(session.log.folder().file("elsewhere"), session.documentPath());
-        } else if (name == "planted hard link") {
-            test::writeBytes(session.log.folder().file("victim"), "keep");
-            fs::create_hard_link(session.log.folder().file("victim"), session.documentPath());
-        } else if (name == "planted file") {
-            test::writeBytes(session.documentPath(), "planted");
-        } else {
-            session.settings.TempFileName = session.log.folder().wide("missing/doc.xml");
-        }
-        EXPECT_EQ(session.run({u"Fixture_Base"}), 0);
-        EXPECT_EQ(toUtf8(session.settings.ErrorText), c.error);
-        EXPECT_EQ(session.recordsOf("Tarnwick::dumpList"),
-                  std::vector<std::string>{"[Error] ZvTarnwick.exe!Tarnwick::dumpList| Failed to open a file, file=" +
-                                           session.documentPath() + "."});
-        EXPECT_TRUE(session.plan.queriesRun.empty());
-        EXPECT_EQ(session.console, "");
-        EXPECT_EQ(session.settings.QueryCount, 0);
-        EXPECT_FALSE(fs::exists(session.log.folder().file("elsewhere")));
-        if (name == "planted hard link") {
-            EXPECT_EQ(test::readBytes(session.log.folder().file("victim")), "keep");
-        }
-    }
+    CaptureSession session;
+    session.settings.TempFileName = session.log.folder().wide("missing/doc.xml");
+    EXPECT_EQ(session.run({u"Fixture_Base"}), 0);
+    EXPECT_EQ(toUtf8(session.settings.ErrorText), "Failed to capture, error=0x00000002.");
+    EXPECT_EQ(session.recordsOf("Tarnwick::dumpList"),
+              std::vector<std::string>{"[Error] ZvTarnwick.exe!Tarnwick::dumpList| Failed to open a file, file=" +
+                                       session.documentPath() + "."});
+    EXPECT_TRUE(session.plan.queriesRun.empty());
+    EXPECT_EQ(session.console, "");
+    EXPECT_EQ(session.settings.QueryCount, 0);
 }
 
 TEST(CaptureRun, DocumentFileNameWithPercentSignsIsNotAFormat) {

@@ -1,6 +1,8 @@
 #include "delivery/LogAsEvent.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reader/Collector.h"
 #include "support/DeliveryFiles.h"
 #include "support/Files.h"
 #include "delivery/EventRecord.h"
@@ -304,6 +307,48 @@ TEST_F(LogAsEventTest, RecordsMissingFromTheJournalFailTheDelivery) {
               std::string::npos);
     EXPECT_EQ(settings.UnconfirmedReason, u"");
     EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+}
+
+// The journal as it may be read back while it rotates: the first records
+// at one look, the last at the next, never all at once. Only a look that
+// holds every record confirms a delivery.
+TEST_F(LogAsEventTest, RecordsNeverAllThereAtOnceFailTheDelivery) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    const test::StandInJournal catcher((folder_.path() / "catch.socket").string());
+    ASSERT_TRUE(catcher.bound());
+    platform::useEventLogEndpointForTests(folder_.wide("catch.socket"));
+    DumpConfig settings = settingsFor(documentForRecords(3));
+    platform::EventSource source;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(LogAsEvent::sendRecords(settings, source, count)) << toUtf8(settings.ErrorText);
+    ASSERT_EQ(count, 3u);
+
+    // A datagram of the native protocol is an entry of the export format
+    // without the fields the journal adds.
+    std::string boot = test::readBytes("/proc/sys/kernel/random/boot_id");
+    std::erase_if(boot, [](char c) { return c == '-' || c == '\n'; });
+    std::vector<std::string> streams(2);
+    for (std::uint32_t n = 1; n <= count; ++n) {
+        const std::string datagram = catcher.receive();
+        ASSERT_FALSE(datagram.empty());
+        streams[n == 1 ? 0 : 1] += "__REALTIME_TIMESTAMP=" + std::to_string(1798079400000000ull + n) + "\n_PID=" +
+                                   std::to_string(::getpid()) + "\n_BOOT_ID=" + boot + "\n" + datagram + "\n";
+    }
+    const std::filesystem::path journal = folder_.path() / "journal";
+    std::filesystem::create_directories(journal);
+    ASSERT_EQ(test::writeJournalFile((journal / "first.journal").string(), streams[0]), "");
+    ASSERT_EQ(test::writeJournalFile((folder_.path() / "last.journal").string(), streams[1]), "");
+    platform::useEventLogFilesForTests(fromUtf8(journal.string()));
+
+    std::thread rotation([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::filesystem::rename(folder_.path() / "last.journal", journal / "last.journal");
+        std::filesystem::remove(journal / "first.journal");
+    });
+    const bool confirmed = LogAsEvent::confirmRecords(settings, source, count);
+    rotation.join();
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(toUtf8(settings.ErrorText), "Failed to confirm event records, found=2 of 3.");
 }
 
 // Where no journal file can be read, the delivery stands as sent and says

@@ -108,6 +108,11 @@ TEST_P(DumpConfigTest, ParsesTheCommandLine) {
         EXPECT_TRUE(std::regex_match(toUtf8(settings.TempFileName.substr(tempPrefix.size())),
                                      std::regex(R"(-[0-9a-z]{10}\.xml)")))
             << toUtf8(settings.TempFileName);
+        // A name found taken is drawn again: the same stamp, a new part.
+        const std::u16string another = settings.AnotherTempFileName();
+        EXPECT_TRUE(another.starts_with(tempPrefix) && another != settings.TempFileName) << toUtf8(another);
+        EXPECT_TRUE(std::regex_match(toUtf8(another.substr(tempPrefix.size())), std::regex(R"(-[0-9a-z]{10}\.xml)")))
+            << toUtf8(another);
         EXPECT_TRUE(std::regex_match(toUtf8(settings.RunId), std::regex("[0-9a-f]{32}"))) << toUtf8(settings.RunId);
         EXPECT_EQ(settings.TargetFileName, c.targetFileName ? c.targetFileName : work + u"ZvTarnwick" + stamp);
         EXPECT_EQ(toUtf8(settings.Date), m[2].str() + "-" + m[3].str() + "-" + m[1].str().substr(2));

@@ -244,6 +244,27 @@ TEST(EntryEndToEnd, MissingNamespaceIsNamedAfterTheConnectionError) {
         EXPECT_EQ(line.find("does not exist"), std::string::npos) << "the log records stay as they were";
 }
 
+// A console that is a pipe nobody reads any more (`ZvTarnwick 2>&1 | head`)
+// costs the run its console lines, not its document.
+TEST(EntryEndToEnd, ClosedConsolePipeDoesNotEndTheRun) {
+    ProgramSandbox sandbox;
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, "ZVX_OperatingSystem\n");
+    const std::string target = sandbox.folder().file("out.xml");
+    // Opened read-write first so the open does not wait; then the only
+    // reader goes, and every write to descriptor 4 fails with EPIPE.
+    const std::string script = "mkfifo \"$1/pipe\" && exec 3<>\"$1/pipe\" 4>\"$1/pipe\" 3<&- && "
+                               "\"$2\" /Config:\"$3\" /LogMode:file /Output:\"$4\" 2>&4";
+    const ProcessResult r = test::runProcess(
+        {"/bin/bash", "-c", script, "bash", sandbox.folder().path(), test::programPath(), list, target},
+        sandbox.options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(test::readBytes(target).find("ZVX_OperatingSystem"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.tempPath()));
+    EXPECT_TRUE(contains(logLines(sandbox), "[Information] ZvTarnwick.exe!wmain| Saved to file, file=" + target + "."));
+}
+
 TEST(EntryEndToEnd, TemporaryFolderThatCannotBeWrittenEndsWithCodeThree) {
     ProgramSandbox sandbox;
     sandbox.options.tmpfsMounts.push_back({sandbox.tempPath(), 64, true, 0});

@@ -3,6 +3,7 @@
 // that the journal does not hold, and keeps the document.
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -119,6 +120,37 @@ TEST(JournalFault, DiedAfterTakingTheRecordsIsNoSuccess) {
         EXPECT_EQ(r.exitCode, 4) << r.err;
         expectKeptDocument(sandbox, r, "Failed to confirm event records, found=0 of 1.");
     }
+}
+
+// A journal smaller than the delivery: by the time the last records are
+// stored the first are rotated away. Every record was seen at some look,
+// but no look holds them all, so the delivery is not there.
+TEST(JournalFault, RecordsRotatedAwayWhileTheLastArriveAreNoSuccess) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    struct LargeAgain {
+        ~LargeAgain() { test::restartTestJournalEmpty("volatile"); }
+    };
+    ASSERT_TRUE(test::restartTestJournalEmpty("volatile", "RuntimeMaxUse=1M\nRuntimeMaxFileSize=512K\n"
+                                                          "RuntimeKeepFree=0\nRuntimeMaxFiles=2\n"));
+    const LargeAgain largeAgain;
+    ProgramSandbox sandbox;
+    sandbox.useTestJournal();
+    const std::string list = sandbox.folder().file("list.cfg");
+    test::writeBytes(list, manyClasses());
+    const ProcessResult r = sandbox.run({"/Config:" + list});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    const std::size_t at = r.err.find("Failed to confirm event records, found=");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    int found = -1;
+    int count = -1;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "Failed to confirm event records, found=%d of %d.", &found, &count), 2);
+    EXPECT_LT(found, count) << r.err;
+    EXPECT_GT(count, 20);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(sandbox.tempPath()))
+        left.push_back(entry.path().string());
+    ASSERT_EQ(left.size(), 1u) << "the document is kept";
+    EXPECT_NE(r.err.find("The document was kept as " + left[0] + "."), std::string::npos) << r.err;
 }
 
 // A journal that keeps nothing: the records were sent, and nothing can say

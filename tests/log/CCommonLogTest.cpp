@@ -1,4 +1,7 @@
+#include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -241,6 +244,46 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CCommonLogRotationTest,
                                            RotationCase{"FullReplacesPrevious", 1000, true, true},
                                            RotationCase{"BelowKeepsPrevious", 999, true, false}),
                          test::CaseName());
+
+// The log names who ran what and where its documents lie: made readable by
+// its owner and the administrators' group only, also after a rotation,
+// whatever the umask; a log made wider by someone else keeps working.
+TEST_F(CCommonLogTest, LogIsMadeForItsOwnerAndTheAdministratorsOnly) {
+    namespace fs = std::filesystem;
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st;
+    };
+    fs::remove(log_.logPath());
+    const mode_t umask = ::umask(0);
+    EXPECT_EQ(g_Log.LogInformation(u"first"), 0u);
+    {
+        // Full: the next record rotates it.
+        const std::string full(1000, 'o');
+        std::FILE* f = std::fopen(log_.logPath().c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(full.data(), 1, full.size(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(g_Log.LogInformation(u"rotated"), 0u);
+    ::umask(umask);
+    const struct group* adm = ::getgrnam("adm");
+    for (const std::string& path : {log_.logPath(), log_.previousPath()}) {
+        SCOPED_TRACE(path);
+        const struct stat st = modeOf(path);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (::geteuid() == 0 && adm != nullptr) {
+            EXPECT_EQ(st.st_gid, adm->gr_gid);
+        }
+    }
+    EXPECT_NE(readBytes(log_.logPath()).find(utf16LeBytes(u"rotated")), std::string::npos);
+
+    ::chmod(log_.logPath().c_str(), 0644);
+    EXPECT_EQ(g_Log.LogInformation(u"again"), 0u);
+    EXPECT_EQ(modeOf(log_.logPath()).st_mode & 07777, 0644u) << "an existing file's rights stay";
+    EXPECT_NE(readBytes(log_.logPath()).find(utf16LeBytes(u"again")), std::string::npos);
+}
 
 // The whole size counts: a log past 2 GiB or 4 GiB is still full.
 TEST_F(CCommonLogTest, RotationLooksAtTheWholeSize) {

@@ -11,7 +11,9 @@
 
 #include "reader/Collector.h"
 #include "reader/DeliveryRecord.h"
+#include "reader/Report.h"
 #include "reader/ReaderRun.h"
+#include "reader/SyntheticDelivery.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
@@ -19,14 +21,7 @@
 namespace zv {
 namespace {
 
-const std::string kMachineScript = std::string(ZV_SOURCE_DIR) + "/tests/reader/private-machine.sh";
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+const std::string kMachineScript = test::machineScript();
 
 // Two runs of /LogMode:both on a machine of its own; then `then` in the
 // same machine, with the journal synced.
@@ -34,12 +29,12 @@ test::ProcessResult onMachine(const test::TempFolder& folder, const std::string&
                               const std::string& then) {
     test::writeBytes(folder.file("list.cfg"), "ZVX_OperatingSystem\nZVX_ComputerSystem\nZVX_NoSuchClass\n");
     std::filesystem::create_directories(folder.file("tmp"));
-    const std::string program = quoted(test::programPath());
-    std::string script = "export TMPDIR=" + quoted(folder.file("tmp")) + "\n";
+    const std::string program = test::shellQuoted(test::programPath());
+    std::string script = "export TMPDIR=" + test::shellQuoted(folder.file("tmp")) + "\n";
     for (const char* name : {"first", "second"})
-        script += program + " /LogMode:both /Config:" + quoted(folder.file("list.cfg")) +
-                  " /Output:" + quoted(folder.file(std::string(name) + ".xml")) + " 2>" +
-                  quoted(folder.file(std::string(name) + ".err")) + " || exit 90\n";
+        script += program + " /LogMode:both /Config:" + test::shellQuoted(folder.file("list.cfg")) +
+                  " /Output:" + test::shellQuoted(folder.file(std::string(name) + ".xml")) + " 2>" +
+                  test::shellQuoted(folder.file(std::string(name) + ".err")) + " || exit 90\n";
     script += "journalctl --sync\n" + then;
     return test::runProcess({"/bin/bash", kMachineScript, host, machineId, "/bin/bash", "-c", script});
 }
@@ -66,12 +61,12 @@ protected:
 TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     test::TempFolder folder;
     std::filesystem::create_directories(folder.file("out"));
-    const std::string reader = quoted(test::readerPath());
+    const std::string reader = test::shellQuoted(test::readerPath());
     const test::ProcessResult r = onMachine(
         folder, "alpha", "11111111111111111111111111111111",
-        reader + " list --json >" + quoted(folder.file("list.json")) + " || exit 91\n" + reader + " list >" +
-            quoted(folder.file("list.txt")) + " || exit 92\n" + reader + " extract --output " +
-            quoted(folder.file("out")) + " 2>" + quoted(folder.file("extract.err")) + " || exit 93\n");
+        reader + " list --json >" + test::shellQuoted(folder.file("list.json")) + " || exit 91\n" + reader + " list >" +
+            test::shellQuoted(folder.file("list.txt")) + " || exit 92\n" + reader + " extract --output " +
+            test::shellQuoted(folder.file("out")) + " 2>" + test::shellQuoted(folder.file("extract.err")) + " || exit 93\n");
     ASSERT_EQ(r.exitCode, 0) << r.err << test::readBytes(folder.file("extract.err"));
 
     const auto lines = test::parseJsonLines(test::readBytes(folder.file("list.json")));
@@ -95,7 +90,8 @@ TEST_F(ReaderEndToEnd, LocalJournalGivesBackTheDocumentsAndTheirFigures) {
     }
     EXPECT_NE(lines[0].at("run_id"), lines[1].at("run_id")) << "each run has its own";
     const std::string text = test::readBytes(folder.file("list.txt"));
-    EXPECT_NE(text.find("alpha " + lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
+    EXPECT_NE(text.find("alpha 11111111 " + reader::utcTime(std::stoull(lines[0].at("first_entry_usec"))) + " " +
+                        lines[0].at("date") + " " + lines[0].at("time")), std::string::npos) << text;
     EXPECT_NE(text.find(" failed ZVX_NoSuchClass complete\n"), std::string::npos) << text;
 
     const auto names = test::filesIn(folder.file("out"));
@@ -119,11 +115,11 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     test::TempFolder alpha;
     test::TempFolder beta;
     const std::string exportTo = "journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >";
-    ASSERT_EQ(onMachine(alpha, "alpha", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", exportTo + quoted(alpha.file("stream")))
+    ASSERT_EQ(onMachine(alpha, "alpha", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", exportTo + test::shellQuoted(alpha.file("stream")))
                   .exitCode,
               0);
     ASSERT_EQ(onMachine(beta, "beta.example", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-                        exportTo + quoted(beta.file("stream")))
+                        exportTo + test::shellQuoted(beta.file("stream")))
                   .exitCode,
               0);
     const std::string remote = folder.file("remote");
@@ -170,6 +166,92 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     const auto betaNames = test::filesIn(onlyBeta);
     ASSERT_EQ(betaNames.size(), 2u);
     EXPECT_TRUE(betaNames[0].starts_with("beta.example-") && betaNames[1].starts_with("beta.example-"));
+}
+
+// Anyone on the machine can write entries of the event source, and who
+// may read the journal can copy a delivery's RUN_ID: none of that is a
+// delivery, spoils one, or changes the exit code.
+TEST_F(ReaderEndToEnd, OtherAccountsCanNeitherForgeNorSpoilADelivery) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.file("out"));
+    test::SyntheticRun forged;
+    forged.document = test::noisyDocument(120000, 41);
+    forged.runId = "0123456789abcdef0123456789abcdef";
+    const auto forgedEntries = test::deliveryEntries(forged);
+    test::writeBytes(folder.file("forged.stream"), test::exportStream(forgedEntries));
+    test::SyntheticRun spoiler;
+    spoiler.document = test::noisyDocument(2000, 42);
+    const auto spoilEntries = test::deliveryEntries(spoiler);
+    test::writeBytes(folder.file("spoil.stream"), test::exportStream(spoilEntries));
+    const std::string ignored =
+        std::to_string(3 + forgedEntries.size() + spoilEntries.size()) + " entries from other senders ignored";
+
+    const std::string reader = test::shellQuoted(test::readerPath());
+    const std::string sender = test::shellQuoted(ZV_SENDER_PATH);
+    // The journal's group, as systemd-tmpfiles gives it on a booted system.
+    std::string script = "chgrp -R systemd-journal /run/log/journal && chmod g+s /run/log/journal/* || exit 79\n"
+                         "nobody='setpriv --reuid=65534 --regid=65534 --clear-groups'\n"
+                         "reading='setpriv --reuid=65534 --regid=65534 --groups=systemd-journal'\n"
+                         "$nobody logger --journald <<<$'SYSLOG_IDENTIFIER=Zv Tarnwick\\nMESSAGE=hello' || exit 80\n"
+                         "echo hi | $nobody systemd-cat -t 'Zv Tarnwick' || exit 81\n"
+                         "$nobody " + sender + " <" + test::shellQuoted(folder.file("forged.stream")) + " || exit 82\n"
+                         "run_id=$($reading journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' _UID=0 | "
+                         "sed -n 's/^RUN_ID=//p' | head -n 1)\n"
+                         "[ -n \"$run_id\" ] || exit 83\n"
+                         "$reading " + sender + " --run-id \"$run_id\" <" + test::shellQuoted(folder.file("spoil.stream")) +
+                         " || exit 84\n"
+                         // Root's own stray line is no delivery either.
+                         "logger --journald <<<$'SYSLOG_IDENTIFIER=Zv Tarnwick\\nMESSAGE=root' || exit 85\n"
+                         "journalctl --sync\n";
+    for (const char* name : {"list", "nobody"})
+        script += reader + (std::string(name) == "nobody" ? " --uid nobody" : "") + " list --json >" +
+                  test::shellQuoted(folder.file(std::string(name) + ".json")) + " 2>" +
+                  test::shellQuoted(folder.file(std::string(name) + ".err")) + "; echo $? >" +
+                  test::shellQuoted(folder.file(std::string(name) + ".code")) + "\n";
+    script += reader + " extract --output " + test::shellQuoted(folder.file("out")) + " 2>" + test::shellQuoted(folder.file("extract.err")) +
+              "; echo $? >" + test::shellQuoted(folder.file("extract.code")) + "\n";
+    script += "journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >" + test::shellQuoted(folder.file("all.stream")) + "\n";
+    const test::ProcessResult r = onMachine(folder, "alpha", "11111111111111111111111111111111", script);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+
+    EXPECT_EQ(test::readBytes(folder.file("list.code")), "0\n") << test::readBytes(folder.file("list.err"));
+    const auto lines = test::parseJsonLines(test::readBytes(folder.file("list.json")));
+    ASSERT_EQ(lines.size(), 2u) << test::readBytes(folder.file("list.json"));
+    for (const test::JsonLine& l : lines) {
+        EXPECT_EQ(l.at("verdict"), "complete");
+        EXPECT_EQ(l.at("uid"), "0");
+        EXPECT_EQ(l.at("comm"), "ZvTarnwick");
+        EXPECT_NE(l.at("run_id"), forged.runId);
+    }
+    // logger's lines (nobody's and root's), systemd-cat's, the forged and the
+    // spoiling records.
+    const std::string err = test::readBytes(folder.file("list.err"));
+    EXPECT_NE(err.find("ZvTarnwickRead: " + ignored + ", the first from uid 65534 pid "), std::string::npos) << err;
+
+    EXPECT_EQ(test::readBytes(folder.file("extract.code")), "0\n") << test::readBytes(folder.file("extract.err"));
+    std::vector<std::string> documents;
+    for (const std::string& n : test::filesIn(folder.file("out")))
+        documents.push_back(test::readBytes(folder.file("out/" + n)));
+    std::vector<std::string> targets{test::readBytes(folder.file("first.xml")),
+                                     test::readBytes(folder.file("second.xml"))};
+    std::sort(documents.begin(), documents.end());
+    std::sort(targets.begin(), targets.end());
+    EXPECT_TRUE(documents == targets) << "root's deliveries, byte for byte, and nothing else";
+
+    // The forger's own account sees its records as its tool's.
+    const auto theirs = test::parseJsonLines(test::readBytes(folder.file("nobody.json")));
+    EXPECT_TRUE(std::any_of(theirs.begin(), theirs.end(), [&](const test::JsonLine& l) {
+        return l.at("run_id") == forged.runId && l.at("verdict") == "complete" && l.at("uid") == "65534";
+    })) << test::readBytes(folder.file("nobody.json"));
+
+    // On a collector the journal's fields arrive as the host had them.
+    const std::string remote = folder.file("remote");
+    std::filesystem::create_directories(remote);
+    ASSERT_EQ(test::collectStreams(remote, {test::readBytes(folder.file("all.stream"))}), "");
+    const test::ProcessResult collected = test::runReader({"--directory", remote, "list", "--json"});
+    EXPECT_EQ(collected.exitCode, 0) << collected.err;
+    EXPECT_EQ(test::parseJsonLines(collected.out).size(), 2u) << collected.out;
+    EXPECT_NE(collected.err.find(ignored), std::string::npos) << collected.err;
 }
 
 } // namespace

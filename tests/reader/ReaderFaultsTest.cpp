@@ -150,6 +150,30 @@ const std::vector<FaultCase>& cases() {
              return e;
          },
          3},
+        {"DeclaredCountDisagreesWithCompressedSize",
+         [](std::vector<Expected>& x) {
+             // A few bytes that would make the reader keep room for 40000
+             // records if it believed them.
+             auto e = test::deliveryEntries(run(15));
+             for (JournalFields& f : e) {
+                 f.set("STRING_6", "40000");
+                 std::string& bytes = *f.find("DATA");
+                 bytes.replace(16, 4, std::string("\x40\x9c\x00\x00", 4));
+             }
+             x.push_back({"", "inconsistent: record 1: 40000 records declared, a compressed size of " +
+                                  *e[0].find("STRING_2") + " bytes makes 3"});
+             return e;
+         },
+         3},
+        {"InflatesToMoreThanItsDeclaredSize",
+         [](std::vector<Expected>& x) {
+             auto e = test::deliveryEntries(run(16));
+             for (JournalFields& f : e)
+                 f.set("STRING_1", "1000");
+             x.push_back({"", "inconsistent: compressed data inflates to more than 1000 bytes"});
+             return e;
+         },
+         3},
         {"TwoConcurrentRunsInOneSecondWithoutRunId",
          [](std::vector<Expected>& x) {
              auto b = run(11);

@@ -4,11 +4,9 @@
 
 #include <random>
 #include <string>
-#include <sys/uio.h>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <systemd/sd-journal.h>
 
 #include "support/TestJournal.h"
 #include "reader/ReaderRun.h"
@@ -25,18 +23,6 @@ std::string randomRunId() {
     return id;
 }
 
-// The journal sets its own time, host, machine and process fields.
-bool send(const test::JournalFields& entry) {
-    std::vector<std::string> fields;
-    for (const auto& [name, value] : entry.fields)
-        if (!name.starts_with("_"))
-            fields.push_back(name + "=" + value);
-    std::vector<iovec> parts;
-    for (std::string& f : fields)
-        parts.push_back(iovec{f.data(), f.size()});
-    return sd_journal_sendv(parts.data(), static_cast<int>(parts.size())) == 0;
-}
-
 TEST(ReaderJournal, RunIdSeparatesTwoRunsOfOneProcessInOneSecond) {
     ZV_REQUIRE_TEST_JOURNAL();
     test::SyntheticRun a;
@@ -48,10 +34,13 @@ TEST(ReaderJournal, RunIdSeparatesTwoRunsOfOneProcessInOneSecond) {
     const auto ea = test::deliveryEntries(a);
     const auto eb = test::deliveryEntries(b);
     ASSERT_EQ(ea.size(), eb.size());
+    std::vector<test::JournalFields> both;
     for (std::size_t i = 0; i < ea.size(); ++i) {
-        ASSERT_TRUE(send(eb[i]));
-        ASSERT_TRUE(send(ea[i]));
+        both.push_back(eb[i]);
+        both.push_back(ea[i]);
     }
+    const test::ProcessResult sent = test::sendToJournal(both);
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
     std::system("journalctl --sync >/dev/null 2>&1");
 
     for (const test::SyntheticRun* run : {&a, &b}) {

@@ -24,6 +24,27 @@ ProcessResult runReader(const std::vector<std::string>& arguments, const std::st
     return runProcess(argv, options);
 }
 
+ProcessResult sendToJournal(const std::vector<JournalFields>& entries, const std::vector<std::string>& prefix) {
+    TempFolder scratch;
+    RunOptions options;
+    options.standardInput = scratch.file("stream");
+    writeBytes(options.standardInput, exportStream(entries));
+    std::vector<std::string> argv = prefix;
+    argv.push_back(ZV_SENDER_PATH);
+    return runProcess(argv, options);
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string machineScript() {
+    return std::string(ZV_SOURCE_DIR) + "/tests/reader/private-machine.sh";
+}
+
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& f : std::filesystem::directory_iterator(folder))

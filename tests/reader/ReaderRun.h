@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/SyntheticDelivery.h"
 #include "support/RunProcess.h"
 
 namespace zv::test {
@@ -13,6 +14,17 @@ std::string readerPath();
 
 // `input` goes to standard input when given.
 ProcessResult runReader(const std::vector<std::string>& arguments, const std::string* input = nullptr);
+
+// Sends the entries to the journal from a process named as the tool; the
+// journal sets their _ fields. `prefix` runs it as another account (for
+// example setpriv and its options).
+ProcessResult sendToJournal(const std::vector<JournalFields>& entries, const std::vector<std::string>& prefix = {});
+
+// The text as one word of the shell.
+std::string shellQuoted(const std::string& text);
+
+// tests/reader/private-machine.sh: a command on a machine of its own.
+std::string machineScript();
 
 // The names in a folder, sorted.
 std::vector<std::string> filesIn(const std::string& folder);

@@ -20,6 +20,10 @@ void JournalFields::set(const std::string& name, const std::string& value) {
         fields.emplace_back(name, value);
 }
 
+void JournalFields::remove(const std::string& name) {
+    std::erase_if(fields, [&](const auto& field) { return field.first == name; });
+}
+
 std::string noisyDocument(std::size_t size, unsigned seed) {
     std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CIM>\r\n";
     unsigned state = seed * 2654435761u + 1;
@@ -55,6 +59,14 @@ std::vector<JournalFields> deliveryEntries(const SyntheticRun& run) {
         e.set("_MACHINE_ID", run.machineId);
         e.set("_HOSTNAME", run.hostname);
         e.set("_PID", run.pid);
+        e.set("_UID", run.uid);
+        e.set("_GID", run.uid);
+        if (!run.comm.empty())
+            e.set("_COMM", run.comm);
+        if (!run.exe.empty())
+            e.set("_EXE", run.exe);
+        e.set("_BOOT_ID", run.bootId);
+        e.set("_TRANSPORT", run.transport);
         e.set("SYSLOG_IDENTIFIER", "Zv Tarnwick");
         e.set("PRIORITY", failures ? "4" : "6");
         e.set("EVENT_ID", std::to_string(failures ? kWarningEventId : kInformationEventId));

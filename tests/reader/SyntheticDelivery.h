@@ -15,6 +15,7 @@ struct JournalFields {
 
     std::string* find(const std::string& name);
     void set(const std::string& name, const std::string& value);
+    void remove(const std::string& name);
 };
 
 struct SyntheticRun {
@@ -23,6 +24,12 @@ struct SyntheticRun {
     std::string hostname = "alpha";
     std::string machineId = "0123456789abcdef0123456789abcdef";
     std::string pid = "4242";
+    // What the journal sets from the sender: the tool, run by root.
+    std::string uid = "0";
+    std::string comm = "ZvTarnwick";
+    std::string exe = "/usr/bin/ZvTarnwick";
+    std::string transport = "journal";
+    std::string bootId = "fedcba9876543210fedcba9876543210";
     std::string date = "12-24-26";
     std::string time = "02:30:00";
     std::uint64_t realtime = 1798079400000000; // the first record's

@@ -216,14 +216,14 @@ bool resumeTestJournal() {
     return signalJournald(SIGCONT);
 }
 
-bool restartTestJournalEmpty(const std::string& storage) {
+bool restartTestJournalEmpty(const std::string& storage, const std::string& settings) {
     const int pid = privateJournald();
     if (pid == 0 || ::kill(pid, SIGKILL) != 0)
         return false;
     // /run/systemd is the private namespace's own; read after the other
     // settings there, this one wins.
     std::ofstream("/run/systemd/journald.conf.d/zz-zv-storage.conf", std::ios::trunc)
-        << "[Journal]\nStorage=" << storage << "\n";
+        << "[Journal]\nStorage=" << storage << "\n" << settings;
     for (int i = 0; i < 200 && !gone(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!gone(pid))

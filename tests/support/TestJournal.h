@@ -53,8 +53,9 @@ private:
 bool pauseTestJournal();
 bool resumeTestJournal();
 // Kills it, removes what it stored and starts a new one that listens,
-// keeping its entries in memory ("volatile") or nowhere ("none").
-bool restartTestJournalEmpty(const std::string& storage = "volatile");
+// keeping its entries in memory ("volatile") or nowhere ("none"), with
+// `settings` ("Name=value" lines of journald.conf) on top.
+bool restartTestJournalEmpty(const std::string& storage = "volatile", const std::string& settings = "");
 
 } // namespace zv::test
 

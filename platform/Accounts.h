@@ -1,0 +1,12 @@
+#pragma once
+// The system's accounts, by name.
+
+#include <cstdint>
+#include <string>
+
+namespace zv::platform {
+
+// The number of the account of that name; false when there is none.
+bool accountId(const std::string& name, std::uint32_t& id);
+
+} // namespace zv::platform
