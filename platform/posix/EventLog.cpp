@@ -351,30 +351,57 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
 namespace {
 
 // One look at the journal as it is now: the numbers of this delivery's
-// records found in it, marked in `seen`.
-std::uint32_t lookForRecords(JournalReader& reader, const std::string& numberField, std::vector<bool>& seen,
-                             std::uint32_t& found) {
+// records found in it, marked in `seen`, of one boot only. That is this
+// process's own boot where the journal names it; else the one boot of the
+// first record, for in a container whose manager shows a boot ID of its
+// own (systemd-nspawn), a service whose /proc/sys is remounted
+// (ProtectKernelTunables=) reads the kernel's, not the one the journal
+// writes.
+std::uint32_t lookForRecords(JournalReader& reader, const std::string& numberField, const std::string& ownBoot,
+                             std::vector<bool>& seen, std::uint32_t& found) {
     // Only short fields are read; a large one (the binary data) would
     // otherwise be decompressed whole each time an entry is looked at.
     constexpr std::size_t kNumberLimit = 64;
     std::string value;
+    std::string boot;
+    std::string firstBoot;
+    std::vector<bool> ownSeen(seen.size(), false);
+    std::uint32_t ownFound = 0;
     bool cut = false;
     for (;;) {
         bool more = false;
         if (const std::uint32_t error = reader.next(more))
             return error;
         if (!more)
-            return 0;
+            break;
         if (!reader.field(numberField, kNumberLimit, value, cut))
             continue;
         char* end = nullptr;
         errno = 0;
         const unsigned long n = std::strtoul(value.c_str(), &end, 10);
-        if (errno != 0 || end == value.c_str() || *end != '\0' || n == 0 || n >= seen.size() || seen[n])
+        if (errno != 0 || end == value.c_str() || *end != '\0' || n == 0 || n >= seen.size())
+            continue;
+        if (!reader.field("_BOOT_ID", kNumberLimit, boot, cut))
+            continue;
+        if (boot == ownBoot) {
+            if (!ownSeen[n]) {
+                ownSeen[n] = true;
+                ++ownFound;
+            }
+            continue;
+        }
+        if (firstBoot.empty())
+            firstBoot = boot;
+        if (boot != firstBoot || seen[n])
             continue;
         seen[n] = true;
         ++found;
     }
+    if (ownFound > 0) {
+        seen.swap(ownSeen);
+        found = ownFound;
+    }
+    return 0;
 }
 
 } // namespace
@@ -394,7 +421,6 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
     std::string boot;
     sd_id128_t bootId{};
     if (posix::journalLibrary().isLoaded() && posix::journalLibrary().functions().getBootId(&bootId) >= 0) {
-        boot = "_BOOT_ID=";
         for (const std::uint8_t b : bootId.bytes) {
             boot += "0123456789abcdef"[b >> 4];
             boot += "0123456789abcdef"[b & 0x0F];
@@ -426,15 +452,12 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
             return error;
         if (const std::uint32_t error = reader.addMatch(process))
             return error;
-        if (!boot.empty())
-            if (const std::uint32_t error = reader.addMatch(boot))
-                return error;
         // Each look counts on its own: a record seen once may have been
         // rotated away since, and a delivery is there only when one look
         // holds all of it.
         seen.assign(static_cast<std::size_t>(count) + 1, false);
         found = 0;
-        if (const std::uint32_t error = lookForRecords(reader, numberField, seen, found))
+        if (const std::uint32_t error = lookForRecords(reader, numberField, boot, seen, found))
             return error;
         const auto now = std::chrono::steady_clock::now();
         if (found == count || now >= deadline)

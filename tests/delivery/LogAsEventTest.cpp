@@ -351,6 +351,53 @@ TEST_F(LogAsEventTest, RecordsNeverAllThereAtOnceFailTheDelivery) {
     EXPECT_EQ(toUtf8(settings.ErrorText), "Failed to confirm event records, found=2 of 3.");
 }
 
+// The records of one delivery are of one boot: this process's own where
+// the journal names it, else the one boot they share (inside
+// systemd-nspawn the journal writes the container's boot ID, while a
+// service whose /proc/sys is remounted reads the kernel's).
+TEST_F(LogAsEventTest, RecordsCountOfOneBootOnly) {
+    ZV_REQUIRE_TEST_JOURNAL();
+    std::string own = test::readBytes("/proc/sys/kernel/random/boot_id");
+    std::erase_if(own, [](char c) { return c == '-' || c == '\n'; });
+    const std::string other = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        std::array<const std::string*, 3> boots;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"own boot", {&own, &own, &own}, ""},
+        {"one boot the journal names", {&other, &other, &other}, ""},
+        {"a record of another boot", {&own, &own, &other}, "Failed to confirm event records, found=2 of 3."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string socket = "catch" + std::to_string(++n) + ".socket";
+        const test::StandInJournal catcher((folder_.path() / socket).string());
+        ASSERT_TRUE(catcher.bound());
+        platform::useEventLogEndpointForTests(folder_.wide(socket));
+        DumpConfig settings = settingsFor(documentForRecords(3));
+        platform::EventSource source;
+        std::uint32_t count = 0;
+        ASSERT_TRUE(LogAsEvent::sendRecords(settings, source, count)) << toUtf8(settings.ErrorText);
+        ASSERT_EQ(count, 3u);
+        std::string stream;
+        for (std::uint32_t record = 1; record <= count; ++record) {
+            const std::string datagram = catcher.receive();
+            ASSERT_FALSE(datagram.empty());
+            stream += "__REALTIME_TIMESTAMP=" + std::to_string(1798079400000000ull + record) + "\n_PID=" +
+                      std::to_string(::getpid()) + "\n_BOOT_ID=" + *c.boots[record - 1] + "\n" + datagram + "\n";
+        }
+        const std::filesystem::path journal = folder_.path() / ("journal" + std::to_string(n));
+        std::filesystem::create_directories(journal);
+        ASSERT_EQ(test::writeJournalFile((journal / "system.journal").string(), stream), "");
+        platform::useEventLogFilesForTests(fromUtf8(journal.string()));
+        EXPECT_EQ(LogAsEvent::confirmRecords(settings, source, count), *c.error == '\0');
+        EXPECT_EQ(toUtf8(settings.ErrorText), c.error);
+    }
+}
+
 // Where no journal file can be read, the delivery stands as sent and says
 // why it could not be confirmed.
 TEST_F(LogAsEventTest, UnreadableJournalLeavesTheDeliveryUnconfirmed) {
