@@ -139,7 +139,9 @@ if [ "${1:-}" = "--inside" ]; then
             fail "command $n failed after $((SECONDS - started)) s: $command (log: $log)"
         fi
         echo "command $n: passed in $((SECONDS - started)) s"
-        # The test command's own table of its steps, as it printed it there.
+        # What the test runners said there, and the test command's own
+        # table of its steps.
+        tail -c +"$((logged + 1))" "$log" | grep -a -E '^[0-9]+% tests passed|^\[  PASSED  \]' | sed 's/^/    /' || true
         tail -c +"$((logged + 1))" "$log" | awk '/^== time of each step$/ { shown = ""; inside = 1 }
             inside { shown = shown $0 "\n" } END { printf "%s", shown }' | sed 's/^/    /'
 
