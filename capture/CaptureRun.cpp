@@ -2,6 +2,7 @@
 
 #include "capture/Tarnwick.h"
 #include "convert/WbemConverter.h"
+#include "document/DocumentWriter.h"
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
@@ -41,12 +42,12 @@ int Tarnwick::capture(DumpConfig& settings) {
 std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
     const ComString language(u"wql");
 
-    platform::DocumentFile file;
+    DocumentWriter document;
     {
         // A stop between creating the file and naming it for removal would
         // leave it behind.
         const platform::StopSignalsHeld held;
-        if (const std::uint32_t error = file.open(settings.TempFileName)) {
+        if (const std::uint32_t error = document.open(settings.TempFileName)) {
             settings.ErrorText = wformat(u"Failed to open a file, file=%ws.", settings.TempFileName);
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogError(u"%s", settings.ErrorText);
@@ -55,14 +56,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         platform::removeOnStopSignal(settings.TempFileName);
     }
 
-    writeText<u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              u"<!-- ZvTarnwick.exe - Zv Tarnwick utility -->\n"
-              u"<!-- Copyright (c) 2026 The ZvTarnwick developers. All rights reserved. -->\n"
-              u"<!-- Filename: %ws -->\n"
-              u"<!DOCTYPE CIM SYSTEM \"CIM_DTD_V22.dtd\">\n"
-              u"<CIM CIMVERSION=\"2.2\" DTDVERSION=\"2.2\">\n"
-              u" <DECLARATION>\n"
-              u"  <DECLGROUP>\n">(file, settings.OutputFileName);
+    document.beginDocument(settings.OutputFileName);
 
     std::u16string failedClasses;
     bool hadFailures = false;
@@ -106,11 +100,10 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             const char16_t* name = instanceClass->vt == VT_BSTR && instanceClass->bstrVal != nullptr
                                        ? wideText(instanceClass->bstrVal)
                                        : u"";
-            writeText<u"   <VALUE.OBJECT>\n <INSTANCE CLASSNAME=\"%ws\">\n">(file, name);
+            document.beginInstance(name);
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogVerbose(u"Class=%s.", name);
 
-            heads_.restart();
             object->BeginEnumeration(0);
             for (;;) {
                 ComString propertyName;
@@ -119,12 +112,12 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
                 if (object->Next(0, propertyName.out(), value.get(), &cimType, nullptr) != WBEM_S_NO_ERROR ||
                     !propertyName)
                     break;
-                if (writeProperty(converter, file, propertyName.get(), *value, cimType, settings))
+                if (document.writeProperty(converter, wideText(propertyName.get()), *value, cimType, settings.IgnoreNull))
                     ++propertyCount;
             }
             object->EndEnumeration();
             object.reset();
-            writeText<u" </INSTANCE>\n </VALUE.OBJECT>\n">(file);
+            document.endInstance();
         }
         enumerator.reset();
         if (converter.errorCount() > 0) {
@@ -133,9 +126,9 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         }
     }
 
-    writeText<u"  </DECLGROUP>\n </DECLARATION>\n</CIM>\n">(file);
+    document.endDocument();
     // A document cut short by a failed write must not be delivered as complete.
-    if (const std::uint32_t error = file.close()) {
+    if (const std::uint32_t error = document.close()) {
         g_Log.SetOrigin(u"Tarnwick::dumpList");
         g_Log.LogError(u"Failed to write a file, file=%ws, error=0x%08x.", settings.TempFileName, error);
         platform::keepOnStopSignal();

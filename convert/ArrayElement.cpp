@@ -33,17 +33,8 @@ bool hasElementConversion(VARTYPE elementType) {
 
 } // namespace
 
-std::u16string_view WbemConverter::convertArrayElement(CIMTYPE cimType, const VARIANT& value, LONG index) {
-    return arrayElement(cimType, value, index, true);
-}
-
 std::u16string_view WbemConverter::arrayElementText(CIMTYPE cimType, const VARIANT& value, LONG index) {
-    return arrayElement(cimType, value, index, false);
-}
-
-std::u16string_view WbemConverter::arrayElement(CIMTYPE cimType, const VARIANT& value, LONG index, bool escaped) {
     result_.clear();
-    escaped_ = escaped;
     // Without the array flag the payload is no array reference at all.
     if ((value.vt & VT_ARRAY) == 0 || value.parray == nullptr)
         return result_;
@@ -80,10 +71,10 @@ std::u16string_view WbemConverter::convertArray(std::u16string_view format, cons
         conversionError(u"WbemConverter::convertArray", value.vt);
         return result_;
     }
-    // A text element left unescaped is read where the array holds it,
-    // without a copy; any element the array does not plainly hold takes
-    // the ordinary read below, with its failures.
-    if (!escaped_ && elementType == VT_BSTR && SafeArrayGetDim(value.parray) == 1) {
+    // A text element is read where the array holds it, without a copy;
+    // any element the array does not plainly hold takes the ordinary read
+    // below, with its failures.
+    if (elementType == VT_BSTR && SafeArrayGetDim(value.parray) == 1) {
         LONG lower = 0;
         LONG upper = -1;
         BSTR* texts = nullptr;
