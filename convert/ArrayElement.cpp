@@ -1,10 +1,9 @@
 #include "convert/WbemConverter.h"
 
-#include "convert/ValueFormat.h"
+#include "convert/CimTypes.h"
 
 namespace zv {
 
-using convert_detail::Choice;
 using namespace std::string_view_literals;
 
 namespace {
@@ -38,22 +37,22 @@ std::u16string_view WbemConverter::arrayElementText(CIMTYPE cimType, const VARIA
     // Without the array flag the payload is no array reference at all.
     if ((value.vt & VT_ARRAY) == 0 || value.parray == nullptr)
         return result_;
-    const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
-    switch (chosen.choice) {
-    case Choice::Empty:
+    const CimTypeRow* row = findCimType(cimType);
+    if (row == nullptr)
+        return result_;
+    switch (row->form) {
+    case ValueForm::Empty:
         result_.append(u"empty"sv);
         break;
-    case Choice::Object:
+    case ValueForm::Object:
         result_.append(u"object"sv);
         break;
-    case Choice::Reference:
+    case ValueForm::Reference:
         // Array elements that are references are not parsed.
         result_.append(u"reference"sv);
         break;
-    case Choice::Format:
-        return convertArray(chosen.format, value, index);
-    case Choice::None:
-        break;
+    case ValueForm::Format:
+        return convertArray(row->format, value, index);
     }
     return result_;
 }

@@ -3,13 +3,12 @@
 #include <charconv>
 #include <optional>
 
-#include "convert/ValueFormat.h"
+#include "convert/CimTypes.h"
 #include "log/CCommonLog.h"
 #include "text/WideFormat.h"
 
 namespace zv {
 
-using convert_detail::Choice;
 using namespace std::string_view_literals;
 
 namespace {
@@ -81,20 +80,21 @@ std::u16string_view WbemConverter::valueText(CIMTYPE cimType, const VARIANT& val
     result_.clear();
     if (value.vt == VT_NULL)
         return result_;
-    const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
-    switch (chosen.choice) {
-    case Choice::Empty:
+    // A type without a row has the empty text, and is no error.
+    const CimTypeRow* row = findCimType(cimType);
+    if (row == nullptr)
+        return result_;
+    switch (row->form) {
+    case ValueForm::Empty:
         result_.append(u"empty"sv);
         break;
-    case Choice::Object:
+    case ValueForm::Object:
         result_.append(u"object"sv);
         break;
-    case Choice::Reference:
+    case ValueForm::Reference:
         break;
-    case Choice::Format:
-        return convertSimple(chosen.format, value);
-    case Choice::None:
-        break;
+    case ValueForm::Format:
+        return convertSimple(row->format, value);
     }
     return result_;
 }
