@@ -29,7 +29,7 @@ void DocumentWriter::endDocument() {
     writeText<u"  </DECLGROUP>\n </DECLARATION>\n</CIM>\n">();
 }
 
-template <DocumentLiteral Format>
+template <FixedText Format>
 void DocumentWriter::writeHead(std::u16string_view name, CIMTYPE cimType, std::u16string_view type) {
     if (const std::string_view known = heads_.next(name, cimType); !known.empty()) {
         stream_.writeEncoded(known);

@@ -38,7 +38,7 @@ public:
 private:
     // The document is mostly this call: ready markup bytes, and the
     // arguments converted straight into the stream.
-    template <DocumentLiteral Format, class... Args>
+    template <FixedText Format, class... Args>
     void writeText(const Args&... args) {
         using Text = DocumentFormat<Format>;
         static_assert(Text::kSlots == sizeof...(Args), "one argument for each placeholder");
@@ -55,7 +55,7 @@ private:
     void writeArgument(CharacterData data) { stream_.writeEscaped(data.text); }
 
     // The opening line of a property, copied when the last instance had it.
-    template <DocumentLiteral Format>
+    template <FixedText Format>
     void writeHead(std::u16string_view name, CIMTYPE cimType, std::u16string_view type);
     // The INSTANCEPATH of a reference; nothing for one that is not readable.
     void writeReferencePath(const ReferencePath& path);

@@ -19,22 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "text/FixedText.h"
 #include "wbem/Provider.h"
 #include "wbem/live/LiveSources.h"
 
 namespace zv::wbem::live {
-
-// A name given as a template argument.
-template <std::size_t N>
-struct LiveName {
-    consteval LiveName(const char16_t (&text)[N]) {
-        for (std::size_t i = 0; i < N; ++i)
-            chars[i] = text[i];
-    }
-    constexpr std::u16string_view view() const { return std::u16string_view(chars, N - 1); }
-
-    char16_t chars[N]{};
-};
 
 struct LiveProperty {
     std::u16string_view name;
@@ -264,14 +253,14 @@ constexpr bool declares(std::u16string_view className, std::u16string_view prope
 
 // The values of one instance of Class, written by the names its row and
 // its superclasses' rows declare.
-template <LiveName Class>
+template <FixedText Class>
 class LiveValues {
 public:
     static_assert(table_detail::findClass(Class.view()) != table_detail::kNoClass, "a live class of the table");
 
     explicit LiveValues(Instance& instance) : instance_(instance) {}
 
-    template <LiveName Property>
+    template <FixedText Property>
     void set(CimValue value) {
         static_assert(table_detail::declares(Class.view(), Property.view()), "a property the class declares");
         instance_.set(std::u16string(Property.view()), std::move(value));

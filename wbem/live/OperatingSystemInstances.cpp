@@ -21,7 +21,7 @@ constexpr std::uint64_t kEnabled = 2;
 
 using OsValues = LiveValues<kOperatingSystemClass>;
 
-template <LiveName Name>
+template <FixedText Name>
 void setKiB(OsValues& values, std::optional<std::uint64_t> kib) {
     values.set<Name>(unsignedOrNull(kib));
 }
