@@ -82,11 +82,11 @@ void BM_ConvertValueMix(benchmark::State& state) {
     const std::vector<Property> mix = propertyMix();
     WbemConverter converter;
     for (const Property& p : mix)
-        converter.convertValue(p.cimType, *p.value);
+        converter.valueText(p.cimType, *p.value);
     const std::size_t before = g_allocations.load();
     for (auto _ : state) {
         for (const Property& p : mix)
-            benchmark::DoNotOptimize(converter.convertValue(p.cimType, *p.value).data());
+            benchmark::DoNotOptimize(converter.valueText(p.cimType, *p.value).data());
     }
     reportAllocations(state, before, mix.size());
 }
@@ -97,10 +97,10 @@ void BM_ConvertReference(benchmark::State& state) {
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocString(u"\\\\NODE1\\root\\cimv2:Sample_Disk.Drive=\"C:\",Label=\"a&b\"");
     WbemConverter converter;
-    converter.convertValue(CIM_REFERENCE, *value);
+    converter.referencePath(*value);
     const std::size_t before = g_allocations.load();
     for (auto _ : state)
-        benchmark::DoNotOptimize(converter.convertValue(CIM_REFERENCE, *value).data());
+        benchmark::DoNotOptimize(converter.referencePath(*value));
     reportAllocations(state, before, 1);
 }
 BENCHMARK(BM_ConvertReference);
@@ -122,30 +122,15 @@ void BM_ConvertArrayElement(benchmark::State& state) {
     value->parray = array;
     const CIMTYPE cimType = (texts ? CIM_STRING : CIM_SINT32) | CIM_FLAG_ARRAY;
     WbemConverter converter;
-    converter.convertArrayElement(cimType, *value, 0);
+    converter.arrayElementText(cimType, *value, 0);
     const std::size_t before = g_allocations.load();
     for (auto _ : state) {
         for (LONG i = 0; i < 16; ++i)
-            benchmark::DoNotOptimize(converter.convertArrayElement(cimType, *value, i).data());
+            benchmark::DoNotOptimize(converter.arrayElementText(cimType, *value, i).data());
     }
     reportAllocations(state, before, 16);
 }
 BENCHMARK(BM_ConvertArrayElement)->ArgName("texts")->Arg(0)->Arg(1);
-
-// 1 KiB of text: 512 UTF-16 units, plain or with markup every 16 units.
-void BM_EscapeXml1KiB(benchmark::State& state) {
-    std::u16string text;
-    for (std::size_t i = 0; text.size() < 512; ++i)
-        text.push_back(state.range(0) != 0 && i % 16 == 15 ? u'&' : static_cast<char16_t>(u'a' + i % 26));
-    WbemConverter converter;
-    converter.escapeXml(text.c_str(), text.size() + 1);
-    const std::size_t before = g_allocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(converter.escapeXml(text.c_str(), text.size() + 1).data());
-    reportAllocations(state, before, 1);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1024);
-}
-BENCHMARK(BM_EscapeXml1KiB)->ArgName("markup")->Arg(0)->Arg(1);
 
 } // namespace
 } // namespace zv

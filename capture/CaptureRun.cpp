@@ -2,9 +2,11 @@
 
 #include "capture/Tarnwick.h"
 #include "convert/WbemConverter.h"
+#include "document/DocumentWriter.h"
 #include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
+#include "platform/DocumentFile.h"
 #include "platform/File.h"
 #include "platform/StopSignals.h"
 
@@ -47,12 +49,12 @@ int Tarnwick::capture(DumpConfig& settings) {
 std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
     const ComString language(u"wql");
 
-    platform::DocumentFile file;
+    DocumentWriter document;
     {
         // A stop between creating the file and naming it for removal would
         // leave it behind.
         const platform::StopSignalsHeld held;
-        std::uint32_t error = file.open(settings.TempFileName);
+        std::uint32_t error = document.open(settings.TempFileName);
         // Whoever planted a file at the name, which the log gives away, gets
         // nothing from it: another name is drawn.
         for (int retry = 0; retry < kNameRetries && platform::DocumentFile::isNameTaken(error); ++retry) {
@@ -60,7 +62,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogWarning(u"File exists already, file=%ws; trying file=%ws.", settings.TempFileName, another);
             settings.TempFileName = another;
-            error = file.open(settings.TempFileName);
+            error = document.open(settings.TempFileName);
         }
         if (error != 0) {
             settings.ErrorText = wformat(u"Failed to open a file, file=%ws.", settings.TempFileName);
@@ -71,14 +73,7 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         platform::removeOnStopSignal(settings.TempFileName);
     }
 
-    writeText<u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              u"<!-- ZvTarnwick.exe - Zv Tarnwick utility -->\n"
-              u"<!-- Copyright (c) 2026 The ZvTarnwick developers. All rights reserved. -->\n"
-              u"<!-- Filename: %ws -->\n"
-              u"<!DOCTYPE CIM SYSTEM \"CIM_DTD_V22.dtd\">\n"
-              u"<CIM CIMVERSION=\"2.2\" DTDVERSION=\"2.2\">\n"
-              u" <DECLARATION>\n"
-              u"  <DECLGROUP>\n">(file, settings.OutputFileName);
+    document.beginDocument(settings.OutputFileName);
 
     std::u16string failedClasses;
     bool hadFailures = false;
@@ -122,11 +117,10 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
             const char16_t* name = instanceClass->vt == VT_BSTR && instanceClass->bstrVal != nullptr
                                        ? wideText(instanceClass->bstrVal)
                                        : u"";
-            writeText<u"   <VALUE.OBJECT>\n <INSTANCE CLASSNAME=\"%ws\">\n">(file, name);
+            document.beginInstance(name);
             g_Log.SetOrigin(u"Tarnwick::dumpList");
             g_Log.LogVerbose(u"Class=%s.", name);
 
-            heads_.restart();
             object->BeginEnumeration(0);
             for (;;) {
                 ComString propertyName;
@@ -135,12 +129,12 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
                 if (object->Next(0, propertyName.out(), value.get(), &cimType, nullptr) != WBEM_S_NO_ERROR ||
                     !propertyName)
                     break;
-                if (writeProperty(converter, file, propertyName.get(), *value, cimType, settings))
+                if (document.writeProperty(converter, wideText(propertyName.get()), *value, cimType, settings.IgnoreNull))
                     ++propertyCount;
             }
             object->EndEnumeration();
             object.reset();
-            writeText<u" </INSTANCE>\n </VALUE.OBJECT>\n">(file);
+            document.endInstance();
         }
         enumerator.reset();
         if (converter.errorCount() > 0) {
@@ -149,9 +143,9 @@ std::uint32_t Tarnwick::dumpList(DumpConfig& settings) {
         }
     }
 
-    writeText<u"  </DECLGROUP>\n </DECLARATION>\n</CIM>\n">(file);
+    document.endDocument();
     // A document cut short by a failed write must not be delivered as complete.
-    if (const std::uint32_t error = file.close()) {
+    if (const std::uint32_t error = document.close()) {
         g_Log.SetOrigin(u"Tarnwick::dumpList");
         g_Log.LogError(u"Failed to write a file, file=%ws, error=0x%08x.", settings.TempFileName, error);
         platform::keepOnStopSignal();

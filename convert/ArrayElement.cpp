@@ -1,10 +1,9 @@
 #include "convert/WbemConverter.h"
 
-#include "convert/ValueFormat.h"
+#include "convert/CimTypes.h"
 
 namespace zv {
 
-using convert_detail::Choice;
 using namespace std::string_view_literals;
 
 namespace {
@@ -33,36 +32,27 @@ bool hasElementConversion(VARTYPE elementType) {
 
 } // namespace
 
-std::u16string_view WbemConverter::convertArrayElement(CIMTYPE cimType, const VARIANT& value, LONG index) {
-    return arrayElement(cimType, value, index, true);
-}
-
 std::u16string_view WbemConverter::arrayElementText(CIMTYPE cimType, const VARIANT& value, LONG index) {
-    return arrayElement(cimType, value, index, false);
-}
-
-std::u16string_view WbemConverter::arrayElement(CIMTYPE cimType, const VARIANT& value, LONG index, bool escaped) {
     result_.clear();
-    escaped_ = escaped;
     // Without the array flag the payload is no array reference at all.
     if ((value.vt & VT_ARRAY) == 0 || value.parray == nullptr)
         return result_;
-    const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
-    switch (chosen.choice) {
-    case Choice::Empty:
+    const CimTypeRow* row = findCimType(cimType);
+    if (row == nullptr)
+        return result_;
+    switch (row->form) {
+    case ValueForm::Empty:
         result_.append(u"empty"sv);
         break;
-    case Choice::Object:
+    case ValueForm::Object:
         result_.append(u"object"sv);
         break;
-    case Choice::Reference:
+    case ValueForm::Reference:
         // Array elements that are references are not parsed.
         result_.append(u"reference"sv);
         break;
-    case Choice::Format:
-        return convertArray(chosen.format, value, index);
-    case Choice::None:
-        break;
+    case ValueForm::Format:
+        return convertArray(row->format, value, index);
     }
     return result_;
 }
@@ -80,10 +70,10 @@ std::u16string_view WbemConverter::convertArray(std::u16string_view format, cons
         conversionError(u"WbemConverter::convertArray", value.vt);
         return result_;
     }
-    // A text element left unescaped is read where the array holds it,
-    // without a copy; any element the array does not plainly hold takes
-    // the ordinary read below, with its failures.
-    if (!escaped_ && elementType == VT_BSTR && SafeArrayGetDim(value.parray) == 1) {
+    // A text element is read where the array holds it, without a copy;
+    // any element the array does not plainly hold takes the ordinary read
+    // below, with its failures.
+    if (elementType == VT_BSTR && SafeArrayGetDim(value.parray) == 1) {
         LONG lower = 0;
         LONG upper = -1;
         BSTR* texts = nullptr;

@@ -1,7 +1,8 @@
-#include "convert/WbemConverter.h"
+#include "convert/ReferencePath.h"
 
-#include "text/XmlChars.h"
+#include "convert/WbemConverter.h"
 #include "log/CCommonLog.h"
+#include "text/XmlChars.h"
 
 namespace zv {
 
@@ -20,7 +21,7 @@ bool cutAt(std::u16string_view& rest, char16_t mark, std::u16string_view& part) 
     return true;
 }
 
-// Names are written into the markup unescaped. The names of hosts,
+// Names go into the markup unescaped. The names of hosts,
 // namespaces, classes and keys never hold markup or characters XML forbids;
 // a path whose names do is not one the service hands out, and is refused
 // rather than allowed to break the document.
@@ -100,71 +101,61 @@ bool takeKeyBinding(std::u16string_view& rest, std::u16string_view& name, std::u
 
 } // namespace
 
-// The escapes of a quoted value are undone run by run as it is escaped for XML.
-void WbemConverter::appendKeyValue(std::u16string_view value, bool quoted) {
+// The escapes of a quoted value undone onto the result.
+std::u16string_view WbemConverter::appendKeyValue(std::u16string_view value, bool quoted) {
+    const std::size_t begin = result_.size();
     std::size_t start = 0;
     for (std::size_t at = 0; quoted && at < value.size(); ++at) {
         if (isEscape(value, at)) {
-            appendEscaped(result_, value.data() + start, at - start);
+            result_.append(value.substr(start, at - start));
             start = ++at;
         }
     }
-    appendEscaped(result_, value.data() + start, value.size() - start);
+    result_.append(value.substr(start));
+    return std::u16string_view(result_).substr(begin);
 }
 
-void WbemConverter::convertReference(const VARIANT& value) {
+const ReferencePath* WbemConverter::referencePath(const VARIANT& value) {
     result_.clear();
+    reference_.keys.clear();
     if (value.vt != VT_BSTR) {
         g_Log.SetOrigin(u"WbemConverter::convertReference");
         g_Log.LogError(u"Conversion Error (no data), type=%d", static_cast<int>(value.vt));
         ++errorCount_;
-        return;
+        return nullptr;
     }
     std::u16string_view path = bstrView(value.bstrVal);
     path = path.substr(0, path.find(u'\0'));
+    // The key values, never longer than the path, are kept in the result
+    // without its moving while they are added.
+    result_.reserve(path.size());
 
     std::u16string_view rest = path;
-    std::u16string_view host;
-    std::u16string_view nameSpace;
-    std::u16string_view className;
     bool singleton = false;
     bool readable = rest.size() >= 2 && rest[0] == u'\\' && rest[1] == u'\\';
     if (readable) {
         rest.remove_prefix(2);
-        readable = cutAt(rest, u'\\', host) && cutAt(rest, u':', nameSpace) &&
-                   takeClassName(rest, className, singleton) && isWritableName(host) && isWritableName(nameSpace) &&
-                   isWritableName(className);
-    }
-    if (readable) {
-        result_.append(u"<NAMESPACEPATH><HOST>"sv)
-            .append(host)
-            .append(u"</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\""sv)
-            .append(nameSpace)
-            .append(u"\"/></LOCALNAMESPACEPATH></NAMESPACEPATH><INSTANCENAME CLASSNAME=\""sv)
-            .append(className)
-            .append(u"\">"sv);
+        readable = cutAt(rest, u'\\', reference_.host) && cutAt(rest, u':', reference_.nameSpace) &&
+                   takeClassName(rest, reference_.className, singleton) && isWritableName(reference_.host) &&
+                   isWritableName(reference_.nameSpace) && isWritableName(reference_.className);
     }
     while (readable && !rest.empty()) {
         std::u16string_view keyName;
         std::u16string_view keyValue;
         bool quoted = false;
         readable = takeKeyBinding(rest, keyName, keyValue, quoted) && isWritableName(keyName);
-        if (readable) {
-            result_.append(u"<KEYBINDING NAME=\""sv)
-                .append(keyName)
-                .append(u"\"><KEYVALUE VALUETYPE=\"string\">"sv);
-            appendKeyValue(keyValue, quoted);
-            result_.append(u"</KEYVALUE></KEYBINDING>"sv);
-        }
+        if (readable)
+            reference_.keys.push_back({keyName, appendKeyValue(keyValue, quoted)});
     }
     if (!readable) {
         g_Log.SetOrigin(u"WbemConverter::convertReference");
         g_Log.LogError(u"Conversion Error (path format), type=%d", static_cast<int>(value.vt));
         ++errorCount_;
         result_.clear();
-        return;
+        reference_.keys.clear();
+        return nullptr;
     }
-    result_.append(u"</INSTANCENAME>"sv);
+    return &reference_;
 }
 
 } // namespace zv

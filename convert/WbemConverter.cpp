@@ -3,13 +3,12 @@
 #include <charconv>
 #include <optional>
 
-#include "convert/ValueFormat.h"
+#include "convert/CimTypes.h"
 #include "log/CCommonLog.h"
 #include "text/WideFormat.h"
 
 namespace zv {
 
-using convert_detail::Choice;
 using namespace std::string_view_literals;
 
 namespace {
@@ -77,34 +76,25 @@ bool appendWholeNumber(std::u16string& out, std::u16string_view format, const Fo
 
 } // namespace
 
-std::u16string_view WbemConverter::convertValue(CIMTYPE cimType, const VARIANT& value) {
-    return scalar(cimType, value, true);
-}
-
 std::u16string_view WbemConverter::valueText(CIMTYPE cimType, const VARIANT& value) {
-    return scalar(cimType, value, false);
-}
-
-std::u16string_view WbemConverter::scalar(CIMTYPE cimType, const VARIANT& value, bool escaped) {
     result_.clear();
-    escaped_ = escaped;
     if (value.vt == VT_NULL)
         return result_;
-    const convert_detail::FormatChoice chosen = convert_detail::chooseFormat(cimType);
-    switch (chosen.choice) {
-    case Choice::Empty:
+    // A type without a row has the empty text, and is no error.
+    const CimTypeRow* row = findCimType(cimType);
+    if (row == nullptr)
+        return result_;
+    switch (row->form) {
+    case ValueForm::Empty:
         result_.append(u"empty"sv);
         break;
-    case Choice::Object:
+    case ValueForm::Object:
         result_.append(u"object"sv);
         break;
-    case Choice::Reference:
-        convertReference(value);
+    case ValueForm::Reference:
         break;
-    case Choice::Format:
-        return convertSimple(chosen.format, value);
-    case Choice::None:
-        break;
+    case ValueForm::Format:
+        return convertSimple(row->format, value);
     }
     return result_;
 }
@@ -132,38 +122,20 @@ bool WbemConverter::formatPayload(std::u16string_view format, const VARIANT& val
         return true;
     }
     if (value.vt == VT_BSTR) {
-        // Left unescaped, the COM string itself is the text; it ends in a
-        // zero character as every result does.
-        if (!escaped_ && value.bstrVal != nullptr) {
-            text = bstrView(value.bstrVal);
-            return true;
-        }
-        appendText(wideText(value.bstrVal), SysStringLen(value.bstrVal));
-        text = result_;
+        // The COM string itself is the text; it ends in a zero character as
+        // every result does. A null one is the empty text.
+        text = value.bstrVal != nullptr ? bstrView(value.bstrVal) : std::u16string_view(result_);
         return true;
     }
     const std::optional<FormatArg> payload = numericPayload(value);
     if (!payload)
         return false;
-    if (!appendWholeNumber(result_, format, *payload)) {
+    // A char16 is text like any other: escaped where it is written, and a
+    // zero character is the empty text.
+    if (!appendWholeNumber(result_, format, *payload))
         wformatRuntime(result_, format, std::span<const FormatArg>(&*payload, 1));
-        // A char16 is text like any other: it must not break the markup, and a
-        // zero character is the empty text.
-        if (format == convert_detail::kCharFormat && escaped_) {
-            escapeXml(result_.data(), result_.size());
-            result_.assign(escape_);
-        }
-    }
     text = result_;
     return true;
-}
-
-void WbemConverter::appendText(const char16_t* text, std::size_t length) {
-    // A null COM string is the empty text; the count takes in the
-    // terminating zero so that the escaping ends there.
-    if (text == nullptr)
-        return;
-    appendEscaped(result_, text, length + 1);
 }
 
 } // namespace zv

@@ -1,16 +1,16 @@
 // Object paths of any shape through the reference conversion: no read past
-// the text, and either well-formed markup or the path error with nothing.
-// The same input, cut into key values, goes into a path as the service
-// builds it: that path always converts, and gives the values back.
+// the text, and either parts that the markup can hold as they are or the
+// path error with nothing. The same input, cut into key values, goes into
+// a path as the service builds it: that path always converts, and gives
+// the values back.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-
 #include <utility>
 #include <vector>
 
@@ -20,13 +20,6 @@
 #include "wbem/live/ObjectPath.h"
 
 namespace {
-
-constexpr std::u16string_view kHeaderStart = u"<NAMESPACEPATH><HOST>";
-constexpr std::u16string_view kEnd = u"</INSTANCENAME>";
-
-bool forbiddenInXml(char16_t c) {
-    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
-}
 
 void check(bool condition) {
     if (!condition)
@@ -40,38 +33,25 @@ bool isLow(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The text as a parser reads it back: what XML forbids as U+FFFD.
-std::u16string asXmlReadsIt(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isHigh(text[i]) && i + 1 < text.size() && isLow(text[i + 1])) {
-            out.append(text.substr(i++, 2));
+// A name goes into the markup unescaped: no markup, no quotation mark, no
+// character XML forbids.
+bool writableAsItIs(std::u16string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (isHigh(c) && i + 1 < name.size() && isLow(name[i + 1])) {
+            ++i;
             continue;
         }
-        const char16_t c = text[i];
-        out.push_back(forbiddenInXml(c) || isHigh(c) || isLow(c) ? u'\uFFFD' : c);
+        if (c < 0x20 || c == u'"' || c == u'&' || c == u'<' || c == u'>' || isHigh(c) || isLow(c) || c == 0xFFFE ||
+            c == 0xFFFF)
+            return false;
     }
-    return out;
+    return true;
 }
 
-// The character data of the converter's markup, its references resolved.
-std::u16string unescaped(std::u16string_view data) {
-    std::u16string out;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] != u'&') {
-            out.push_back(data[i]);
-            continue;
-        }
-        for (const auto& [entity, c] : {std::pair<std::u16string_view, char16_t>{u"&amp;", u'&'},
-                                        {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&#13;", u'\r'}}) {
-            if (data.substr(i).starts_with(entity)) {
-                out.push_back(c);
-                i += entity.size() - 1;
-                break;
-            }
-        }
-    }
-    return out;
+// A view that lies within the text it was cut from.
+bool within(std::u16string_view part, std::u16string_view text) {
+    return part.data() >= text.data() && part.data() + part.size() <= text.data() + text.size();
 }
 
 void roundTrip(zv::WbemConverter& converter, std::u16string_view text) {
@@ -93,20 +73,14 @@ void roundTrip(zv::WbemConverter& converter, std::u16string_view text) {
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
     const std::uint32_t errorsBefore = converter.errorCount();
-    const std::u16string_view markup = converter.convertValue(CIM_REFERENCE, *value);
-    check(converter.errorCount() == errorsBefore && !markup.empty());
-    constexpr std::u16string_view open = u"<KEYVALUE VALUETYPE=\"string\">";
-    constexpr std::u16string_view close = u"</KEYVALUE>";
-    std::size_t at = 0;
-    for (const auto& [name, expected] : keys) {
-        const std::size_t begin = markup.find(open, at);
-        check(begin != std::u16string_view::npos);
-        const std::size_t end = markup.find(close, begin);
-        check(end != std::u16string_view::npos);
-        check(unescaped(markup.substr(begin + open.size(), end - begin - open.size())) == asXmlReadsIt(expected));
-        at = end;
+    const zv::ReferencePath* parts = converter.referencePath(*value);
+    check(converter.errorCount() == errorsBefore && parts != nullptr);
+    check(parts->host == u"HOST" && parts->className == u"C");
+    check(parts->keys.size() == keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        check(parts->keys[k].name == keys[k].first);
+        check(parts->keys[k].value == keys[k].second);
     }
-    check(markup.find(open, at) == std::u16string_view::npos);
 }
 
 } // namespace
@@ -123,38 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zv::Variant value;
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(units));
+    const std::u16string_view path(value->bstrVal, units);
 
     const std::uint32_t errorsBefore = converter.errorCount();
-    const std::u16string_view markup = converter.convertValue(CIM_REFERENCE, *value);
-    const bool failed = converter.errorCount() != errorsBefore;
-    check(failed == markup.empty());
-    check(converter.errorCount() - errorsBefore <= 1);
-    if (!markup.empty()) {
-        check(markup.substr(0, kHeaderStart.size()) == kHeaderStart);
-        check(markup.size() >= kEnd.size() && markup.substr(markup.size() - kEnd.size()) == kEnd);
-        check(markup.data()[markup.size()] == u'\0');
-        // Names never carry markup and values are escaped, so the only
-        // brackets are those of the tags, and the only quotation marks
-        // inside tags those of their attributes: 9 and 4 for the frame, 4
-        // and 4 for each key binding.
-        std::size_t opens = 0, closes = 0, quotes = 0;
-        bool inTag = false;
-        for (const char16_t c : markup) {
-            opens += c == u'<';
-            closes += c == u'>';
-            inTag = (inTag || c == u'<') && c != u'>';
-            quotes += inTag && c == u'"';
+    const zv::ReferencePath* parts = converter.referencePath(*value);
+    check(converter.errorCount() - errorsBefore == (parts == nullptr ? 1u : 0u));
+    if (parts != nullptr) {
+        for (const std::u16string_view name : {parts->host, parts->nameSpace, parts->className}) {
+            check(within(name, path));
+            check(writableAsItIs(name));
         }
-        check(opens == closes && opens >= 9 && (opens - 9) % 4 == 0);
-        check(quotes == 4 + (opens - 9));
-        for (std::size_t i = 0; i < markup.size(); ++i) {
-            check(!forbiddenInXml(markup[i]));
-            if (markup[i] == u'&') {
-                const std::u16string_view entity = markup.substr(i);
-                check(entity.starts_with(u"&amp;") || entity.starts_with(u"&lt;") || entity.starts_with(u"&gt;") ||
-                      entity.starts_with(u"&#13;"));
-            }
-            check(markup[i] != u'\r');
+        for (const zv::ReferencePath::Key& key : parts->keys) {
+            check(within(key.name, path) && !key.name.empty());
+            check(writableAsItIs(key.name));
+            // Undoing the escapes only ever shortens a value.
+            check(key.value.size() <= path.size());
         }
     }
     roundTrip(converter, text);

@@ -1,7 +1,8 @@
 #pragma once
 // Which UTF-16 code units may stand in an XML 1.0 document as they are, and
-// the references written for the others that have one: shared by the
-// converter's escaping and the document stream's escaped write.
+// the references written for the others that have one: for the document
+// stream's escaped write, and for the converter's check that a reference's
+// names need no escaping.
 
 #include <string_view>
 

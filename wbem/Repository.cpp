@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/CimTypes.h"
 #include "wbem/Names.h"
 
 namespace zv::wbem {
@@ -40,28 +41,10 @@ bool isSystemName(std::u16string_view name) {
     return name.size() >= 2 && name[0] == u'_' && name[1] == u'_';
 }
 
+// A type the service takes, as a value or an array, without other bits.
 bool validType(CIMTYPE type) {
-    switch (type & ~CIM_FLAG_ARRAY) {
-    case CIM_SINT8:
-    case CIM_UINT8:
-    case CIM_SINT16:
-    case CIM_UINT16:
-    case CIM_SINT32:
-    case CIM_UINT32:
-    case CIM_SINT64:
-    case CIM_UINT64:
-    case CIM_REAL32:
-    case CIM_REAL64:
-    case CIM_BOOLEAN:
-    case CIM_STRING:
-    case CIM_DATETIME:
-    case CIM_REFERENCE:
-    case CIM_CHAR16:
-    case CIM_OBJECT:
-        return (type & ~(CIM_FLAG_ARRAY | 0xFFF)) == 0;
-    default:
-        return false;
-    }
+    const CimTypeRow* row = findCimType(type);
+    return row != nullptr && row->accepted && (type & ~(CIM_FLAG_ARRAY | 0xFFF)) == 0;
 }
 
 } // namespace

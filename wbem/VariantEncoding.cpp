@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "convert/CimTypes.h"
 #include "wbem/ClassObject.h"
 #include "wbem/NumberText.h"
 #include "wbem/ObjectPath.h"
@@ -78,6 +79,8 @@ BSTR allocText(std::u16string_view text) {
 
 // One element into a variant of the element type. False when it does not fit.
 bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& site, VARIANT* out) {
+    // The payload goes where the variant type of the type's row keeps it.
+    const VARTYPE wire = variantTypeOf(base);
     std::int64_t i = 0;
     std::uint64_t u = 0;
     double d = 0;
@@ -85,38 +88,38 @@ bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& sit
     case CIM_SINT8:
         if (!signedIn(s, -128, 127, i))
             return false;
-        out->vt = VT_I2;
+        out->vt = wire;
         out->iVal = static_cast<std::int16_t>(i);
         return true;
     case CIM_UINT8:
         if (!unsignedUpTo(s, 0xFF, u))
             return false;
-        out->vt = VT_UI1;
+        out->vt = wire;
         out->bVal = static_cast<std::uint8_t>(u);
         return true;
     case CIM_SINT16:
         if (!signedIn(s, -32768, 32767, i))
             return false;
-        out->vt = VT_I2;
+        out->vt = wire;
         out->iVal = static_cast<std::int16_t>(i);
         return true;
     case CIM_UINT16:
         if (!unsignedUpTo(s, 0xFFFF, u))
             return false;
-        out->vt = VT_I4;
+        out->vt = wire;
         out->lVal = static_cast<std::int32_t>(u);
         return true;
     case CIM_SINT32:
         if (!signedIn(s, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), i))
             return false;
-        out->vt = VT_I4;
+        out->vt = wire;
         out->lVal = static_cast<std::int32_t>(i);
         return true;
     case CIM_UINT32:
         if (!unsignedUpTo(s, 0xFFFFFFFFu, u))
             return false;
         // Sent in the signed 32-bit payload: 4294967295 arrives as -1.
-        out->vt = VT_I4;
+        out->vt = wire;
         out->lVal = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
         return true;
     case CIM_SINT64:
@@ -127,19 +130,19 @@ bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& sit
         else
             return false;
         out->bstrVal = allocText(text);
-        out->vt = VT_BSTR;
+        out->vt = wire;
         return out->bstrVal != nullptr;
     }
     case CIM_REAL32:
         if (!realOf(s, d))
             return false;
-        out->vt = VT_R4;
+        out->vt = wire;
         out->fltVal = static_cast<float>(d);
         return true;
     case CIM_REAL64:
         if (!realOf(s, d))
             return false;
-        out->vt = VT_R8;
+        out->vt = wire;
         out->dblVal = d;
         return true;
     case CIM_BOOLEAN: {
@@ -150,7 +153,7 @@ bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& sit
             b = i != 0;
         else
             return false;
-        out->vt = VT_BOOL;
+        out->vt = wire;
         out->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
         return true;
     }
@@ -161,7 +164,7 @@ bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& sit
         if (text == nullptr)
             return false;
         out->bstrVal = base == CIM_REFERENCE ? allocText(absoluteReference(site.server, *text)) : allocText(*text);
-        out->vt = VT_BSTR;
+        out->vt = wire;
         return out->bstrVal != nullptr;
     }
     case CIM_CHAR16: {
@@ -173,7 +176,7 @@ bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& sit
         } else if (!unsignedUpTo(s, 0xFFFF, u)) {
             return false;
         }
-        out->vt = VT_I2;
+        out->vt = wire;
         out->iVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
         return true;
     }
@@ -185,7 +188,7 @@ bool encodeScalar(const CimValue::Scalar& s, CIMTYPE base, const EncodeSite& sit
         if (model == nullptr)
             return false;
         out->punkVal = ClassObject::create(*model, {}, ObjectSite{site.server, site.repository});
-        out->vt = VT_UNKNOWN;
+        out->vt = wire;
         return out->punkVal != nullptr;
     }
     default:
@@ -219,44 +222,10 @@ bool putElement(SAFEARRAY* array, LONG index, VARIANT& element) {
 } // namespace
 
 VARTYPE variantTypeOf(CIMTYPE type) {
-    VARTYPE element = VT_NULL;
-    switch (type & 0xFFF) {
-    case CIM_SINT8:
-    case CIM_SINT16:
-    case CIM_CHAR16:
-        element = VT_I2;
-        break;
-    case CIM_UINT8:
-        element = VT_UI1;
-        break;
-    case CIM_UINT16:
-    case CIM_SINT32:
-    case CIM_UINT32:
-        element = VT_I4;
-        break;
-    case CIM_SINT64:
-    case CIM_UINT64:
-    case CIM_STRING:
-    case CIM_DATETIME:
-    case CIM_REFERENCE:
-        element = VT_BSTR;
-        break;
-    case CIM_REAL32:
-        element = VT_R4;
-        break;
-    case CIM_REAL64:
-        element = VT_R8;
-        break;
-    case CIM_BOOLEAN:
-        element = VT_BOOL;
-        break;
-    case CIM_OBJECT:
-        element = VT_UNKNOWN;
-        break;
-    default:
+    const CimTypeRow* row = findCimType(type);
+    if (row == nullptr || !row->accepted)
         return VT_NULL;
-    }
-    return (type & CIM_FLAG_ARRAY) != 0 ? static_cast<VARTYPE>(VT_ARRAY | element) : element;
+    return (type & CIM_FLAG_ARRAY) != 0 ? static_cast<VARTYPE>(VT_ARRAY | row->variantType) : row->variantType;
 }
 
 bool encodeValue(const CimValue& value, CIMTYPE type, const EncodeSite& site, VARIANT* out) {

@@ -37,7 +37,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
         return error;
     }
     file_ = fd;
-    if (!startDocument()) {
+    if (!startBuffers()) {
         file_ = kNoFile;
         ::close(fd);
         ::unlink(native.c_str());

@@ -17,7 +17,7 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     if (file == INVALID_HANDLE_VALUE)
         return win32::lastError();
     file_ = file;
-    if (!startDocument()) {
+    if (!startBuffers()) {
         file_ = kNoFile;
         ::CloseHandle(file);
         ::DeleteFileW(name.c_str());

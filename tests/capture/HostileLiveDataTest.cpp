@@ -25,7 +25,7 @@
 #include "wbem/Repository.h"
 #include "wbem/live/LiveClasses.h"
 #include "wbem/live/LiveFixture.h"
-#include "wbem/live/LiveProviders.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv {
 namespace {

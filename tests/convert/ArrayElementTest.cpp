@@ -72,7 +72,7 @@ TEST_P(ArrayElementTest, GivesEachElementsText) {
     test::putArray(*value.get(), c.elementType, c.elements);
     std::vector<std::u16string> texts;
     for (LONG i = 0; i < static_cast<LONG>(c.elements.size()); ++i)
-        texts.emplace_back(converter_.convertArrayElement(c.cimType, *value, i));
+        texts.emplace_back(written(converter_.arrayElementText(c.cimType, *value, i)));
     EXPECT_EQ(texts, c.expected);
     const std::vector<std::u16string> records = test::recordsOf(log_);
     if (c.record.empty()) {
@@ -90,13 +90,13 @@ TEST_F(ConvertTest, NullArrayIsEmptyWithoutRecord) {
     Variant value;
     value->vt = VT_ARRAY | VT_BSTR;
     value->parray = nullptr;
-    EXPECT_EQ(converter_.convertArrayElement(CIM_STRING | CIM_FLAG_ARRAY, *value, 0), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_STRING | CIM_FLAG_ARRAY, *value, 0)), u"");
     // The references word is not given for an array that is not there.
-    EXPECT_EQ(converter_.convertArrayElement(CIM_REFERENCE | CIM_FLAG_ARRAY, *value, 0), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_REFERENCE | CIM_FLAG_ARRAY, *value, 0)), u"");
     // A variant without the array flag holds no array either.
     Variant scalar;
     test::put(*scalar.get(), test::i4(0x1234));
-    EXPECT_EQ(converter_.convertArrayElement(CIM_SINT32 | CIM_FLAG_ARRAY, *scalar, 0), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_SINT32 | CIM_FLAG_ARRAY, *scalar, 0)), u"");
     EXPECT_EQ(converter_.errorCount(), 0u);
     EXPECT_TRUE(test::recordsOf(log_).empty());
 }
@@ -104,11 +104,11 @@ TEST_F(ConvertTest, NullArrayIsEmptyWithoutRecord) {
 TEST_F(ConvertTest, ElementOutsideTheArrayIsAConversionError) {
     Variant value;
     test::putArray(*value.get(), VT_I4, {test::i4(5)});
-    EXPECT_EQ(converter_.convertArrayElement(CIM_SINT32 | CIM_FLAG_ARRAY, *value, 1), u"");
-    EXPECT_EQ(converter_.convertArrayElement(CIM_SINT32 | CIM_FLAG_ARRAY, *value, -1), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_SINT32 | CIM_FLAG_ARRAY, *value, 1)), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_SINT32 | CIM_FLAG_ARRAY, *value, -1)), u"");
     Variant texts;
     test::putArray(*texts.get(), VT_BSTR, {bstr(u"a")});
-    EXPECT_EQ(converter_.convertArrayElement(CIM_STRING | CIM_FLAG_ARRAY, *texts, 7), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_STRING | CIM_FLAG_ARRAY, *texts, 7)), u"");
     EXPECT_EQ(converter_.errorCount(), 3u);
     EXPECT_EQ(test::recordsOf(log_),
               (std::vector<std::u16string>{arrayError(8195), arrayError(8195), arrayError(8200)}));
@@ -123,7 +123,7 @@ TEST_F(ConvertTest, ArrayNotStartingAtZeroHasNoElementZero) {
     Variant value;
     value->vt = VT_ARRAY | VT_I4;
     value->parray = array;
-    EXPECT_EQ(converter_.convertArrayElement(CIM_SINT32 | CIM_FLAG_ARRAY, *value, 0), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_SINT32 | CIM_FLAG_ARRAY, *value, 0)), u"");
     EXPECT_EQ(converter_.errorCount(), 1u);
     EXPECT_EQ(test::recordsOf(log_), std::vector<std::u16string>{arrayError(8195)});
 }
@@ -133,7 +133,7 @@ TEST_F(ConvertTest, ArrayHoldingAnotherTypeThanItsVariantSaysIsNotRead) {
     Variant value;
     test::putArray(*value.get(), VT_BSTR, {bstr(u"text")});
     value->vt = VT_ARRAY | VT_I4;
-    EXPECT_EQ(converter_.convertArrayElement(CIM_SINT32 | CIM_FLAG_ARRAY, *value, 0), u"");
+    EXPECT_EQ(written(converter_.arrayElementText(CIM_SINT32 | CIM_FLAG_ARRAY, *value, 0)), u"");
     EXPECT_EQ(converter_.errorCount(), 1u);
     value->vt = VT_ARRAY | VT_BSTR;
 }
@@ -142,8 +142,8 @@ TEST_F(ConvertTest, ArrayElementLeavesTheArrayAsItWas) {
     Variant value;
     test::putArray(*value.get(), VT_BSTR, {bstr(u"one"), bstr(u"two")});
     for (int pass = 0; pass < 3; ++pass) {
-        EXPECT_EQ(converter_.convertArrayElement(CIM_STRING | CIM_FLAG_ARRAY, *value, 0), u"one");
-        EXPECT_EQ(converter_.convertArrayElement(CIM_STRING | CIM_FLAG_ARRAY, *value, 1), u"two");
+        EXPECT_EQ(written(converter_.arrayElementText(CIM_STRING | CIM_FLAG_ARRAY, *value, 0)), u"one");
+        EXPECT_EQ(written(converter_.arrayElementText(CIM_STRING | CIM_FLAG_ARRAY, *value, 1)), u"two");
     }
     LONG upper = 0;
     ASSERT_EQ(SafeArrayGetUBound(value->parray, 1, &upper), S_OK);

@@ -1,6 +1,10 @@
 #include "convert/ConvertTest.h"
 
 #include <filesystem>
+#include <string>
+
+#include "document/DocumentStream.h"
+#include "document/DocumentWriter.h"
 
 #include "support/Files.h"
 #include "support/LogRecords.h"
@@ -169,6 +173,53 @@ bool xmlAccepts(const TempFolder& folder, std::u16string_view document, const st
     }
     argv.push_back(path);
     return runProcess(argv).exitCode == 0;
+}
+
+namespace {
+
+std::u16string documentText(const std::string& path) {
+    std::string bytes = readBytes(path);
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0) {
+        ADD_FAILURE() << "no byte-order mark";
+        return {};
+    }
+    std::string lines;
+    for (std::size_t i = 3; i < bytes.size(); ++i)
+        if (bytes[i] != '\r' || i + 1 >= bytes.size() || bytes[i + 1] != '\n')
+            lines.push_back(bytes[i]);
+    return fromUtf8(lines);
+}
+
+std::string nextDocumentName() {
+    static int count = 0;
+    return "written-" + std::to_string(++count) + ".xml";
+}
+
+} // namespace
+
+std::u16string ConvertTest::written(std::u16string_view text) {
+    const std::string path = log_.folder().file(nextDocumentName());
+    DocumentStream stream;
+    EXPECT_EQ(stream.open(fromUtf8(path)), 0u);
+    stream.writeEscaped(text);
+    EXPECT_EQ(stream.close(), 0u);
+    return documentText(path);
+}
+
+std::u16string ConvertTest::writtenReference(const VARIANT& value) {
+    const std::string path = log_.folder().file(nextDocumentName());
+    DocumentWriter writer;
+    EXPECT_EQ(writer.open(fromUtf8(path)), 0u);
+    writer.writeProperty(converter_, u"R", value, CIM_REFERENCE, false);
+    EXPECT_EQ(writer.close(), 0u);
+    const std::u16string text = documentText(path);
+    constexpr std::u16string_view open = u"<INSTANCEPATH>";
+    const std::size_t begin = text.find(open);
+    const std::size_t end = text.find(u"</INSTANCEPATH>");
+    // A null reference has none.
+    if (begin == std::u16string::npos || end == std::u16string::npos)
+        return {};
+    return text.substr(begin + open.size(), end - begin - open.size());
 }
 
 } // namespace zv::test

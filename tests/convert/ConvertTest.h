@@ -58,6 +58,12 @@ bool xmlAccepts(const TempFolder& folder, std::u16string_view document, const st
 
 class ConvertTest : public ::testing::Test {
 protected:
+    // Texts as the document holds them, read back as wide text with its
+    // line ends as line feeds: a value text escaped by the document stream,
+    // and the INSTANCEPATH the document writer makes of a reference.
+    std::u16string written(std::u16string_view text);
+    std::u16string writtenReference(const VARIANT& value);
+
     ScopedTestLog log_;
     WbemConverter converter_;
 };

@@ -119,7 +119,7 @@ TEST_P(ReferencePathTest, GivesTheMarkupOrThePathFormatError) {
     const PathCase& c = GetParam();
     Variant value;
     test::put(*value.get(), test::bstr(c.path));
-    EXPECT_EQ(std::u16string(converter_.convertValue(CIM_REFERENCE, *value)), c.expected);
+    EXPECT_EQ(writtenReference(*value), c.expected);
     const std::vector<std::u16string> records = test::recordsOf(log_);
     if (c.expected.empty()) {
         EXPECT_EQ(converter_.errorCount(), 1u);
@@ -135,34 +135,32 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReferencePathTest, ::testing::ValuesIn(kPathCase
 TEST_F(ConvertTest, ReferenceThatIsNotTextHasNoData) {
     Variant number;
     test::put(*number.get(), test::i4(5));
-    EXPECT_EQ(converter_.convertValue(CIM_REFERENCE, *number), u"");
+    EXPECT_EQ(writtenReference(*number), u"");
+    // Empty and null references have no value, and are no error.
     Variant empty;
-    EXPECT_EQ(converter_.convertValue(CIM_REFERENCE, *empty), u"");
-    // Null references are no error.
+    EXPECT_EQ(writtenReference(*empty), u"");
     Variant null;
     null->vt = VT_NULL;
-    EXPECT_EQ(converter_.convertValue(CIM_REFERENCE, *null), u"");
+    EXPECT_EQ(writtenReference(*null), u"");
     Variant noText;
     test::put(*noText.get(), test::nullBstr());
-    EXPECT_EQ(converter_.convertValue(CIM_REFERENCE, *noText), u"");
-    EXPECT_EQ(converter_.errorCount(), 3u);
+    EXPECT_EQ(writtenReference(*noText), u"");
+    EXPECT_EQ(converter_.errorCount(), 2u);
     EXPECT_EQ(test::recordsOf(log_),
               (std::vector<std::u16string>{
                   errorRecord(u"WbemConverter::convertReference", u"Conversion Error (no data), type=3"),
-                  errorRecord(u"WbemConverter::convertReference", u"Conversion Error (no data), type=0"),
                   kPathFormatError}));
 }
 
 TEST_F(ConvertTest, ReferenceMarkupIsValidInAnInstancePath) {
     Variant value;
     test::put(*value.get(), test::bstr(u"\\\\h\\root\\cimv2:C.A=\"<&>\",B=\"x,y\",C=\"\u0002\""));
-    const std::u16string markup(converter_.convertValue(CIM_REFERENCE, *value));
+    const std::u16string markup = writtenReference(*value);
     ASSERT_FALSE(markup.empty());
     const std::string dtd = test::cimDtdPath();
     ASSERT_TRUE(std::filesystem::exists(dtd)) << dtd << " is missing (../shared/cim beside the checkout)";
     EXPECT_TRUE(xmlAccepts(log_.folder(), u"<INSTANCEPATH>" + markup + u"</INSTANCEPATH>", dtd));
 }
-
 
 // A path the service builds from any key values comes back, through the
 // markup and a real XML parser, with exactly those values.
@@ -185,7 +183,7 @@ TEST_F(ConvertTest, KeyValuesSurviveTheRoundTripThroughTheService) {
         const std::u16string path = wbem::absoluteReference(u"HOST", wbem::live::objectPath(u"Zv_Class", keys));
         Variant value;
         test::put(*value.get(), test::bstr(path));
-        const std::string markup = toUtf8(converter_.convertValue(CIM_REFERENCE, *value));
+        const std::string markup = toUtf8(writtenReference(*value));
         ASSERT_FALSE(markup.empty()) << toUtf8(path);
         bool ok = false;
         const auto bindings = test::readKeyBindings(

@@ -130,7 +130,7 @@ TEST_P(ScalarValueTest, GivesTheTextAndLogsOnlyConversionErrors) {
     const ScalarCase& c = GetParam();
     Variant value;
     test::put(*value.get(), c.value);
-    EXPECT_EQ(std::u16string(converter_.convertValue(c.cimType, *value)), c.expected);
+    EXPECT_EQ(written(converter_.valueText(c.cimType, *value)), c.expected);
     const std::vector<std::u16string> records = test::recordsOf(log_);
     if (c.record.empty()) {
         EXPECT_EQ(converter_.errorCount(), 0u);
@@ -151,8 +151,8 @@ TEST_F(ConvertTest, NullIsEmptyUnderEveryCimType) {
     Variant value;
     value->vt = VT_NULL;
     for (const CIMTYPE cimType : kEveryCimType) {
-        EXPECT_EQ(converter_.convertValue(cimType, *value), u"") << cimType;
-        EXPECT_EQ(converter_.convertValue(cimType | CIM_FLAG_ARRAY, *value), u"") << cimType;
+        EXPECT_EQ(converter_.valueText(cimType, *value), u"") << cimType;
+        EXPECT_EQ(converter_.valueText(cimType | CIM_FLAG_ARRAY, *value), u"") << cimType;
     }
     EXPECT_EQ(converter_.errorCount(), 0u);
     EXPECT_TRUE(test::recordsOf(log_).empty());
@@ -163,25 +163,26 @@ TEST_F(ConvertTest, ErrorsAddUpUntilTheCountIsReset) {
     bad->vt = VT_UNKNOWN;
     Variant good;
     test::put(*good.get(), test::i4(1));
-    converter_.convertValue(CIM_STRING, *bad);
-    converter_.convertValue(CIM_SINT32, *good);
-    converter_.convertValue(CIM_STRING, *bad);
+    converter_.valueText(CIM_STRING, *bad);
+    converter_.valueText(CIM_SINT32, *good);
+    converter_.valueText(CIM_STRING, *bad);
     EXPECT_EQ(converter_.errorCount(), 2u);
     converter_.resetErrorCount();
     EXPECT_EQ(converter_.errorCount(), 0u);
-    converter_.convertValue(CIM_STRING, *bad);
+    converter_.valueText(CIM_STRING, *bad);
     EXPECT_EQ(converter_.errorCount(), 1u);
     EXPECT_EQ(test::recordsOf(log_).size(), 3u);
 }
 
 TEST_F(ConvertTest, ResultIsZeroTerminatedAndReplacedByTheNextCall) {
     Variant longText;
-    test::put(*longText.get(), bstr(u"a rather long text that needs its own buffer"));
+    test::put(*longText.get(), test::r8(-1.2345678e308));
     Variant number;
     test::put(*number.get(), test::i4(42));
-    const std::u16string_view first = converter_.convertValue(CIM_STRING, *longText);
+    const std::u16string_view first = converter_.valueText(CIM_REAL64, *longText);
+    EXPECT_EQ(first, u"-1.23457e+308");
     EXPECT_EQ(first.data()[first.size()], u'\0');
-    const std::u16string_view second = converter_.convertValue(CIM_SINT32, *number);
+    const std::u16string_view second = converter_.valueText(CIM_SINT32, *number);
     EXPECT_EQ(second, u"42");
     EXPECT_EQ(second.data()[second.size()], u'\0');
     // The buffer is reused, not given up.

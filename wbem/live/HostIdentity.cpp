@@ -1,6 +1,6 @@
 #include "wbem/live/HostIdentity.h"
 
-#include "wbem/live/LiveClassNames.h"
+#include "wbem/live/LiveClassTable.h"
 #include "wbem/live/LiveFiles.h"
 #include "wbem/live/ObjectPath.h"
 

@@ -1,8 +1,7 @@
 #include "wbem/live/LiveClasses.h"
 
 #include "text/AsciiCase.h"
-#include "wbem/live/LiveClassDefinitions.h"
-#include "wbem/live/LiveProviders.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::wbem {
 

@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 #include "LiveFixture.h"
-#include "wbem/live/NetworkPortProvider.h"
-#include "wbem/live/ProcessorProvider.h"
-#include "wbem/live/SoftwareIdentityProvider.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::test {
 using namespace zv::wbem;
@@ -18,18 +13,17 @@ namespace {
 TEST(LiveProviders, AnEmptyTreeGivesNoInstances) {
     const struct {
         const char* name; // and the source it lacks
-        std::function<std::unique_ptr<Provider>(const LiveSources&)> make;
+        OpenInstances open;
     } cases[] = {
-        {"network ports: no net folder", [](const LiveSources& s) { return std::make_unique<NetworkPortProvider>(s); }},
-        {"processors: no cpuinfo", [](const LiveSources& s) { return std::make_unique<ProcessorProvider>(s); }},
-        {"software: no package database",
-         [](const LiveSources& s) { return std::make_unique<SoftwareIdentityProvider>(s); }},
+        {"network ports: no net folder", openNetworkPorts},
+        {"processors: no cpuinfo", openProcessors},
+        {"software: no package database", openSoftwareIdentities},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FixtureTree tree;
-        const std::unique_ptr<Provider> provider = c.make(tree.sources());
-        EXPECT_TRUE(enumerate(*provider).empty());
+        LiveProvider provider(tree.sources(), c.open);
+        EXPECT_TRUE(enumerate(provider).empty());
     }
 }
 

@@ -5,11 +5,9 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/ComputerSystemProvider.h"
+#include "wbem/live/LiveClassTable.h"
 #include "wbem/live/HostIdentity.h"
 #include "wbem/live/ObjectPath.h"
-#include "wbem/live/OperatingSystemProvider.h"
-#include "wbem/live/RunningOsProvider.h"
 
 namespace zv::test {
 using namespace zv::wbem;
@@ -50,7 +48,7 @@ protected:
 
 TEST_F(HostClasses, ComputerSystemFromHostNameMachineIdAndDmi) {
     writeMachine();
-    const Instance cs = only(ComputerSystemProvider(tree.sources()));
+    const Instance cs = only(LiveProvider(tree.sources(), openComputerSystem));
     EXPECT_EQ(described(cs), (Values{
                                  {"Caption", "t:fixhost"},
                                  {"CreationClassName", "t:ZVX_ComputerSystem"},
@@ -67,7 +65,7 @@ TEST_F(HostClasses, ComputerSystemFromHostNameMachineIdAndDmi) {
 }
 
 TEST_F(HostClasses, ComputerSystemWithoutOptionalFilesHasNulls) {
-    const Instance cs = only(ComputerSystemProvider(tree.sources()));
+    const Instance cs = only(LiveProvider(tree.sources(), openComputerSystem));
     const Values values = described(cs);
     EXPECT_EQ(values.count("OtherIdentifyingInfo"), 0u);
     EXPECT_EQ(values.count("IdentifyingDescriptions"), 0u);
@@ -78,7 +76,7 @@ TEST_F(HostClasses, ComputerSystemWithoutOptionalFilesHasNulls) {
 
 TEST_F(HostClasses, OperatingSystemFromOsReleaseProcAndKernel) {
     writeMachine();
-    const Instance os = only(OperatingSystemProvider(tree.sources()));
+    const Instance os = only(LiveProvider(tree.sources(), openOperatingSystem));
     EXPECT_EQ(described(os), (Values{
                                  {"Caption", "t:Debian GNU/Linux 12 (bookworm)"},
                                  {"CSCreationClassName", "t:ZVX_ComputerSystem"},
@@ -109,13 +107,13 @@ TEST_F(HostClasses, OperatingSystemFromOsReleaseProcAndKernel) {
 
 TEST_F(HostClasses, OperatingSystemReadsUsrLibOsReleaseWhenEtcHasNone) {
     tree.write("usr/lib/os-release", "NAME='Fix Linux'\n");
-    const Values values = described(only(OperatingSystemProvider(tree.sources())));
+    const Values values = described(only(LiveProvider(tree.sources(), openOperatingSystem)));
     EXPECT_EQ(values.at("Caption"), "t:Fix Linux");
     EXPECT_EQ(values.at("Name"), "t:Fix Linux");
 }
 
 TEST_F(HostClasses, OperatingSystemOnABareTreeKeepsWhatItCannotReadNull) {
-    const Values values = described(only(OperatingSystemProvider(tree.sources())));
+    const Values values = described(only(LiveProvider(tree.sources(), openOperatingSystem)));
     EXPECT_EQ(values.count("Caption"), 0u);
     EXPECT_EQ(values.at("Name"), "t:Linux"); // the documented default of os-release
     for (const char* absent : {"LastBootUpTime", "NumberOfProcesses", "TotalVisibleMemorySize", "FreePhysicalMemory",
@@ -126,7 +124,7 @@ TEST_F(HostClasses, OperatingSystemOnABareTreeKeepsWhatItCannotReadNull) {
 
 TEST_F(HostClasses, RunningOsNamesTheOperatingSystemAndTheComputerSystem) {
     writeMachine();
-    const Values values = described(only(RunningOsProvider(tree.sources())));
+    const Values values = described(only(LiveProvider(tree.sources(), openRunningOs)));
     EXPECT_EQ(values.at("Antecedent"),
               "t:root\\ZVX:ZVX_OperatingSystem.CreationClassName=\"ZVX_OperatingSystem\","
               "CSCreationClassName=\"ZVX_ComputerSystem\",CSName=\"fixhost\","
@@ -149,9 +147,9 @@ TEST_F(HostClasses, RunningOsReferencesMatchTheKeysOfTheInstances) {
                         keys.emplace_back(name, std::get<std::u16string>(*s));
         return "t:" + u8(objectPath(cls, keys));
     };
-    const Instance os = only(OperatingSystemProvider(tree.sources()));
-    const Instance cs = only(ComputerSystemProvider(tree.sources()));
-    const Values link = described(only(RunningOsProvider(tree.sources())));
+    const Instance os = only(LiveProvider(tree.sources(), openOperatingSystem));
+    const Instance cs = only(LiveProvider(tree.sources(), openComputerSystem));
+    const Values link = described(only(LiveProvider(tree.sources(), openRunningOs)));
     EXPECT_EQ(link.at("Antecedent"), path(u"ZVX_OperatingSystem", os));
     EXPECT_EQ(link.at("Dependent"), path(u"ZVX_ComputerSystem", cs));
 }

@@ -6,9 +6,8 @@
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
 #include "text/AsciiCase.h"
-#include "wbem/live/LiveClassDefinitions.h"
+#include "wbem/live/LiveClassTable.h"
 #include "wbem/live/LiveClasses.h"
-#include "wbem/live/LiveProviders.h"
 
 namespace zv::test {
 using namespace zv::wbem;
@@ -62,19 +61,34 @@ TEST(LiveClassDefinitions, KeysOfTheLiveClasses) {
     }
 }
 
+std::vector<std::u16string> zvxClassNames() {
+    std::vector<std::u16string> names;
+    for (const LiveClass& row : kLiveClasses)
+        if (row.name.starts_with(u"ZVX_"))
+            names.emplace_back(row.name);
+    return names;
+}
+
 TEST(LiveClassDefinitions, EveryLiveClassHasAProviderAndDerivesFromCim) {
     std::set<std::u16string> withProvider;
     for (const NamedProvider& entry : makeLiveProviders(LiveSources{}))
         withProvider.insert(entry.className);
-    std::set<std::u16string> zvx;
-    for (const ClassDefinition& definition : zvxClassDefinitions()) {
-        zvx.insert(definition.name);
-        EXPECT_EQ(definition.superclass.rfind(u"CIM_", 0), 0u) << u8(definition.name);
+    const std::vector<std::u16string> zvx = zvxClassNames();
+    EXPECT_EQ(withProvider, std::set<std::u16string>(zvx.begin(), zvx.end()));
+    for (const LiveClass& row : kLiveClasses) {
+        if (row.name.starts_with(u"ZVX_"))
+            EXPECT_TRUE(row.superclass.starts_with(u"CIM_")) << u8(std::u16string(row.name));
+        else
+            EXPECT_EQ(row.open, nullptr) << u8(std::u16string(row.name)) << " is abstract";
     }
-    EXPECT_EQ(withProvider, zvx);
-    for (const ClassDefinition& definition : cimBaseClassDefinitions())
-        EXPECT_EQ(withProvider.count(definition.name), 0u) << u8(definition.name) << " is abstract";
 }
+
+// A provider writes only what its class or a superclass declares; a value
+// for anything else does not compile.
+static_assert(table_detail::declares(kProcessClass, u"ProcessId"));
+static_assert(table_detail::declares(kProcessClass, u"Caption"));
+static_assert(!table_detail::declares(kProcessClass, u"InterfaceIndex"));
+static_assert(!table_detail::declares(u"ZVX_NoSuchClass", u"Caption"));
 
 TEST(LiveClassDefinitions, DefaultClassListNextToTheProgramNamesTheLiveClasses) {
     std::ifstream in(std::filesystem::path(ZV_PROGRAM_PATH).parent_path() / "ZvTarnwick.cfg");
@@ -87,8 +101,8 @@ TEST(LiveClassDefinitions, DefaultClassListNextToTheProgramNamesTheLiveClasses) 
     while (std::getline(in, line))
         names.push_back(line);
     std::vector<std::string> expected;
-    for (const ClassDefinition& definition : zvxClassDefinitions())
-        expected.push_back(u8(definition.name));
+    for (const std::u16string& name : zvxClassNames())
+        expected.push_back(u8(name));
     EXPECT_EQ(names, expected);
 }
 

@@ -9,7 +9,7 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/LiveProviders.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::test {
 using namespace zv::wbem;

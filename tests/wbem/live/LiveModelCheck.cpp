@@ -4,7 +4,7 @@
 #include <map>
 
 #include "LiveFixture.h"
-#include "wbem/live/LiveClassDefinitions.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::test {
 using namespace zv::wbem;

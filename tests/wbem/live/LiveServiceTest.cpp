@@ -12,7 +12,7 @@
 #include "wbem/HostRules.h"
 #include "wbem/Repository.h"
 #include "wbem/VariantEncoding.h"
-#include "wbem/live/LiveClassDefinitions.h"
+#include "wbem/live/LiveClassTable.h"
 #include "wbem/live/LiveClasses.h"
 #include "support/ScopedService.h"
 

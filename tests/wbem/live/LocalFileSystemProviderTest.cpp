@@ -2,7 +2,7 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/LocalFileSystemProvider.h"
+#include "wbem/live/LiveClassTable.h"
 #include "wbem/live/MountTable.h"
 
 namespace zv::test {
@@ -27,7 +27,7 @@ TEST(LocalFileSystemProvider, BlockDeviceMountsWithTheirFigures) {
     FixtureTree tree;
     tree.write("proc/mounts", kMounts);
     tree.write("proc/filesystems", kFileSystems);
-    LocalFileSystemProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openLocalFileSystems);
     const std::vector<Instance> all = enumerate(provider);
     ASSERT_EQ(all.size(), 3u);
     const Values common = {{"CSCreationClassName", "t:ZVX_ComputerSystem"},

@@ -2,7 +2,7 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/NetworkPortProvider.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::test {
 using namespace zv::wbem;
@@ -36,7 +36,7 @@ TEST(NetworkPortProvider, InterfacesFromSysWithAddressesAndStates) {
                    {"ifindex", "3\n"}});
     tree.makeDirectory("sys/class/net/wlan0/wireless");
 
-    NetworkPortProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openNetworkPorts);
     const std::vector<Instance> all = enumerate(provider);
     ASSERT_EQ(all.size(), 3u);
     const auto common = [](const std::string& name) {

@@ -2,7 +2,7 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/ProcessProvider.h"
+#include "wbem/live/LiveClassTable.h"
 #include "wbem/live/ProcessStat.h"
 
 namespace zv::test {
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(ProcessFixture, ProcessesFromStatAndCmdlineVanishedOnesSkipped) {
-    ProcessProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openProcesses);
     const std::vector<Instance> all = enumerate(provider);
     for (const Instance& p : all)
         EXPECT_EQ(modelMismatch(u"ZVX_Process", p), "");
@@ -93,7 +93,7 @@ TEST_F(ProcessFixture, ProcessesFromStatAndCmdlineVanishedOnesSkipped) {
 
 TEST_F(ProcessFixture, WithoutBootTimeTheCreationDateIsNull) {
     tree.write("proc/stat", "cpu 1 2 3\n");
-    ProcessProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openProcesses);
     const std::map<std::string, Values> processes = byHandle(enumerate(provider));
     ASSERT_EQ(processes.size(), 2u);
     EXPECT_EQ(processes.at("t:1").count("CreationDate"), 0u);
@@ -102,7 +102,7 @@ TEST_F(ProcessFixture, WithoutBootTimeTheCreationDateIsNull) {
 
 // A process ending while the cursor is open is skipped, not half-filled.
 TEST_F(ProcessFixture, ProcessEndingDuringTheEnumerationIsSkipped) {
-    ProcessProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openProcesses);
     auto cursor = provider.open();
     Instance first;
     ASSERT_TRUE(cursor->next(first));

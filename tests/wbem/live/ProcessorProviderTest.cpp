@@ -3,7 +3,7 @@
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
 #include "wbem/live/ProcessorFamily.h"
-#include "wbem/live/ProcessorProvider.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::test {
 using namespace zv::wbem;
@@ -37,7 +37,7 @@ TEST(ProcessorProvider, OneInstancePerLogicalProcessorWithClockFromCpufreqOrCpui
     tree.write("proc/cpuinfo", kCpuInfo);
     tree.write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2600000\n");
     tree.write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3300000\n");
-    ProcessorProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openProcessors);
     const std::vector<Instance> cpus = enumerate(provider);
     ASSERT_EQ(cpus.size(), 3u);
     const Values common = {

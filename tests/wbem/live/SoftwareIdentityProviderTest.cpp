@@ -4,7 +4,7 @@
 
 #include "LiveFixture.h"
 #include "LiveModelCheck.h"
-#include "wbem/live/SoftwareIdentityProvider.h"
+#include "wbem/live/LiveClassTable.h"
 
 namespace zv::test {
 using namespace zv::wbem;
@@ -52,7 +52,7 @@ const char kStatus[] = "Package: bash\n"
 TEST(SoftwareIdentityProvider, PackagesWithFilesOnTheMachine) {
     FixtureTree tree;
     tree.write("var/lib/dpkg/status", kStatus);
-    SoftwareIdentityProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openSoftwareIdentities);
     const std::vector<Instance> all = enumerate(provider);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(described(all[0]),
@@ -94,7 +94,7 @@ TEST(SoftwareIdentityProvider, ReadsParagraphByParagraph) {
     std::string first = "Package: a\nStatus: install ok installed\n\n";
     first.append(70000, '\n'); // more than any read buffer
     tree.write("var/lib/dpkg/status", first);
-    SoftwareIdentityProvider provider(tree.sources());
+    LiveProvider provider(tree.sources(), openSoftwareIdentities);
     auto cursor = provider.open();
     Instance instance;
     ASSERT_TRUE(cursor->next(instance));

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/DocumentFile.h"
+#include "document/DocumentStream.h"
 #include "platform/File.h"
 #include "platform/NewFile.h"
 #include "platform/FileMapping.h"
@@ -112,7 +112,7 @@ TEST(WindowsFileMapping, MapsTheWholeFileAndRefusesAnEmptyOne) {
 
 TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndRefusesAnExistingFile) {
     test::TempFolder folder;
-    DocumentFile doc;
+    DocumentStream doc;
     ASSERT_EQ(doc.open(folder.wide("doc.xml")), 0u);
     doc.write(u"<a>\n");
     doc.write(u"\u00e9\u4e2d\U0001F600\n");
@@ -133,7 +133,7 @@ TEST(WindowsDocumentFile, WritesTheBytesOfLinuxAndRefusesAnExistingFile) {
 // Larger than the buffers together: the writing thread takes them in turn.
 TEST(WindowsDocumentFile, ALargeDocumentArrivesWhole) {
     test::TempFolder folder;
-    DocumentFile doc;
+    DocumentStream doc;
     ASSERT_EQ(doc.open(folder.wide("big.xml")), 0u);
     std::string expected = "\xEF\xBB\xBF";
     std::u16string line;

@@ -1,4 +1,6 @@
-#include "wbem/live/ProcessProvider.h"
+// ZVX_Process: running processes, read one /proc entry at a time.
+
+#include "wbem/live/LiveClassTable.h"
 
 #include <optional>
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "wbem/live/DmtfTime.h"
 #include "wbem/live/HostIdentity.h"
-#include "wbem/live/LiveClassNames.h"
 #include "wbem/live/LiveFiles.h"
 #include "wbem/live/ProcTables.h"
 #include "wbem/live/ProcessStat.h"
@@ -50,40 +51,41 @@ public:
 private:
     void fill(const std::string& handle, const ProcessStat& stat, std::string commandLine,
               const std::optional<std::string>& executable, Instance& instance) const {
-        instance.set(u"Name", textValue(stat.command));
-        instance.set(u"CSCreationClassName", CimValue::text(kComputerSystemClass));
-        instance.set(u"CSName", CimValue::text(host_.systemName));
-        instance.set(u"OSCreationClassName", CimValue::text(kOperatingSystemClass));
-        instance.set(u"OSName", CimValue::text(host_.osName));
-        instance.set(u"CreationClassName", CimValue::text(kProcessClass));
-        instance.set(u"Handle", textValue(handle));
-        instance.set(u"ExecutionState", CimValue::unsignedInteger(executionState(stat.state)));
+        LiveValues<kProcessClass> values(instance);
+        values.set<u"Name">(textValue(stat.command));
+        values.set<u"CSCreationClassName">(CimValue::text(kComputerSystemClass));
+        values.set<u"CSName">(CimValue::text(host_.systemName));
+        values.set<u"OSCreationClassName">(CimValue::text(kOperatingSystemClass));
+        values.set<u"OSName">(CimValue::text(host_.osName));
+        values.set<u"CreationClassName">(CimValue::text(kProcessClass));
+        values.set<u"Handle">(textValue(handle));
+        values.set<u"ExecutionState">(CimValue::unsignedInteger(executionState(stat.state)));
         if (bootTime_ && ticks_ != 0) {
             const auto seconds = static_cast<std::int64_t>(stat.startTicks / ticks_);
             const auto micro = static_cast<std::int32_t>((stat.startTicks % ticks_) * 1000000u / ticks_);
             if (auto text = localDmtfDateTime(sources_.machine, *bootTime_ + seconds, micro))
-                instance.set(u"CreationDate", CimValue::text(*text));
+                values.set<u"CreationDate">(CimValue::text(*text));
         }
         if (ticks_ != 0) {
-            instance.set(u"KernelModeTime", CimValue::unsignedInteger(stat.systemTicks * 1000u / ticks_));
-            instance.set(u"UserModeTime", CimValue::unsignedInteger(stat.userTicks * 1000u / ticks_));
+            values.set<u"KernelModeTime">(CimValue::unsignedInteger(stat.systemTicks * 1000u / ticks_));
+            values.set<u"UserModeTime">(CimValue::unsignedInteger(stat.userTicks * 1000u / ticks_));
         }
         if (pageSize_ != 0 && stat.residentPages >= 0)
-            instance.set(u"WorkingSetSize",
-                         CimValue::unsignedInteger(static_cast<std::uint64_t>(stat.residentPages) * pageSize_));
-        instance.set(u"ProcessId", CimValue::unsignedInteger(stat.pid));
-        instance.set(u"ParentProcessId", CimValue::unsignedInteger(stat.parentPid));
-        instance.set(u"ThreadCount", CimValue::unsignedInteger(stat.threads));
-        instance.set(u"VirtualSize", CimValue::unsignedInteger(stat.virtualBytes));
+            values.set<u"WorkingSetSize">(
+                CimValue::unsignedInteger(static_cast<std::uint64_t>(stat.residentPages) * pageSize_));
+        values.set<u"ProcessId">(CimValue::unsignedInteger(stat.pid));
+        values.set<u"ParentProcessId">(CimValue::unsignedInteger(stat.parentPid));
+        values.set<u"ThreadCount">(CimValue::unsignedInteger(stat.threads));
+        values.set<u"VirtualSize">(CimValue::unsignedInteger(stat.virtualBytes));
         // Arguments are separated by zero bytes; kernel threads have none.
         while (!commandLine.empty() && commandLine.back() == '\0')
             commandLine.pop_back();
         for (char& c : commandLine)
             if (c == '\0')
                 c = ' ';
-        instance.set(u"CommandLine", commandLine.empty() ? CimValue::null() : textValue(commandLine));
+        values.set<u"CommandLine">(commandLine.empty() ? CimValue::null() : textValue(commandLine));
         // Unreadable for other users' processes.
-        instance.set(u"ExecutablePath", textOrNull(executable));
+        values.set<u"ExecutablePath">(textOrNull(executable));
     }
 
     LiveSources sources_;
@@ -97,8 +99,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<InstanceCursor> ProcessProvider::open() {
-    return std::make_unique<ProcessCursor>(sources_);
+std::unique_ptr<InstanceCursor> openProcesses(const LiveSources& sources) {
+    return std::make_unique<ProcessCursor>(sources);
 }
 
 } // namespace zv::wbem::live

@@ -1,4 +1,7 @@
-#include "wbem/live/SoftwareIdentityProvider.h"
+// ZVX_SoftwareIdentity: installed packages of the dpkg status database,
+// read one paragraph at a time.
+
+#include "wbem/live/LiveClassTable.h"
 
 #include <string>
 #include <vector>
@@ -30,24 +33,25 @@ public:
 
 private:
     static void fill(const DpkgPackage& package, Instance& instance) {
+        LiveValues<kSoftwareIdentityClass> values(instance);
         // A package name exists once per architecture (multiarch).
         std::string id = "ZVX:" + package.name;
         if (package.architecture)
             id += ":" + *package.architecture;
-        instance.set(u"InstanceID", textValue(id));
-        instance.set(u"Caption", textOrNull(package.synopsis));
-        instance.set(u"Description", textOrNull(package.description));
-        instance.set(u"ElementName", textValue(package.name));
-        instance.set(u"Name", textValue(package.name));
-        instance.set(u"VersionString", textOrNull(package.version));
-        instance.set(u"Manufacturer", textOrNull(package.maintainer));
-        instance.set(u"IsEntity", CimValue::boolean(true));
-        instance.set(u"Architecture", textOrNull(package.architecture));
-        instance.set(u"Section", textOrNull(package.section));
-        instance.set(u"PackageState", textValue(package.state));
+        values.set<u"InstanceID">(textValue(id));
+        values.set<u"Caption">(textOrNull(package.synopsis));
+        values.set<u"Description">(textOrNull(package.description));
+        values.set<u"ElementName">(textValue(package.name));
+        values.set<u"Name">(textValue(package.name));
+        values.set<u"VersionString">(textOrNull(package.version));
+        values.set<u"Manufacturer">(textOrNull(package.maintainer));
+        values.set<u"IsEntity">(CimValue::boolean(true));
+        values.set<u"Architecture">(textOrNull(package.architecture));
+        values.set<u"Section">(textOrNull(package.section));
+        values.set<u"PackageState">(textValue(package.state));
         const std::optional<std::uint64_t> kib =
             package.installedSizeKiB ? parseUnsigned(*package.installedSizeKiB) : std::nullopt;
-        instance.set(u"InstalledSize", kib ? CimValue::unsignedInteger(*kib * 1024u) : CimValue::null());
+        values.set<u"InstalledSize">(kib ? CimValue::unsignedInteger(*kib * 1024u) : CimValue::null());
     }
 
     ParagraphReader reader_;
@@ -55,8 +59,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<InstanceCursor> SoftwareIdentityProvider::open() {
-    return std::make_unique<PackageCursor>(sources_);
+std::unique_ptr<InstanceCursor> openSoftwareIdentities(const LiveSources& sources) {
+    return std::make_unique<PackageCursor>(sources);
 }
 
 } // namespace zv::wbem::live

@@ -1,4 +1,4 @@
-#include "platform/DocumentFile.h"
+#include "document/DocumentStream.h"
 
 #include <csignal>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "convert/WbemConverter.h"
+#include "platform/DocumentFile.h"
 #include "support/Files.h"
 #include "text/Utf.h"
 
@@ -20,11 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DocumentFileTest : public ::testing::Test {
+class DocumentStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("zv-docfile-" + std::to_string(::getpid()) + "-" +
+               ("zv-docstream-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -41,8 +41,8 @@ protected:
     fs::path path_;
 };
 
-TEST_F(DocumentFileTest, WritesByteOrderMarkUtf8AndCrLf) {
-    platform::DocumentFile file;
+TEST_F(DocumentStreamTest, WritesByteOrderMarkUtf8AndCrLf) {
+    DocumentStream file;
     ASSERT_EQ(file.open(wide()), 0u);
     file.write(u"a\n\u00e9\u20ac");
     file.write(u"\xD83D");
@@ -58,7 +58,7 @@ TEST_F(DocumentFileTest, WritesByteOrderMarkUtf8AndCrLf) {
 // characters fall on each position of the block copy and across buffer
 // flushes (several buffers, each written while the next fills); the bytes
 // must equal a plain per-character conversion.
-TEST_F(DocumentFileTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
+TEST_F(DocumentStreamTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
     const std::u16string alphabet[] = {u"a", u"Z", u"<", u"\n", u"\u00e9", u"\u20ac", u"\U0001F600"};
     std::u16string text;
     std::uint32_t seed = 7;
@@ -67,7 +67,7 @@ TEST_F(DocumentFileTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
         const std::uint32_t pick = (seed >> 16) % 64;
         text += pick < 58 ? alphabet[pick % 3] : alphabet[3 + pick % 4];
     }
-    platform::DocumentFile file;
+    DocumentStream file;
     ASSERT_EQ(file.open(wide()), 0u);
     std::size_t length = 1;
     for (std::size_t at = 0; at < text.size(); at += length, length = length % 97 + 1)
@@ -85,8 +85,8 @@ TEST_F(DocumentFileTest, MixedTextInPiecesOfEveryLengthKeepsEveryByte) {
 
 // Ready bytes close a surrogate left alone by the text before, and keep
 // their place when they fill the buffer past its end.
-TEST_F(DocumentFileTest, EncodedBytesFollowTextInOrder) {
-    platform::DocumentFile file;
+TEST_F(DocumentStreamTest, EncodedBytesFollowTextInOrder) {
+    DocumentStream file;
     ASSERT_EQ(file.open(wide()), 0u);
     file.write(u"a\xD83D");
     file.writeEncoded("</V>\r\n");
@@ -102,12 +102,38 @@ TEST_F(DocumentFileTest, EncodedBytesFollowTextInOrder) {
     EXPECT_EQ(bytes(), expected);
 }
 
+// Escaping one unit at a time, as the rules say, for the one-pass write
+// to be held against.
+std::u16string escapedUnitByUnit(std::u16string_view text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out.append(text.substr(i++, 2));
+        } else if (c == u'&') {
+            out += u"&amp;";
+        } else if (c == u'<') {
+            out += u"&lt;";
+        } else if (c == u'>') {
+            out += u"&gt;";
+        } else if (c == u'\r') {
+            out += u"&#13;";
+        } else {
+            const bool forbidden = (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0xD800 && c <= 0xDFFF) ||
+                                   c == 0xFFFE || c == 0xFFFF;
+            out.push_back(forbidden ? u'\uFFFD' : c);
+        }
+    }
+    return out;
+}
+
 // The one-pass escaped write against escaping first and writing after:
 // markup, carriage returns, line feeds, forbidden and zero characters,
 // pairs and lone surrogates on every position of the block copy, in pieces
 // short and long, across the stretches a piece is cut into and across
 // buffer flushes.
-TEST_F(DocumentFileTest, EscapedWriteEqualsEscapingThenWriting) {
+TEST_F(DocumentStreamTest, EscapedWriteEqualsEscapingThenWriting) {
     const std::u16string alphabet[] = {u"a", u"Z", u" ", u"&", u"<", u">", u"\r", u"\n", u"\t", u"\x01",
                                        u"\x7F", u"\u00e9", u"\u0100", u"\u20ac", u"\u8000", u"\U0001F600",
                                        u"\xD83D", u"\xDE00", u"\uFFFE", u"\uFFFF"};
@@ -120,19 +146,18 @@ TEST_F(DocumentFileTest, EscapedWriteEqualsEscapingThenWriting) {
         const std::uint32_t pick = (seed >> 16) % 256;
         text += pick < 200 ? alphabet[pick % 3] : alphabet[3 + pick % (std::size(alphabet) - 3)];
     }
-    platform::DocumentFile escaped;
+    DocumentStream escaped;
     ASSERT_EQ(escaped.open(wide()), 0u);
-    platform::DocumentFile reference;
+    DocumentStream reference;
     const fs::path referencePath = dir_ / "reference.xml";
     ASSERT_EQ(reference.open(fromUtf8(referencePath.string())), 0u);
-    WbemConverter converter;
     std::size_t length = 1;
     for (std::size_t at = 0, piece = 0; at < text.size(); at += length, ++piece) {
         length = piece % 50 == 49 ? 120000 : piece % 97 + 1;
         const std::u16string_view part =
             piece % 200 == 7 ? std::u16string_view(cut) : std::u16string_view(text).substr(at, length);
         escaped.writeEscaped(part);
-        reference.write(converter.escapeXml(part.data(), part.size()));
+        reference.write(escapedUnitByUnit(part));
         escaped.writeEncoded("|");
         reference.writeEncoded("|");
     }
@@ -145,7 +170,7 @@ TEST_F(DocumentFileTest, EscapedWriteEqualsEscapingThenWriting) {
 
 // Nothing found at the name is opened, followed or emptied, not even a
 // file of our own: the name is unguessable, so it is someone else's.
-TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
+TEST_F(DocumentStreamTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
     const fs::path victim = dir_ / "victim";
     std::ofstream(victim) << "keep";
     struct Planted {
@@ -174,14 +199,14 @@ TEST_F(DocumentFileTest, RefusesWhatAnotherUserCouldHavePlantedAtTheName) {
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
-TEST_F(DocumentFileTest, FailedWriteIsReportedWhenClosed) {
+TEST_F(DocumentStreamTest, FailedWriteIsReportedWhenClosed) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        platform::DocumentFile file;
+        DocumentStream file;
         if (file.open(wide()) != 0)
             ::_exit(2);
         file.write(std::u16string(300000, u'x'));

@@ -1,4 +1,6 @@
-#include "wbem/live/ProcessorProvider.h"
+// ZVX_Processor: one instance per logical processor of /proc/cpuinfo.
+
+#include "wbem/live/LiveClassTable.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "wbem/live/HostIdentity.h"
-#include "wbem/live/LiveClassNames.h"
 #include "wbem/live/LiveFiles.h"
 #include "wbem/live/ParagraphReader.h"
 #include "wbem/live/ProcessorFamily.h"
@@ -89,26 +90,27 @@ public:
 
 private:
     void fill(const CpuParagraph& cpu, Instance& instance) const {
+        LiveValues<kProcessorClass> values(instance);
         const std::string index = *cpu.processor;
         const auto cpufreq = sources_.sys / "devices" / "system" / "cpu" / ("cpu" + index) / "cpufreq";
-        instance.set(u"Name", textOrNull(cpu.modelName));
-        instance.set(u"EnabledState", CimValue::unsignedInteger(kEnabled));
-        instance.set(u"SystemCreationClassName", CimValue::text(kComputerSystemClass));
-        instance.set(u"SystemName", CimValue::text(host_.systemName));
-        instance.set(u"CreationClassName", CimValue::text(kProcessorClass));
-        instance.set(u"DeviceID", textValue("CPU" + index));
-        instance.set(u"Role", CimValue::text(u"Central Processor"));
-        instance.set(u"Family", CimValue::unsignedInteger(cpu.modelName ? processorFamily(*cpu.modelName)
+        values.set<u"Name">(textOrNull(cpu.modelName));
+        values.set<u"EnabledState">(CimValue::unsignedInteger(kEnabled));
+        values.set<u"SystemCreationClassName">(CimValue::text(kComputerSystemClass));
+        values.set<u"SystemName">(CimValue::text(host_.systemName));
+        values.set<u"CreationClassName">(CimValue::text(kProcessorClass));
+        values.set<u"DeviceID">(textValue("CPU" + index));
+        values.set<u"Role">(CimValue::text(u"Central Processor"));
+        values.set<u"Family">(CimValue::unsignedInteger(cpu.modelName ? processorFamily(*cpu.modelName)
                                                                         : kProcessorFamilyUnknown));
-        instance.set(u"MaxClockSpeed", unsignedOrNull(megahertzFromKilohertz(cpufreq / "cpuinfo_max_freq")));
+        values.set<u"MaxClockSpeed">(unsignedOrNull(megahertzFromKilohertz(cpufreq / "cpuinfo_max_freq")));
         std::optional<std::uint64_t> current = megahertzFromKilohertz(cpufreq / "scaling_cur_freq");
         if (!current)
             current = megahertzFromText(cpu.mhz);
-        instance.set(u"CurrentClockSpeed", unsignedOrNull(current));
-        instance.set(u"Stepping", textOrNull(cpu.stepping));
+        values.set<u"CurrentClockSpeed">(unsignedOrNull(current));
+        values.set<u"Stepping">(textOrNull(cpu.stepping));
         // The kernel lists only processors that are online.
-        instance.set(u"CPUStatus", CimValue::unsignedInteger(kCpuEnabled));
-        instance.set(u"Manufacturer", textOrNull(cpu.vendor));
+        values.set<u"CPUStatus">(CimValue::unsignedInteger(kCpuEnabled));
+        values.set<u"Manufacturer">(textOrNull(cpu.vendor));
     }
 
     LiveSources sources_;
@@ -118,8 +120,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<InstanceCursor> ProcessorProvider::open() {
-    return std::make_unique<ProcessorCursor>(sources_);
+std::unique_ptr<InstanceCursor> openProcessors(const LiveSources& sources) {
+    return std::make_unique<ProcessorCursor>(sources);
 }
 
 } // namespace zv::wbem::live

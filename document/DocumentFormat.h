@@ -11,18 +11,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "text/FixedText.h"
+
 namespace zv {
-
-template <std::size_t N>
-struct DocumentLiteral {
-    consteval DocumentLiteral(const char16_t (&literal)[N]) {
-        for (std::size_t i = 0; i < N; ++i)
-            text[i] = literal[i];
-    }
-    constexpr std::u16string_view view() const { return std::u16string_view(text, N - 1); }
-
-    char16_t text[N]{};
-};
 
 namespace document_detail {
 
@@ -91,7 +82,7 @@ constexpr Encoded<Bytes, Slots> encode(std::u16string_view format) {
 
 } // namespace document_detail
 
-template <DocumentLiteral Format>
+template <FixedText Format>
 class DocumentFormat {
 public:
     static constexpr document_detail::Shape kShape = document_detail::measure(Format.view());

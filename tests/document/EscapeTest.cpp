@@ -11,7 +11,7 @@ using test::ConvertTest;
 
 struct EscapeCase {
     std::string name;
-    std::u16string text; // passed with its length plus one, as the converter does
+    std::u16string text;
     std::u16string expected;
 };
 
@@ -60,21 +60,20 @@ class EscapeXmlTest : public ConvertTest, public ::testing::WithParamInterface<E
 
 TEST_P(EscapeXmlTest, ReplacesMarkupAndForbiddenCharacters) {
     const EscapeCase& c = GetParam();
-    EXPECT_EQ(std::u16string(converter_.escapeXml(c.text.c_str(), c.text.size() + 1)), c.expected);
+    EXPECT_EQ(written(c.text), c.expected);
     EXPECT_EQ(converter_.errorCount(), 0u);
     EXPECT_TRUE(test::recordsOf(log_).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EscapeXmlTest, ::testing::ValuesIn(kEscapeCases), test::CaseName{});
 
-TEST_F(ConvertTest, EscapingLooksAtNoMoreThanCountCharacters) {
-    const std::u16string text = u"a&b<c";
-    EXPECT_EQ(converter_.escapeXml(text.c_str(), 3), u"a&amp;b");
-    EXPECT_EQ(converter_.escapeXml(text.c_str(), 0), u"");
-    // A high surrogate at the limit has no partner within the count.
-    const std::u16string pair = u"\U0001F600";
-    EXPECT_EQ(converter_.escapeXml(pair.c_str(), 1), u"\uFFFD");
-    EXPECT_EQ(converter_.escapeXml(nullptr, 5), u"");
+TEST_F(ConvertTest, EscapingLooksNoFurtherThanTheText) {
+    const std::u16string_view text = u"a&b<c";
+    EXPECT_EQ(written(text.substr(0, 3)), u"a&amp;b");
+    EXPECT_EQ(written(text.substr(0, 0)), u"");
+    // A high surrogate at the end has no partner within the text.
+    const std::u16string_view pair = u"\U0001F600";
+    EXPECT_EQ(written(pair.substr(0, 1)), u"\uFFFD");
 }
 
 TEST_F(ConvertTest, DocumentBuiltFromForbiddenCharactersIsWellFormed) {
@@ -91,7 +90,7 @@ TEST_F(ConvertTest, DocumentBuiltFromForbiddenCharactersIsWellFormed) {
 
     Variant value;
     test::put(*value.get(), test::bstr(hostile));
-    const std::u16string text(converter_.convertValue(CIM_STRING, *value));
+    const std::u16string text = written(converter_.valueText(CIM_STRING, *value));
     EXPECT_EQ(text.find(u'\u0001'), std::u16string::npos);
     EXPECT_EQ(converter_.errorCount(), 0u);
     EXPECT_TRUE(xmlAccepts(log_.folder(), u"<VALUE>" + text + u"</VALUE>"));
@@ -103,10 +102,10 @@ TEST_F(ConvertTest, TextWithSurrogatePairsAndTabsRoundTrips) {
     const std::u16string text = u"Grüße\t\U0001F600\n\u4E2D";
     Variant value;
     test::put(*value.get(), test::bstr(text));
-    EXPECT_EQ(converter_.convertValue(CIM_STRING, *value), text);
+    EXPECT_EQ(written(converter_.valueText(CIM_STRING, *value)), text);
     Variant withReturn;
     test::put(*withReturn.get(), test::bstr(u"a\r\nb"));
-    EXPECT_EQ(converter_.convertValue(CIM_STRING, *withReturn), u"a&#13;\nb");
+    EXPECT_EQ(written(converter_.valueText(CIM_STRING, *withReturn)), u"a&#13;\nb");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-#include "wbem/live/NetworkPortProvider.h"
+// ZVX_NetworkPort: one instance per network interface.
+
+#include "wbem/live/LiveClassTable.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "wbem/live/HostIdentity.h"
-#include "wbem/live/LiveClassNames.h"
 #include "wbem/live/LiveFiles.h"
 
 namespace zv::wbem::live {
@@ -103,49 +104,50 @@ public:
 
 private:
     void fill(const std::string& name, const std::filesystem::path& dir, Instance& instance) const {
-        instance.set(u"Caption", textValue(name));
-        instance.set(u"Name", textValue(name));
+        LiveValues<kNetworkPortClass> values(instance);
+        values.set<u"Caption">(textValue(name));
+        values.set<u"Name">(textValue(name));
         if (auto flags = readHexFlags(dir / "flags"))
-            instance.set(u"EnabledState", CimValue::unsignedInteger((*flags & kInterfaceUp) != 0 ? kEnabled : kDisabled));
-        instance.set(u"SystemCreationClassName", CimValue::text(kComputerSystemClass));
-        instance.set(u"SystemName", CimValue::text(host_.systemName));
-        instance.set(u"CreationClassName", CimValue::text(kNetworkPortClass));
-        instance.set(u"DeviceID", textValue(name));
+            values.set<u"EnabledState">(CimValue::unsignedInteger((*flags & kInterfaceUp) != 0 ? kEnabled : kDisabled));
+        values.set<u"SystemCreationClassName">(CimValue::text(kComputerSystemClass));
+        values.set<u"SystemName">(CimValue::text(host_.systemName));
+        values.set<u"CreationClassName">(CimValue::text(kNetworkPortClass));
+        values.set<u"DeviceID">(textValue(name));
 
         // Reading the speed fails, or gives -1, while the link is down.
         std::optional<std::string> speedText = readTrimmedLine(dir / "speed");
         std::optional<std::int64_t> megabits = speedText ? parseSigned(*speedText) : std::nullopt;
         if (megabits && *megabits > 0)
-            instance.set(u"Speed", CimValue::unsignedInteger(static_cast<std::uint64_t>(*megabits) * 1000000u));
+            values.set<u"Speed">(CimValue::unsignedInteger(static_cast<std::uint64_t>(*megabits) * 1000000u));
 
         if (auto type = readUnsigned(dir / "type")) {
             std::error_code ec;
             if (*type == kArpEther) {
                 const bool wireless = std::filesystem::exists(dir / "wireless", ec) ||
                                       std::filesystem::exists(dir / "phy80211", ec);
-                instance.set(u"LinkTechnology", CimValue::unsignedInteger(wireless ? kLinkWirelessLan : kLinkEthernet));
+                values.set<u"LinkTechnology">(CimValue::unsignedInteger(wireless ? kLinkWirelessLan : kLinkEthernet));
             } else if (*type == kArpInfiniBand) {
-                instance.set(u"LinkTechnology", CimValue::unsignedInteger(kLinkInfiniBand));
+                values.set<u"LinkTechnology">(CimValue::unsignedInteger(kLinkInfiniBand));
             } else if (*type == kArpLoopback) {
-                instance.set(u"LinkTechnology", CimValue::unsignedInteger(kLinkOther));
-                instance.set(u"OtherLinkTechnology", CimValue::text(u"Loopback"));
+                values.set<u"LinkTechnology">(CimValue::unsignedInteger(kLinkOther));
+                values.set<u"OtherLinkTechnology">(CimValue::text(u"Loopback"));
             } else {
-                instance.set(u"LinkTechnology", CimValue::unsignedInteger(kLinkUnknown));
+                values.set<u"LinkTechnology">(CimValue::unsignedInteger(kLinkUnknown));
             }
         }
-        instance.set(u"PermanentAddress", textOrNull(permanentAddress(dir / "address")));
+        values.set<u"PermanentAddress">(textOrNull(permanentAddress(dir / "address")));
 
         CimValue::Array addresses;
         for (const platform::InterfaceAddress& a : addresses_)
             if (a.interfaceName == name)
                 addresses.emplace_back(widen(a.address));
-        instance.set(u"NetworkAddresses", CimValue::array(std::move(addresses)));
+        values.set<u"NetworkAddresses">(CimValue::array(std::move(addresses)));
 
         const std::optional<std::string> duplex = readTrimmedLine(dir / "duplex");
         if (duplex && (*duplex == "full" || *duplex == "half"))
-            instance.set(u"FullDuplex", CimValue::boolean(*duplex == "full"));
-        instance.set(u"ActiveMaximumTransmissionUnit", unsignedOrNull(readUnsigned(dir / "mtu")));
-        instance.set(u"InterfaceIndex", unsignedOrNull(readUnsigned(dir / "ifindex")));
+            values.set<u"FullDuplex">(CimValue::boolean(*duplex == "full"));
+        values.set<u"ActiveMaximumTransmissionUnit">(unsignedOrNull(readUnsigned(dir / "mtu")));
+        values.set<u"InterfaceIndex">(unsignedOrNull(readUnsigned(dir / "ifindex")));
     }
 
     LiveSources sources_;
@@ -157,8 +159,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<InstanceCursor> NetworkPortProvider::open() {
-    return std::make_unique<NetworkPortCursor>(sources_);
+std::unique_ptr<InstanceCursor> openNetworkPorts(const LiveSources& sources) {
+    return std::make_unique<NetworkPortCursor>(sources);
 }
 
 } // namespace zv::wbem::live
