@@ -2,11 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-
-#include "reader/CivilDays.h"
 #include "reader/load/SqliteSchema.h"
+#include "reader/rows/RowsOutput.h"
 #include "reader/rows/TypedValue.h"
+#include "text/Utf.h"
 
 namespace zv::reader::load {
 
@@ -49,29 +48,6 @@ void bindCount(sqlite3_stmt* s, int at, std::int64_t count) {
         sqlite3_bind_null(s, at);
     else
         sqlite3_bind_int64(s, at, count);
-}
-
-std::u16string utcText(std::int64_t microseconds) {
-    const std::int64_t perDay = 86400000000;
-    std::int64_t days = microseconds / perDay;
-    std::int64_t rest = microseconds % perDay;
-    if (rest < 0) {
-        rest += perDay;
-        --days;
-    }
-    std::int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civilFromDays(days, year, month, day);
-    const std::int64_t seconds = rest / 1000000;
-    char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<long long>(year),
-                  month, day, static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60), static_cast<long long>(rest % 1000000));
-    std::u16string out;
-    for (const char* c = text; *c != 0; ++c)
-        out.push_back(static_cast<char16_t>(*c));
-    return out;
 }
 
 std::u16string jsonList(const std::vector<std::u16string>& names) {
@@ -207,14 +183,27 @@ bool SqliteStore::stepDone(SqliteStatement& statement) {
     return ok;
 }
 
-bool SqliteStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
-                                bool& alreadyLoaded) {
+bool SqliteStore::beginTransaction() {
     error_.clear();
-    // Taken for writing at once: another loader waits rather than failing
-    // halfway.
     if (!exec("BEGIN IMMEDIATE"))
         return fail("cannot start a transaction");
     inTransaction_ = true;
+    return true;
+}
+
+bool SqliteStore::commitTransaction() {
+    if (!exec("COMMIT"))
+        return fail("cannot commit");
+    inTransaction_ = false;
+    return true;
+}
+
+bool SqliteStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
+                                bool& alreadyLoaded) {
+    // Taken for writing at once: another loader waits rather than failing
+    // halfway.
+    if (!beginTransaction())
+        return false;
     bool found = false;
     bindText(findHost_.get(), 1, row.host.name);
     bindText(findHost_.get(), 2, row.host.machineId);
@@ -352,7 +341,7 @@ bool SqliteStore::addInstanceEvent(const InstanceEventRow& row) {
 bool SqliteStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
                                  bool inHistory) {
     sqlite3_stmt* s = addSnapshot_.get();
-    const std::u16string utc = utcText(row.takenAt);
+    const std::u16string utc = fromUtf8(rows::utcMicroseconds(row.takenAt));
     const std::u16string failed = jsonList(row.failedClasses);
     sqlite3_bind_int64(s, 1, snapshotId);
     sqlite3_bind_int64(s, 2, hostId);
@@ -365,12 +354,7 @@ bool SqliteStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, st
     bindText(s, 9, failed);
     bindText(s, 10, row.source);
     sqlite3_bind_int(s, 11, inHistory ? 1 : 0);
-    if (!stepDone(addSnapshot_))
-        return false;
-    if (!exec("COMMIT"))
-        return fail("cannot commit the snapshot");
-    inTransaction_ = false;
-    return true;
+    return stepDone(addSnapshot_) && commitTransaction();
 }
 
 void SqliteStore::rollbackSnapshot() {
