@@ -13,6 +13,7 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] load --sqlite FILE [FILTER...]\n"
+    "       ZvTarnwickRead version-key VERSION...\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
     "        --file FILE (repeatable), or - for an export stream on standard input,\n"
     "        or --document FILE.xml (repeatable) for documents written to files, with\n"
@@ -276,6 +277,10 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             }
         }
         std::string problem;
+        if (haveCommand && o.command == Command::VersionKey && !option.starts_with("--")) {
+            o.versions.push_back(option);
+            continue;
+        }
         if (option == "--help" || option == "-h") {
             o.command = Command::Help;
             return {};
@@ -286,6 +291,11 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
                         : option == "extract" ? Command::Extract
                         : option == "rows"    ? Command::Rows
                                               : Command::Load;
+            haveCommand = true;
+        } else if (option == "version-key") {
+            if (haveCommand)
+                return "one command at a time";
+            o.command = Command::VersionKey;
             haveCommand = true;
         } else if (option == "--document") {
             problem = setSource(o, SourceKind::Documents, haveSource);
@@ -353,6 +363,8 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     }
     if (!haveCommand)
         return "list, extract, rows or load";
+    if (o.command == Command::VersionKey && (o.versions.empty() || haveSource))
+        return "version-key takes versions and no source";
     const bool rows = o.command == Command::Rows || o.command == Command::Load;
     if (o.source == SourceKind::Documents && !rows)
         return "--document goes with rows and load";

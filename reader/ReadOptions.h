@@ -10,7 +10,7 @@
 
 namespace zv::reader {
 
-enum class Command { List, Extract, Rows, Load, Help };
+enum class Command { List, Extract, Rows, Load, VersionKey, Help };
 // Documents: files that mode "file" wrote, not deliveries.
 enum class SourceKind { Local, Directory, Files, Stream, Documents };
 
@@ -43,6 +43,8 @@ struct ReadOptions {
     // load: the database.
     std::string sqlite;
     std::string clickhouse;
+    // version-key: the versions whose sort keys are printed.
+    std::vector<std::string> versions;
 };
 
 extern const std::string_view kReaderUsage;

@@ -653,7 +653,8 @@ int runReader(const std::vector<std::string>& arguments) {
         platform::writeStandardOutput(kReaderUsage);
         return kReadOk;
     }
-    if (options.command == Command::Rows || options.command == Command::Load)
+    if (options.command == Command::Rows || options.command == Command::Load ||
+        options.command == Command::VersionKey)
         return runSnapshotCommand(options);
     Run run(options);
     return run.execute();

@@ -21,6 +21,7 @@
 #include "reader/load/SqliteStore.h"
 #include "reader/rows/RowsOutput.h"
 #include "reader/rows/TypedValue.h"
+#include "reader/rows/VersionKey.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -428,6 +429,12 @@ int runDeliveries(const ReadOptions& o, SnapshotTarget& target) {
 } // namespace
 
 int runSnapshotCommand(const ReadOptions& options) {
+    if (options.command == Command::VersionKey) {
+        std::string out;
+        for (const std::string& version : options.versions)
+            out += versionKey(fromSystemBytes(version)) + "\n";
+        return platform::writeStandardOutput(out) == 0 ? kReadOk : kReadIncomplete;
+    }
     SnapshotTarget target(options);
     if (!target.open())
         return kReadSourceFailed;
