@@ -3,7 +3,7 @@
 --   sqlite3 -cmd ".parameter set @package zvpkg" \
 --           -cmd ".parameter set @version_key '\"$(ZvTarnwickRead version-key 2.10)\"'" \
 --           snapshots.sqlite <package-below-version.sql
-SELECT n.host_name, n.machine_id, v.value AS version
+SELECT n.host_name, n.machine_id, v.value_text AS version
 FROM latest_value n
 JOIN value_history v ON v.instance_id = n.instance_id
 WHERE n.class_key = 'zvx_softwareidentity' AND n.property_key = 'name' AND n.value = @package
