@@ -223,14 +223,18 @@ public:
         if (appears && !store_.addInstanceEvent({known.instanceId, snapshotId_, true}))
             return failed();
         known.seen = true;
-        if (firstOfHost_)
-            return firstValues(known.instanceId, parsed);
         written_ = 0;
         for (const document::ParsedProperty& p : parsed.properties) {
             rows::foldInto(key_, p.name);
             if (!firstTime(key_))
                 continue;
             rows::readTypedValue(p, value_);
+            // A host's first snapshot: nothing to compare with or to keep.
+            if (firstOfHost_) {
+                if (!writeValue(known.instanceId, p, key_, classKey_, value_))
+                    return failed();
+                continue;
+            }
             auto [v, newValue] = known.values.try_emplace(key_);
             StoredValue& stored = v->second;
             // After a gap an instance's values appear anew.
@@ -333,20 +337,6 @@ private:
     bool failed() {
         abandon();
         return false;
-    }
-    // Every value of an instance in the host's first snapshot, each
-    // property once.
-    bool firstValues(std::int64_t instanceId, const document::ParsedInstance& parsed) {
-        written_ = 0;
-        for (const document::ParsedProperty& p : parsed.properties) {
-            rows::foldInto(key_, p.name);
-            if (!firstTime(key_))
-                continue;
-            rows::readTypedValue(p, value_);
-            if (!writeValue(instanceId, p, key_, classKey_, value_))
-                return failed();
-        }
-        return true;
     }
     // The same property twice in one instance: the first one stands.
     bool firstTime(const std::u16string& key) {
