@@ -9,8 +9,6 @@ namespace zv {
 
 namespace {
 
-void (*g_intercept)(ZlibApi&) = nullptr;
-
 template <class Function>
 bool find(const platform::DynamicLibrary& library, const char* name, Function& function,
           std::u16string_view origin) {
@@ -29,24 +27,15 @@ bool find(const platform::DynamicLibrary& library, const char* name, Function& f
 
 bool findZlibFunctions(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin) {
     api = ZlibApi{};
-    const bool found = find(library, "compressBound", api.compressBound, origin) &&
-                       find(library, "compress2", api.compress2, origin) &&
-                       find(library, "deflateInit2_", api.deflateInit2_, origin) &&
-                       find(library, "deflateReset", api.deflateReset, origin) &&
-                       find(library, "deflateSetDictionary", api.deflateSetDictionary, origin) &&
-                       find(library, "deflate", api.deflate, origin) &&
-                       find(library, "deflateEnd", api.deflateEnd, origin) &&
-                       find(library, "adler32", api.adler32, origin) &&
-                       find(library, "adler32_combine", api.adler32_combine, origin);
-    if (!found)
-        return false;
-    if (g_intercept != nullptr)
-        g_intercept(api);
-    return true;
-}
-
-void interceptZlibForTests(void (*intercept)(ZlibApi& api)) {
-    g_intercept = intercept;
+    return find(library, "compressBound", api.compressBound, origin) &&
+           find(library, "compress2", api.compress2, origin) &&
+           find(library, "deflateInit2_", api.deflateInit2_, origin) &&
+           find(library, "deflateReset", api.deflateReset, origin) &&
+           find(library, "deflateSetDictionary", api.deflateSetDictionary, origin) &&
+           find(library, "deflate", api.deflate, origin) &&
+           find(library, "deflateEnd", api.deflateEnd, origin) &&
+           find(library, "adler32", api.adler32, origin) &&
+           find(library, "adler32_combine", api.adler32_combine, origin);
 }
 
 } // namespace zv

@@ -59,8 +59,12 @@ struct ZlibApi {
 // the missing one is logged at level Verbose under `origin`.
 bool findZlibFunctions(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin);
 
-// Test seam: called with the functions right after they were found, so
-// that a test can put its own in their place. Null turns it off.
-void interceptZlibForTests(void (*intercept)(ZlibApi& api));
+// Where the delivery's zlib comes from: the library's file and the way its
+// functions are found there. Made with no arguments: the system's zlib.
+struct ZlibSource {
+    std::u16string library{platform::zlibLibraryName()};
+    bool (*find)(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin) =
+        &findZlibFunctions;
+};
 
 } // namespace zv

@@ -36,8 +36,4 @@ private:
 // The file name under which this platform's zlib is loaded.
 std::u16string_view zlibLibraryName();
 
-// Test seam: loading `name` loads `replacement` instead (a name that does
-// not exist makes the load fail). An empty replacement removes the entry.
-void replaceLibraryForTests(std::u16string_view name, std::u16string_view replacement);
-
 } // namespace zv::platform

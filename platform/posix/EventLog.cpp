@@ -33,25 +33,6 @@ namespace zv::platform {
 
 namespace {
 
-constexpr std::string_view kSystemJournal = "/run/systemd/journal/socket";
-
-struct TestSeams {
-    std::string endpoint;
-    std::string files;
-    std::uint32_t failAt = 0;
-    std::uint32_t failError = 0;
-};
-
-TestSeams& seams() {
-    static TestSeams s;
-    return s;
-}
-
-std::string journalPath() {
-    const std::string& endpoint = seams().endpoint;
-    return endpoint.empty() ? std::string(kSystemJournal) : endpoint;
-}
-
 std::uint32_t lastError() {
     return static_cast<std::uint32_t>(errno);
 }
@@ -95,20 +76,20 @@ std::uint32_t sendError() {
     return errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : lastError();
 }
 
-std::uint32_t sendParts(int fd, std::vector<iovec>& parts) {
+std::uint32_t sendParts(const EventLogSystem& system, int fd, std::vector<iovec>& parts) {
     msghdr message{};
     message.msg_iov = parts.data();
     message.msg_iovlen = parts.size();
     ssize_t sent;
     do {
-        sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        sent = system.send(fd, &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     return sent < 0 ? sendError() : 0;
 }
 
 // A record too large for one datagram goes as a sealed memory file whose
 // descriptor is the whole message.
-std::uint32_t sendAsMemoryFile(int fd, const std::vector<iovec>& parts) {
+std::uint32_t sendAsMemoryFile(const EventLogSystem& system, int fd, const std::vector<iovec>& parts) {
     const int memory = ::memfd_create("zv-journal-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0)
         return lastError();
@@ -142,7 +123,7 @@ std::uint32_t sendAsMemoryFile(int fd, const std::vector<iovec>& parts) {
         std::memcpy(CMSG_DATA(header), &memory, sizeof memory);
         ssize_t sent;
         do {
-            sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+            sent = system.send(fd, &message, MSG_NOSIGNAL);
         } while (sent < 0 && errno == EINTR);
         if (sent < 0)
             error = sendError();
@@ -274,7 +255,7 @@ struct EventSource::State {
     std::string delivery;
 };
 
-EventSource::EventSource() = default;
+EventSource::EventSource(const EventLogSystem& system) : system_(system) {}
 
 EventSource::~EventSource() {
     deregister();
@@ -287,10 +268,10 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
     if (!isLocalServer(server))
         return EHOSTUNREACH;
     // Without libsystemd the records could not be read back: none is sent.
-    if (const std::uint32_t error = posix::journalLibrary().load(libraryFailure_))
+    if (const std::uint32_t error = posix::journalLibrary().load(system_.library, libraryFailure_))
         return error;
     auto state = std::make_unique<State>();
-    if (const std::uint32_t error = connectJournal(journalPath(), state->fd))
+    if (const std::uint32_t error = connectJournal(toSystemBytes(system_.endpoint), state->fd))
         return error;
     state->source = toUtf8(source);
     state->delivery = toUtf8(delivery);
@@ -303,9 +284,6 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
                                   std::size_t length) {
     if (!state_ || data.data() == nullptr || length > data.capacity())
         return EINVAL;
-    TestSeams& seam = seams();
-    if (seam.failAt != 0 && --seam.failAt == 0)
-        return seam.failError;
 
     std::string fields;
     fields.reserve(512);
@@ -342,9 +320,9 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     std::vector<iovec> parts{iovec{fields.data(), fields.size()},
                              iovec{named, kDataName.size() + 8 + length}, iovec{&lineFeed, 1}};
 
-    const std::uint32_t error = sendParts(state_->fd, parts);
+    const std::uint32_t error = sendParts(system_, state_->fd, parts);
     if (error == EMSGSIZE || error == ENOBUFS)
-        return sendAsMemoryFile(state_->fd, parts);
+        return sendAsMemoryFile(system_, state_->fd, parts);
     return error;
 }
 
@@ -434,8 +412,8 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
         // (rotated or restarted), and needs no change notification, whose
         // closing alone takes longer than the whole look.
         JournalReader reader;
-        const std::uint32_t opened = seams().files.empty() ? reader.openLocal()
-                                                           : reader.openDirectory(fromUtf8(seams().files));
+        const std::uint32_t opened =
+            system_.files.empty() ? reader.openLocal() : reader.openDirectory(system_.files);
         if (const std::uint32_t error = opened) {
             if (!first)
                 return error;
@@ -469,19 +447,6 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
 
 void EventSource::deregister() {
     state_.reset();
-}
-
-void useEventLogEndpointForTests(std::u16string_view endpoint) {
-    seams().endpoint = toUtf8(endpoint);
-}
-
-void failEventReportForTests(std::uint32_t record, std::uint32_t error) {
-    seams().failAt = record;
-    seams().failError = error;
-}
-
-void useEventLogFilesForTests(std::u16string_view folder) {
-    seams().files = toUtf8(folder);
 }
 
 } // namespace zv::platform

@@ -28,7 +28,7 @@ const posix::JournalFunctions& sd() {
 // source has loaded it already.
 std::uint32_t libraryReady() {
     std::u16string reason;
-    return posix::journalLibrary().isLoaded() ? 0 : posix::journalLibrary().load(reason);
+    return posix::journalLibrary().isLoaded() ? 0 : posix::journalLibrary().load(posix::journalLibraryName(), reason);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ bool find(const DynamicLibrary& library, const char* name, Function& function, s
 
 } // namespace
 
-std::uint32_t JournalLibrary::load(std::u16string& reason) {
+std::uint32_t JournalLibrary::load(std::u16string_view name, std::u16string& reason) {
     reason.clear();
     functions_ = JournalFunctions{};
-    if (const std::uint32_t error = library_.load(journalLibraryName())) {
+    if (const std::uint32_t error = library_.load(name)) {
         reason = library_.failure();
         return error;
     }
