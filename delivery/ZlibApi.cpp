@@ -1,7 +1,5 @@
 #include "delivery/ZlibApi.h"
 
-#include <cstring>
-
 #include "log/CCommonLog.h"
 #include "text/Utf.h"
 
@@ -12,14 +10,11 @@ namespace {
 template <class Function>
 bool find(const platform::DynamicLibrary& library, const char* name, Function& function,
           std::u16string_view origin) {
-    platform::Procedure found = nullptr;
-    if (const std::uint32_t error = library.find(name, found)) {
+    if (const std::uint32_t error = library.find(name, function)) {
         g_Log.SetOrigin(origin);
         g_Log.LogVerbose(u"Failed to get addres of %s, error=0x%08x.", fromUtf8(name), error);
         return false;
     }
-    static_assert(sizeof found == sizeof function);
-    std::memcpy(&function, &found, sizeof function);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/posix/JournalLibrary.h"
 
-#include <cstring>
-
 namespace zv::platform::posix {
 
 namespace {
@@ -9,14 +7,11 @@ namespace {
 template <class Function>
 bool find(const DynamicLibrary& library, const char* name, Function& function, std::uint32_t& error,
           std::u16string& reason) {
-    Procedure found = nullptr;
-    error = library.find(name, found);
+    error = library.find(name, function);
     if (error != 0) {
         reason = library.failure();
         return false;
     }
-    static_assert(sizeof found == sizeof function);
-    std::memcpy(&function, &found, sizeof function);
     return true;
 }
 
