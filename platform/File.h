@@ -32,26 +32,21 @@ inline constexpr bool isRefusedFile(std::uint32_t status) {
 class SharedFile {
 public:
     SharedFile() = default;
-    ~SharedFile();
-    SharedFile(SharedFile&& other) noexcept;
-    SharedFile& operator=(SharedFile&& other) noexcept;
-    SharedFile(const SharedFile&) = delete;
-    SharedFile& operator=(const SharedFile&) = delete;
 
     // With `size`, also the file's size as it was opened, or -1 when the
     // system cannot tell it.
     std::uint32_t open(std::u16string_view path, std::int64_t* size = nullptr);
-    bool isOpen() const { return file_ != kNoFile; }
+    bool isOpen() const { return file_.isOpen(); }
     std::uint32_t size(std::int64_t& bytes) const;
     // The next write lands after everything in the file, also after what
     // another process wrote since.
     std::uint32_t seekToEnd();
     // One write call for the whole buffer; a short write is a failure.
     std::uint32_t write(const void* data, std::size_t size);
-    void close();
+    void close() { file_.reset(); }
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
 };
 
 std::uint32_t deleteFile(std::u16string_view path);

@@ -14,19 +14,17 @@ namespace zv::platform {
 class NewFile {
 public:
     NewFile() = default;
-    ~NewFile();
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
 
     // Fails when anything exists at the path.
     std::uint32_t create(std::u16string_view path);
-    bool isOpen() const { return file_ != kNoFile; }
+    bool isOpen() const { return file_.isOpen(); }
     // All bytes or a failure.
     std::uint32_t write(const void* data, std::size_t size);
-    std::uint32_t close();
+    // A failed close can be the write-back of data that did not fit.
+    std::uint32_t close() { return file_.close(); }
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
 };
 
 // The error of a name that is taken.

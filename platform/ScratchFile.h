@@ -13,9 +13,6 @@ namespace zv::platform {
 class ScratchFile {
 public:
     ScratchFile() = default;
-    ~ScratchFile();
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
 
     std::uint32_t create();
     // All bytes or a failure.
@@ -24,10 +21,10 @@ public:
     std::uint32_t rewind();
     // `got` is 0 at the end.
     std::uint32_t read(void* buffer, std::size_t size, std::size_t& got);
-    void close();
+    void close() { file_.reset(); }
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
 };
 
 } // namespace zv::platform

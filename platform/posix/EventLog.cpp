@@ -21,8 +21,10 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "platform/Journal.h"
 #include "platform/System.h"
 #include "platform/posix/JournalLibrary.h"
@@ -39,35 +41,30 @@ std::uint32_t lastError() {
 
 // A datagram socket connects only when a journal is bound at the path. The
 // socket is the run's own: its send timeout bounds every record.
-std::uint32_t connectJournal(const std::string& path, int& fd) {
-    fd = -1;
+std::uint32_t connectJournal(const std::string& path, UniqueFile& socket) {
+    socket.reset();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return ENAMETOOLONG;
     std::memcpy(address.sun_path, path.data(), path.size());
-    const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
+    UniqueFile opened(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!opened.isOpen())
         return lastError();
+    const int s = opened.get();
     const timeval timeout{kEventSendTimeoutSeconds, 0};
     // Room for a whole record in one datagram where the system allows it.
     const int bufferBytes = 8 * 1024 * 1024;
-    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
-        const std::uint32_t error = lastError();
-        ::close(s);
-        return error;
-    }
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0)
+        return lastError();
     ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
     int result;
     do {
         result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const std::uint32_t error = lastError();
-        ::close(s);
-        return error;
-    }
-    fd = s;
+    if (result != 0)
+        return lastError();
+    socket = std::move(opened);
     return 0;
 }
 
@@ -90,9 +87,10 @@ std::uint32_t sendParts(const EventLogSystem& system, int fd, std::vector<iovec>
 // A record too large for one datagram goes as a sealed memory file whose
 // descriptor is the whole message.
 std::uint32_t sendAsMemoryFile(const EventLogSystem& system, int fd, const std::vector<iovec>& parts) {
-    const int memory = ::memfd_create("zv-journal-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memory < 0)
+    const UniqueFile file(::memfd_create("zv-journal-record", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!file.isOpen())
         return lastError();
+    const int memory = file.get();
     std::uint32_t error = 0;
     for (const iovec& part : parts) {
         const auto* at = static_cast<const char*>(part.iov_base);
@@ -128,7 +126,6 @@ std::uint32_t sendAsMemoryFile(const EventLogSystem& system, int fd, const std::
         if (sent < 0)
             error = sendError();
     }
-    ::close(memory);
     return error;
 }
 
@@ -242,15 +239,7 @@ void EventDataBuffer::release() {
 // The connection to the journal and what every record of this source
 // carries.
 struct EventSource::State {
-    State() = default;
-    ~State() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    int fd = -1;
+    UniqueFile socket;
     std::string source;
     std::string delivery;
 };
@@ -271,7 +260,7 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
     if (const std::uint32_t error = posix::journalLibrary().load(system_.library, libraryFailure_))
         return error;
     auto state = std::make_unique<State>();
-    if (const std::uint32_t error = connectJournal(toSystemBytes(system_.endpoint), state->fd))
+    if (const std::uint32_t error = connectJournal(toSystemBytes(system_.endpoint), state->socket))
         return error;
     state->source = toUtf8(source);
     state->delivery = toUtf8(delivery);
@@ -320,9 +309,9 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     std::vector<iovec> parts{iovec{fields.data(), fields.size()},
                              iovec{named, kDataName.size() + 8 + length}, iovec{&lineFeed, 1}};
 
-    const std::uint32_t error = sendParts(system_, state_->fd, parts);
+    const std::uint32_t error = sendParts(system_, state_->socket.get(), parts);
     if (error == EMSGSIZE || error == ENOBUFS)
-        return sendAsMemoryFile(system_, state_->fd, parts);
+        return sendAsMemoryFile(system_, state_->socket.get(), parts);
     return error;
 }
 

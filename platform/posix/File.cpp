@@ -51,23 +51,21 @@ std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
     // open; it is refused below. Appending, so that every write lands at
     // the end whoever wrote last.
     const std::string native = toSystemBytes(path);
-    int fd = -1;
+    UniqueFile file;
     struct stat st {};
-    std::uint32_t error = posix::openAndInspect(native, O_RDWR | O_NONBLOCK | O_APPEND, fd, st);
+    std::uint32_t error = posix::openAndInspect(native, O_RDWR | O_NONBLOCK | O_APPEND, file, st);
     if (error == ENOENT) {
-        error = posix::openAndInspect(native, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_APPEND, fd, st, kLogMode);
+        error = posix::openAndInspect(native, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_APPEND, file, st, kLogMode);
         if (error == 0)
-            restrictNewLog(fd, st);
+            restrictNewLog(file.get(), st);
         else if (error == EEXIST) // another writer made it meanwhile
-            error = posix::openAndInspect(native, O_RDWR | O_NONBLOCK | O_APPEND, fd, st);
+            error = posix::openAndInspect(native, O_RDWR | O_NONBLOCK | O_APPEND, file, st);
     }
     if (error != 0)
         return posix::openRefusal(error);
-    if (const std::uint32_t refusal = posix::refusalOf(st)) {
-        ::close(fd);
+    if (const std::uint32_t refusal = posix::refusalOf(st))
         return refusal;
-    }
-    file_ = fd;
+    file_ = std::move(file);
     if (size != nullptr)
         *size = st.st_size;
     return 0;
@@ -75,7 +73,7 @@ std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
 
 std::uint32_t SharedFile::size(std::int64_t& bytes) const {
     struct stat st {};
-    if (::fstat(file_, &st) != 0)
+    if (::fstat(file_.get(), &st) != 0)
         return lastError();
     bytes = st.st_size;
     return 0;
@@ -89,18 +87,13 @@ std::uint32_t SharedFile::seekToEnd() {
 std::uint32_t SharedFile::write(const void* data, std::size_t size) {
     ssize_t n;
     do {
-        n = ::write(file_, data, size);
+        n = ::write(file_.get(), data, size);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return lastError();
     if (static_cast<std::size_t>(n) != size)
         return ENOSPC;
     return 0;
-}
-
-void SharedFile::close() {
-    if (file_ != kNoFile)
-        ::close(std::exchange(file_, kNoFile));
 }
 
 std::uint32_t deleteFile(std::u16string_view path) {

@@ -42,17 +42,6 @@ std::uint32_t copyContent(int from, int to) {
     }
 }
 
-class ClosedAtEnd {
-public:
-    explicit ClosedAtEnd(int fd) : fd_(fd) {}
-    ~ClosedAtEnd() { ::close(fd_); }
-    ClosedAtEnd(const ClosedAtEnd&) = delete;
-    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 bool isOtherFileSystem(std::uint32_t status) {
@@ -63,17 +52,16 @@ namespace {
 
 std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace) {
     const std::string source = toSystemBytes(from);
-    int in = -1;
+    UniqueFile in;
     struct stat st {};
     if (const std::uint32_t error = posix::openAndInspect(source, O_RDONLY, in, st))
         return error;
-    const ClosedAtEnd closeIn(in);
     if (!S_ISREG(st.st_mode))
         return EINVAL;
     posix::PartFile part;
     if (const std::uint32_t error = part.create(toSystemBytes(to)))
         return error;
-    if (const std::uint32_t error = copyContent(in, part.descriptor()))
+    if (const std::uint32_t error = copyContent(in.get(), part.descriptor()))
         return error;
     if (const std::uint32_t error = part.commit(replace))
         return error;

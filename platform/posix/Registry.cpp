@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Console.h"
+#include "platform/Handles.h"
 #include "platform/posix/Locations.h"
 #include "platform/posix/RegistryFile.h"
 #include "text/Utf.h"
@@ -37,6 +38,7 @@ std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
+    const platform::UniqueFile file(fd);
     std::uint32_t status = 0;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -65,7 +67,6 @@ std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
             }
         }
     }
-    ::close(fd);
     return status;
 }
 
