@@ -1,7 +1,8 @@
 #pragma once
 // The system's event log: a source registered on a server, records with
 // insertion strings and binary data. Every status is 0 on success,
-// otherwise the system error code.
+// otherwise the system error code. Linux has none: there it is rebuilt on
+// the systemd journal (platform/standin/EventLog.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,10 @@ public:
 
     // 0, or the system error code when the memory cannot be had.
     std::uint32_t allocate(std::size_t capacity);
-    void release();
+    void release() {
+        storage_.reset();
+        capacity_ = 0;
+    }
     unsigned char* data() { return storage_ ? storage_.get() + kReserved : nullptr; }
     const unsigned char* data() const { return storage_ ? storage_.get() + kReserved : nullptr; }
     std::size_t capacity() const { return capacity_; }

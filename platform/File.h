@@ -68,12 +68,17 @@ bool isOtherFileSystem(std::uint32_t status);
 // flushes it to disk and renames it over `to`, so that `to` is only ever the
 // old file or the whole new one; then removes `from`. On failure the new
 // file is gone (also when a termination signal ends the process during the
-// copy), `to` is as it was and `from` stays.
-std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to);
-// The same copy, put at `to` only where nothing stands there; a taken name
-// fails as moveFileNoReplace does (alreadyExists of platform/NewFile.h),
-// with the new file gone.
-std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to);
+// copy), `to` is as it was and `from` stays. Without `replace` the copy is
+// put at `to` only where nothing stands there; a taken name fails as
+// moveFileNoReplace does (alreadyExists of platform/NewFile.h), with the
+// new file gone.
+std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace);
+inline std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, true);
+}
+inline std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, false);
+}
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes);
 // The file system that holds path, or would hold it (a name not yet

@@ -1,7 +1,8 @@
 #pragma once
 // A file made for writing that did not exist before: owner-only, never
 // through a link, never over an existing file. Every status is 0 on
-// success, otherwise the system error code.
+// success, otherwise the system error code. Linux only (the reader) but
+// for alreadyExists, which every system answers.
 
 #include <cstddef>
 #include <cstdint>

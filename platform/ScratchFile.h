@@ -1,7 +1,8 @@
 #pragma once
 // A file without a name in the temporary folder, written and read back;
 // it is gone when closed, also when the process dies. Every status is 0 on
-// success, otherwise the system error code.
+// success, otherwise the system error code. Linux only (the reader): a
+// POSIX half, no Windows one.
 
 #include <cstddef>
 #include <cstdint>

@@ -28,11 +28,6 @@ std::uint32_t EventDataBuffer::allocate(std::size_t capacity) {
     return 0;
 }
 
-void EventDataBuffer::release() {
-    storage_.reset();
-    capacity_ = 0;
-}
-
 // The handle of the registered source, the delivery's identifier and how
 // many records it reported.
 struct EventSource::State {

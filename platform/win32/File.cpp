@@ -1,5 +1,4 @@
 #include "platform/File.h"
-#include "platform/NewFile.h"
 
 #include <windows.h>
 
@@ -169,8 +168,6 @@ std::uint32_t copyInto(HANDLE source, HANDLE target) {
 
 } // namespace
 
-namespace {
-
 // The copy is written beside the target and then given its name, so that
 // the target is only ever the old file (or nothing) or the whole new one.
 std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace) {
@@ -200,19 +197,6 @@ std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool re
     return status;
 }
 
-} // namespace
-
-std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
-    return copyFile(from, to, true);
-}
-
-std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to) {
-    return copyFile(from, to, false);
-}
-
-bool alreadyExists(std::uint32_t error) {
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-}
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes) {
     WIN32_FILE_ATTRIBUTE_DATA data{};

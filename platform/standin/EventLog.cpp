@@ -231,11 +231,6 @@ std::uint32_t EventDataBuffer::allocate(std::size_t capacity) {
     return 0;
 }
 
-void EventDataBuffer::release() {
-    storage_.reset();
-    capacity_ = 0;
-}
-
 // The connection to the journal and what every record of this source
 // carries.
 struct EventSource::State {
