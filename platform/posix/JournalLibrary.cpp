@@ -52,8 +52,4 @@ JournalLibrary& journalLibrary() {
     return library;
 }
 
-std::u16string_view journalLibraryName() {
-    return u"libsystemd.so.0";
-}
-
 } // namespace zv::platform::posix

@@ -46,7 +46,4 @@ private:
 // source, and kept to the end of the process.
 JournalLibrary& journalLibrary();
 
-// The file name under which libsystemd is loaded where nothing else names one.
-std::u16string_view journalLibraryName();
-
 } // namespace zv::platform::posix
