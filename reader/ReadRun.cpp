@@ -135,7 +135,7 @@ std::vector<Written> one() {
 
 class Run {
 public:
-    explicit Run(const ReadOptions& options) : o_(options) {}
+    Run(const ReadOptions& options, const ReaderOutside& outside) : o_(options), outside_(outside) {}
     ~Run() {
         for (const Written& w : written_)
             if (!w.temporary.empty())
@@ -161,6 +161,7 @@ private:
     void progress(bool last);
 
     const ReadOptions& o_;
+    const ReaderOutside& outside_;
     Deliveries deliveries_{[this](DeliverySummary& d, const std::vector<std::string>& p) { finishDelivery(d, p); }};
     Inflater inflater_;
     std::string zlibProblem_;
@@ -178,7 +179,7 @@ private:
 bool Run::inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output) {
     if (zlibProblem_.empty()) {
         std::string what;
-        if (const std::uint32_t error = inflater_.load(what))
+        if (const std::uint32_t error = inflater_.load(outside_.zlibLibrary, what))
             zlibProblem_ = "cannot " + what + " (" + errorText(error) + ")";
     }
     if (!zlibProblem_.empty()) {
@@ -567,7 +568,7 @@ int Run::execute() {
 
 } // namespace
 
-int runReader(const std::vector<std::string>& arguments) {
+int runReader(const std::vector<std::string>& arguments, const ReaderOutside& outside) {
     ReadOptions options;
     const std::string problem = parseReadOptions(arguments, options);
     if (!problem.empty()) {
@@ -579,7 +580,7 @@ int runReader(const std::vector<std::string>& arguments) {
         platform::writeStandardOutput(kReaderUsage);
         return kReadOk;
     }
-    Run run(options);
+    Run run(options, outside);
     return run.execute();
 }
 
