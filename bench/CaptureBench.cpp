@@ -23,7 +23,6 @@
 #include "capture/Tarnwick.h"
 #include "driver/DumpConfig.h"
 #include "PeakMemory.h"
-#include "platform/standin/ComRuntime.h"
 #include "support/FixtureClasses.h"
 #include "support/ScopedService.h"
 #include "text/Utf.h"
@@ -80,7 +79,6 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
     double threadSeconds = 0;
     std::vector<double> ratios;
     for (auto _ : state) {
-        platform::forgetProcessSecurityForTests();
         DumpConfig settings;
         settings.TempFileName = fromUtf8(document);
         settings.OutputFileName = u"ZvTarnwick-20260102-030405.xml";
@@ -88,7 +86,7 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
         timespec cpuStart{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         const auto start = std::chrono::steady_clock::now();
-        Tarnwick capture;
+        Tarnwick capture(service.calls());
         if (capture.capture(settings) != 1 || settings.InstanceCount != static_cast<std::int32_t>(count)) {
             state.SkipWithError("capture failed");
             break;

@@ -43,8 +43,8 @@ const DumpConfig& capturedRun() {
         if (!s.GetList())
             giveUp("class list", s);
         // The embedded service, registered as the program registers it.
-        wbem::registerService();
-        Tarnwick capture;
+        wbem::registerService(wbem::live::LiveSources{});
+        Tarnwick capture(platform::ComCalls{});
         if (capture.capture(s) != 1)
             giveUp("capture", s);
         std::atexit([] { std::filesystem::remove(toUtf8(capturedRun().TempFileName)); });
@@ -63,8 +63,8 @@ double sendOnly() {
     DumpConfig settings = capturedRun();
     settings.RunId = DumpConfig::NewRunId();
     const auto start = std::chrono::steady_clock::now();
-    platform::EventSource source;
-    if (!LogAsEvent::sendRecords(settings, source, g_records))
+    platform::EventSource source{platform::EventLogSystem{}};
+    if (!LogAsEvent::sendRecords(settings, ZlibSource{}, source, g_records))
         giveUp("delivery", settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Untimed: the journal takes these records in before the next delivery
@@ -82,7 +82,7 @@ double sendAndConfirm() {
     DumpConfig settings = capturedRun();
     settings.RunId = DumpConfig::NewRunId();
     const auto start = std::chrono::steady_clock::now();
-    if (!LogAsEvent::LogEvent(settings))
+    if (!LogAsEvent::LogEvent(settings, DeliveryOutside{}))
         giveUp("delivery", settings);
     if (!settings.UnconfirmedReason.empty()) {
         std::fprintf(stderr, "not confirmed: %s\n", toUtf8(settings.UnconfirmedReason).c_str());

@@ -84,7 +84,7 @@ Timed deliver() {
     settings.Date = u"03-05-13";
     settings.Time = u"07:04:09";
     const auto start = std::chrono::steady_clock::now();
-    if (!zv::LogAsEvent::LogEvent(settings)) {
+    if (!zv::LogAsEvent::LogEvent(settings, zv::DeliveryOutside{})) {
         std::fprintf(stderr, "delivery failed: %s\n", zv::toUtf8(settings.ErrorText).c_str());
         std::abort();
     }

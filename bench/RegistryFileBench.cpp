@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/posix/RegistryFile.h"
+#include "platform/standin/RegistryFile.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ std::string settingsExport(std::int64_t values) {
 void ParseSettingsFile(benchmark::State& state) {
     const std::string bytes = settingsExport(state.range(0));
     for (auto _ : state) {
-        zv::platform::posix::RegistryKeyContent key;
+        zv::platform::standin::RegistryKeyContent key;
         const std::size_t bad =
-            zv::platform::posix::parseRegistryFile(bytes, u"HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM", key);
+            zv::platform::standin::parseRegistryFile(bytes, u"HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM", key);
         if (bad != 0 || key.values.size() != static_cast<std::size_t>(state.range(0) - state.range(0) / 10))
             state.SkipWithError("the export did not parse");
         benchmark::DoNotOptimize(key);

@@ -3,7 +3,6 @@
 
 #include "capture/Tarnwick.h"
 #include "log/CCommonLog.h"
-#include "platform/ComCalls.h"
 #include "platform/System.h"
 
 namespace zv {
@@ -26,7 +25,7 @@ Tarnwick::~Tarnwick() {
 HRESULT Tarnwick::initialize(const BSTR path) {
     const char16_t* const pathText = wideText(path);
     g_Log.SetOrigin(u"Tarnwick::initialize");
-    const platform::ComCalls& com = platform::comCalls();
+    const platform::ComCalls& com = com_;
     com.initialize(nullptr);
 
     HRESULT hr = com.initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
@@ -148,8 +147,8 @@ HRESULT Tarnwick::setProxySecurity(IUnknown* proxy) {
     if (proxy == nullptr)
         return 0;
     OLECHAR* principal = authenticationService == RPC_C_AUTHN_DEFAULT ? COLE_DEFAULT_PRINCIPAL : serverPrincipal.get();
-    const HRESULT hr = platform::comCalls().setProxyBlanket(proxy, authenticationService, RPC_C_AUTHZ_NONE, principal,
-                                         RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+    const HRESULT hr = com_.setProxyBlanket(proxy, authenticationService, RPC_C_AUTHZ_NONE, principal,
+                                            RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     if (hr < 0) {
         g_Log.SetOrigin(u"Tarnwick::setProxySecurity");
         g_Log.LogError(u"Failed to set proxy secutiry, error=0x%08x.", hr);

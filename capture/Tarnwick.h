@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/ComCalls.h"
 #include "platform/Ole.h"
 #include "platform/Wmi.h"
 #include "text/WideFormat.h"
@@ -16,7 +17,8 @@ class DumpConfig;
 
 class Tarnwick {
 public:
-    Tarnwick() = default;
+    // Every COM call that no interface carries goes through `com`.
+    explicit Tarnwick(const platform::ComCalls& com) : com_(com) {}
     ~Tarnwick();
     Tarnwick(const Tarnwick&) = delete;
     Tarnwick& operator=(const Tarnwick&) = delete;
@@ -43,6 +45,9 @@ public:
     ComPtr<IWbemServices> services;
     std::uint32_t authenticationService = RPC_C_AUTHN_DEFAULT;
     ComString serverPrincipal;
+
+private:
+    platform::ComCalls com_;
 };
 
 } // namespace zv

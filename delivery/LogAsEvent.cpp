@@ -55,10 +55,10 @@ bool fail(DumpConfig& settings, std::u16string message) {
 
 } // namespace
 
-bool LogAsEvent::LogEvent(DumpConfig& settings) {
-    platform::EventSource source;
+bool LogAsEvent::LogEvent(DumpConfig& settings, const DeliveryOutside& outside) {
+    platform::EventSource source(outside.eventLog);
     std::uint32_t recordCount = 0;
-    if (!sendRecords(settings, source, recordCount))
+    if (!sendRecords(settings, outside.zlib, source, recordCount))
         return false;
     return confirmRecords(settings, source, recordCount);
 }
@@ -85,7 +85,8 @@ bool LogAsEvent::confirmRecords(DumpConfig& settings, const platform::EventSourc
     return true;
 }
 
-bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source, std::uint32_t& recordCount) {
+bool LogAsEvent::sendRecords(DumpConfig& settings, const ZlibSource& zlib, platform::EventSource& source,
+                             std::uint32_t& recordCount) {
     recordCount = 0;
     if (settings.RunId.empty())
         settings.RunId = DumpConfig::NewRunId();
@@ -110,7 +111,7 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
                            fileSize, kLargest);
             return fail(settings, wformat(u"Failed to compress, file=%ws.", settings.TempFileName));
         }
-        if (!compressData(file.data(), static_cast<std::size_t>(fileSize), compressed, compressedLength))
+        if (!compressData(zlib, file.data(), static_cast<std::size_t>(fileSize), compressed, compressedLength))
             return fail(settings, wformat(u"Failed to compress, file=%ws.", settings.TempFileName));
         if (compressedLength > kLargest) {
             g_Log.SetOrigin(kLogEventOrigin);
@@ -184,18 +185,18 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, platform::EventSource& source
     return true;
 }
 
-bool LogAsEvent::compressData(const unsigned char* data, std::size_t size, std::unique_ptr<unsigned char[]>& buffer,
-                              std::size_t& length) {
+bool LogAsEvent::compressData(const ZlibSource& source, const unsigned char* data, std::size_t size,
+                              std::unique_ptr<unsigned char[]>& buffer, std::size_t& length) {
     buffer.reset();
     length = 0;
     platform::DynamicLibrary library;
-    if (const std::uint32_t error = library.load(platform::zlibLibraryName())) {
+    if (const std::uint32_t error = library.load(source.library)) {
         g_Log.SetOrigin(kCompressOrigin);
         g_Log.LogVerbose(u"Failed to get handle to Zlib Library, error=0x%08x.", error);
         return false;
     }
     ZlibApi zlib;
-    if (!findZlibFunctions(library, zlib, kCompressOrigin))
+    if (!source.find(library, zlib, kCompressOrigin))
         return false;
 
     // Where unsigned long is 32 bits, a larger input cannot be described.

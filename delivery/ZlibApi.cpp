@@ -1,7 +1,5 @@
 #include "delivery/ZlibApi.h"
 
-#include <cstring>
-
 #include "log/CCommonLog.h"
 #include "text/Utf.h"
 
@@ -9,19 +7,14 @@ namespace zv {
 
 namespace {
 
-void (*g_intercept)(ZlibApi&) = nullptr;
-
 template <class Function>
 bool find(const platform::DynamicLibrary& library, const char* name, Function& function,
           std::u16string_view origin) {
-    platform::Procedure found = nullptr;
-    if (const std::uint32_t error = library.find(name, found)) {
+    if (const std::uint32_t error = library.find(name, function)) {
         g_Log.SetOrigin(origin);
         g_Log.LogVerbose(u"Failed to get addres of %s, error=0x%08x.", fromUtf8(name), error);
         return false;
     }
-    static_assert(sizeof found == sizeof function);
-    std::memcpy(&function, &found, sizeof function);
     return true;
 }
 
@@ -29,24 +22,15 @@ bool find(const platform::DynamicLibrary& library, const char* name, Function& f
 
 bool findZlibFunctions(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin) {
     api = ZlibApi{};
-    const bool found = find(library, "compressBound", api.compressBound, origin) &&
-                       find(library, "compress2", api.compress2, origin) &&
-                       find(library, "deflateInit2_", api.deflateInit2_, origin) &&
-                       find(library, "deflateReset", api.deflateReset, origin) &&
-                       find(library, "deflateSetDictionary", api.deflateSetDictionary, origin) &&
-                       find(library, "deflate", api.deflate, origin) &&
-                       find(library, "deflateEnd", api.deflateEnd, origin) &&
-                       find(library, "adler32", api.adler32, origin) &&
-                       find(library, "adler32_combine", api.adler32_combine, origin);
-    if (!found)
-        return false;
-    if (g_intercept != nullptr)
-        g_intercept(api);
-    return true;
-}
-
-void interceptZlibForTests(void (*intercept)(ZlibApi& api)) {
-    g_intercept = intercept;
+    return find(library, "compressBound", api.compressBound, origin) &&
+           find(library, "compress2", api.compress2, origin) &&
+           find(library, "deflateInit2_", api.deflateInit2_, origin) &&
+           find(library, "deflateReset", api.deflateReset, origin) &&
+           find(library, "deflateSetDictionary", api.deflateSetDictionary, origin) &&
+           find(library, "deflate", api.deflate, origin) &&
+           find(library, "deflateEnd", api.deflateEnd, origin) &&
+           find(library, "adler32", api.adler32, origin) &&
+           find(library, "adler32_combine", api.adler32_combine, origin);
 }
 
 } // namespace zv

@@ -1,7 +1,8 @@
 #pragma once
-// The zlib functions the delivery uses, found in the library loaded at run
-// time. The declarations mirror zlib 1.x's own, so no zlib header is
-// needed where the library may be absent.
+// The zlib functions the program uses (the delivery deflates, the reader
+// inflates), found in the library loaded at run time. The declarations
+// mirror zlib 1.x's own, so no zlib header is needed where the library may
+// be absent.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ inline constexpr int kZStreamEnd = 1;
 inline constexpr int kZStreamError = -2;
 inline constexpr int kZMemError = -4;
 inline constexpr int kZBufError = -5;
+inline constexpr int kZNoFlush = 0;
 inline constexpr int kZSyncFlush = 2;
 inline constexpr int kZFinish = 4;
 inline constexpr int kZDeflated = 8;
@@ -55,12 +57,23 @@ struct ZlibApi {
     unsigned long (*adler32_combine)(unsigned long adler1, unsigned long adler2, long len2) = nullptr;
 };
 
+// The inflating side.
+struct ZlibInflateApi {
+    int (*inflateInit_)(ZStream* strm, const char* version, int streamSize) = nullptr;
+    int (*inflate)(ZStream* strm, int flush) = nullptr;
+    int (*inflateEnd)(ZStream* strm) = nullptr;
+};
+
 // Finds every function of `api` in `library`, in the order above. On false
 // the missing one is logged at level Verbose under `origin`.
 bool findZlibFunctions(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin);
 
-// Test seam: called with the functions right after they were found, so
-// that a test can put its own in their place. Null turns it off.
-void interceptZlibForTests(void (*intercept)(ZlibApi& api));
+// Where the delivery's zlib comes from: the library's file and the way its
+// functions are found there. Made with no arguments: the system's zlib.
+struct ZlibSource {
+    std::u16string library{platform::zlibLibraryName()};
+    bool (*find)(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin) =
+        &findZlibFunctions;
+};
 
 } // namespace zv

@@ -69,9 +69,9 @@ int endFailedRun(std::unique_ptr<DumpConfig> settings, std::unique_ptr<Tarnwick>
 
 } // namespace
 
-int RunTarnwick(int argc, const char16_t* const* argv) {
+int RunTarnwick(int argc, const char16_t* const* argv, const RunOutside& outside) {
     auto settings = std::make_unique<DumpConfig>();
-    auto capture = std::make_unique<Tarnwick>();
+    auto capture = std::make_unique<Tarnwick>(outside.com);
     platform::handleStopSignals();
 
     platform::writeConsole(kBanner);
@@ -97,7 +97,7 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     const bool toFile = settings->LogMode == u"both" || settings->LogMode == u"file";
 
     if (toEventLog) {
-        if (!LogAsEvent::LogEvent(*settings)) {
+        if (!LogAsEvent::LogEvent(*settings, outside.delivery)) {
             platform::writeConsole(wformat(u"%ws\n", settings->ErrorText));
             if (!settings->EventLogLibraryFailure.empty())
                 platform::writeConsole(wformat(u"\nThe system journal library could not be loaded: %s.",
@@ -136,8 +136,8 @@ int RunTarnwick(int argc, const char16_t* const* argv) {
     return kExitSuccess;
 }
 
-void wmain(int argc, const char16_t* const* argv) {
-    std::exit(RunTarnwick(argc, argv));
+void wmain(int argc, const char16_t* const* argv, const RunOutside& outside) {
+    std::exit(RunTarnwick(argc, argv, outside));
 }
 
 } // namespace zv

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Inflater inflater;
     static const bool loaded = [] {
         std::string what;
-        return inflater.load(what) == 0;
+        return inflater.load(zv::platform::zlibLibraryName(), what) == 0;
     }();
     if (size == 0)
         return 0;

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/posix/RegistryFile.h"
+#include "platform/standin/RegistryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zv::platform::posix::RegistryKeyContent key;
+    zv::platform::standin::RegistryKeyContent key;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    zv::platform::posix::parseRegistryFile(bytes, u"HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM", key);
+    zv::platform::standin::parseRegistryFile(bytes, u"HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM", key);
     return 0;
 }

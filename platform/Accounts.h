@@ -1,5 +1,6 @@
 #pragma once
-// The system's accounts, by name.
+// The system's accounts, by name. Linux only (the reader): a POSIX half,
+// no Windows one.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The single-byte code page that stands for the system's ANSI code page:
-// one byte is one character.
+// one byte is one character. Linux has no code pages: Windows-1252 is
+// rebuilt there (platform/standin/Codepage.cpp).
 
 #include <string>
 #include <string_view>

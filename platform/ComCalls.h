@@ -1,7 +1,7 @@
 #pragma once
-// The COM operations that no interface carries, reached through one table
-// so that a test can stand between the capture and the system's COM. The
-// table holds the system's own functions until something fills in others.
+// The COM operations that no interface carries, as one table of functions
+// that the program's entry hands to the capture. A table made with no
+// arguments holds the system's own functions.
 
 #include "platform/Wmi.h"
 
@@ -13,8 +13,5 @@ struct ComCalls {
     decltype(&::CoCreateInstance) createInstance = &::CoCreateInstance;
     decltype(&::CoSetProxyBlanket) setProxyBlanket = &::CoSetProxyBlanket;
 };
-
-// The table the capture calls through.
-ComCalls& comCalls();
 
 } // namespace zv::platform

@@ -98,13 +98,13 @@ bool DocumentFile::startBuffers() {
         behind_.reset();
         return false;
     }
-    behind_->file = file_;
+    behind_->file = file_.get();
     buffer_ = behind_->buffers[0].get();
     return true;
 }
 
 char* DocumentFile::handOver(std::size_t length) {
-    if (file_ == kNoFile || length == 0)
+    if (!file_.isOpen() || length == 0)
         return buffer_;
     Behind& behind = *behind_;
     // The thread starts with the first full buffer, so that a small
@@ -119,7 +119,7 @@ char* DocumentFile::handOver(std::size_t length) {
     }
     if (!behind.thread.isRunning()) {
         if (error_ == 0)
-            error_ = writeAll(file_, buffer_, length);
+            error_ = writeAll(file_.get(), buffer_, length);
         return buffer_;
     }
     buffer_ = behind.handOver(length);
@@ -127,19 +127,18 @@ char* DocumentFile::handOver(std::size_t length) {
 }
 
 std::uint32_t DocumentFile::close(std::size_t length) {
-    if (file_ == kNoFile)
+    if (!file_.isOpen())
         return error_;
     if (behind_->thread.isRunning()) {
         handOver(length);
         behind_->end();
     } else if (length > 0 && error_ == 0) {
-        error_ = writeAll(file_, buffer_, length);
+        error_ = writeAll(file_.get(), buffer_, length);
     }
     if (error_ == 0)
         error_ = behind_->error;
-    if (const std::uint32_t closed = closeFile(file_); closed != 0 && error_ == 0)
+    if (const std::uint32_t closed = file_.close(); closed != 0 && error_ == 0)
         error_ = closed;
-    file_ = kNoFile;
     behind_.reset();
     buffer_ = nullptr;
     return error_;

@@ -28,7 +28,7 @@ public:
     std::uint32_t open(std::u16string_view path);
     // The error of open() when something stands at the name.
     static bool isNameTaken(std::uint32_t error);
-    bool isOpen() const { return file_ != kNoFile; }
+    bool isOpen() const { return file_.isOpen(); }
 
     // The buffer to fill, kBufferSize bytes; null while no file is open.
     char* buffer() const { return buffer_; }
@@ -49,12 +49,10 @@ private:
     // Closes what is open and forgets the last file's state, before a new
     // file is made.
     void restart();
-    // The system's: every byte to the file, and closing it; 0 or the
-    // system error code.
+    // The system's: every byte to the file; 0 or the system error code.
     static std::uint32_t writeAll(FileHandle file, const char* bytes, std::size_t length);
-    static std::uint32_t closeFile(FileHandle file);
 
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
     std::uint32_t error_ = 0;
     char* buffer_ = nullptr;
     std::unique_ptr<Behind> behind_;

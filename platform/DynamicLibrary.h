@@ -3,8 +3,10 @@
 // Every status is 0 on success, otherwise the system error code.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zv::platform {
 
@@ -26,6 +28,17 @@ public:
     const std::u16string& failure() const { return failure_; }
     // The function is null when the status is not 0.
     std::uint32_t find(const char* symbol, Procedure& function) const;
+    // The same, as a pointer of the function's own type.
+    template <class Function>
+    std::uint32_t find(const char* symbol, Function*& function) const
+        requires std::is_function_v<Function>
+    {
+        Procedure found = nullptr;
+        const std::uint32_t error = find(symbol, found);
+        static_assert(sizeof found == sizeof function);
+        std::memcpy(&function, &found, sizeof function);
+        return error;
+    }
     void free();
 
 private:
@@ -35,9 +48,5 @@ private:
 
 // The file name under which this platform's zlib is loaded.
 std::u16string_view zlibLibraryName();
-
-// Test seam: loading `name` loads `replacement` instead (a name that does
-// not exist makes the load fail). An empty replacement removes the entry.
-void replaceLibraryForTests(std::u16string_view name, std::u16string_view replacement);
 
 } // namespace zv::platform

@@ -1,7 +1,8 @@
 #pragma once
 // The system's event log: a source registered on a server, records with
 // insertion strings and binary data. Every status is 0 on success,
-// otherwise the system error code.
+// otherwise the system error code. Linux has none: there it is rebuilt on
+// the systemd journal (platform/standin/EventLog.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,32 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/socket.h>
 inline constexpr std::uint16_t EVENTLOG_ERROR_TYPE = 1;
 inline constexpr std::uint16_t EVENTLOG_WARNING_TYPE = 2;
 inline constexpr std::uint16_t EVENTLOG_INFORMATION_TYPE = 4;
 #endif
 
 namespace zv::platform {
+
+// Where the event log is and the system calls that reach it; made with no
+// arguments, the system's own event log.
+struct EventLogSystem {
+#ifdef _WIN32
+    decltype(&::RegisterEventSourceW) registerEventSource = &::RegisterEventSourceW;
+    decltype(&::ReportEventW) reportEvent = &::ReportEventW;
+    decltype(&::DeregisterEventSource) deregisterEventSource = &::DeregisterEventSource;
+#else
+    // The journal's socket, where records are sent.
+    std::u16string endpoint = u"/run/systemd/journal/socket";
+    // The folder of journal files that records are read back from; empty:
+    // the machine's own journal.
+    std::u16string files;
+    // libsystemd, through which the journal is read back.
+    std::u16string library = u"libsystemd.so.0";
+    decltype(&::sendmsg) send = &::sendmsg;
+#endif
+};
 
 // The binary data of records. The platform may keep room of its own in
 // front of the bytes, so a record goes out without another copy.
@@ -32,7 +53,10 @@ public:
 
     // 0, or the system error code when the memory cannot be had.
     std::uint32_t allocate(std::size_t capacity);
-    void release();
+    void release() {
+        storage_.reset();
+        capacity_ = 0;
+    }
     unsigned char* data() { return storage_ ? storage_.get() + kReserved : nullptr; }
     const unsigned char* data() const { return storage_ ? storage_.get() + kReserved : nullptr; }
     std::size_t capacity() const { return capacity_; }
@@ -46,7 +70,7 @@ private:
 
 class EventSource {
 public:
-    EventSource();
+    explicit EventSource(const EventLogSystem& system);
     ~EventSource();
     EventSource(const EventSource&) = delete;
     EventSource& operator=(const EventSource&) = delete;
@@ -81,6 +105,7 @@ public:
     struct State;
 
 private:
+    EventLogSystem system_;
     std::unique_ptr<State> state_;
     std::u16string libraryFailure_;
 };
@@ -89,13 +114,5 @@ private:
 // the records of a delivery to be read back.
 inline constexpr int kEventSendTimeoutSeconds = 10;
 inline constexpr int kEventConfirmWaitSeconds = 10;
-
-// Test seams. Where the event log is looked for (empty: the system's own).
-void useEventLogEndpointForTests(std::u16string_view endpoint);
-// The `record`-th report from now on fails with `error` without being
-// written; 0 turns it off.
-void failEventReportForTests(std::uint32_t record, std::uint32_t error);
-// The folder whose journal files are read back (empty: the machine's own).
-void useEventLogFilesForTests(std::u16string_view folder);
 
 } // namespace zv::platform

@@ -32,26 +32,21 @@ inline constexpr bool isRefusedFile(std::uint32_t status) {
 class SharedFile {
 public:
     SharedFile() = default;
-    ~SharedFile();
-    SharedFile(SharedFile&& other) noexcept;
-    SharedFile& operator=(SharedFile&& other) noexcept;
-    SharedFile(const SharedFile&) = delete;
-    SharedFile& operator=(const SharedFile&) = delete;
 
     // With `size`, also the file's size as it was opened, or -1 when the
     // system cannot tell it.
     std::uint32_t open(std::u16string_view path, std::int64_t* size = nullptr);
-    bool isOpen() const { return file_ != kNoFile; }
+    bool isOpen() const { return file_.isOpen(); }
     std::uint32_t size(std::int64_t& bytes) const;
     // The next write lands after everything in the file, also after what
     // another process wrote since.
     std::uint32_t seekToEnd();
     // One write call for the whole buffer; a short write is a failure.
     std::uint32_t write(const void* data, std::size_t size);
-    void close();
+    void close() { file_.reset(); }
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
 };
 
 std::uint32_t deleteFile(std::u16string_view path);
@@ -73,12 +68,17 @@ bool isOtherFileSystem(std::uint32_t status);
 // flushes it to disk and renames it over `to`, so that `to` is only ever the
 // old file or the whole new one; then removes `from`. On failure the new
 // file is gone (also when a termination signal ends the process during the
-// copy), `to` is as it was and `from` stays.
-std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to);
-// The same copy, put at `to` only where nothing stands there; a taken name
-// fails as moveFileNoReplace does (alreadyExists of platform/NewFile.h),
-// with the new file gone.
-std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to);
+// copy), `to` is as it was and `from` stays. Without `replace` the copy is
+// put at `to` only where nothing stands there; a taken name fails as
+// moveFileNoReplace does (alreadyExists of platform/NewFile.h), with the
+// new file gone.
+std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace);
+inline std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, true);
+}
+inline std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to) {
+    return copyFile(from, to, false);
+}
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes);
 // The file system that holds path, or would hold it (a name not yet

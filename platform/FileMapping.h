@@ -34,7 +34,7 @@ public:
     void close();
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
     MappingHandle mapping_ = kNoMapping;
     std::uint64_t size_ = 0;
     const unsigned char* view_ = nullptr;

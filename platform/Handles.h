@@ -1,7 +1,11 @@
 #pragma once
-// The system's handles as the platform classes hold them, and the value of
-// each that holds nothing: descriptors on POSIX systems, HANDLEs on Windows;
-// and the room for the signal mask that StopSignalsHeld keeps.
+// The system's handles as the platform classes hold them, the value of
+// each that holds nothing, and their one owner: descriptors on POSIX
+// systems, HANDLEs on Windows; and the room for the signal mask that
+// StopSignalsHeld keeps.
+
+#include <cstdint>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,5 +38,57 @@ struct SavedSignalMask {
     alignas(8) unsigned char bytes[128];
 };
 #endif
+
+inline FileHandle noFile() {
+    return kNoFile;
+}
+inline MappingHandle noMapping() {
+    return kNoMapping;
+}
+inline LockHandle noLock() {
+    return kNoLock;
+}
+
+// Closes a handle of the system: 0, or the system error code.
+std::uint32_t closeHandle(FileHandle handle);
+
+// The one owner of a handle: closed when the owner goes or takes another,
+// so that no path closes one by hand. `None` gives the value that holds
+// nothing.
+template <class Handle, Handle (*None)()>
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle) : handle_(handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    Handle get() const { return handle_; }
+    bool isOpen() const { return handle_ != None(); }
+    // The handle, no longer owned.
+    Handle release() { return std::exchange(handle_, None()); }
+    void reset(Handle handle = None()) {
+        const Handle old = std::exchange(handle_, handle);
+        if (old != None())
+            closeHandle(old);
+    }
+    // Where the close's own failure matters (the write-back of data that
+    // did not fit): 0, or the system error code.
+    std::uint32_t close() { return isOpen() ? closeHandle(release()) : 0; }
+
+private:
+    Handle handle_ = None();
+};
+
+using UniqueFile = UniqueHandle<FileHandle, &noFile>;
+using UniqueMapping = UniqueHandle<MappingHandle, &noMapping>;
+using UniqueLock = UniqueHandle<LockHandle, &noLock>;
 
 } // namespace zv::platform

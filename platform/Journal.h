@@ -1,7 +1,9 @@
 #pragma once
 // The event log read back: its entries oldest first, from the local log, a
 // folder of log files (one per host on a collector) or single log files.
-// Every status is 0 on success, otherwise the system error code.
+// Every status is 0 on success, otherwise the system error code. Linux
+// only (the reader and the journal as event log): a POSIX half, no
+// Windows one.
 
 #include <cstddef>
 #include <cstdint>

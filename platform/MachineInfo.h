@@ -1,7 +1,8 @@
 #pragma once
 // Machine facts that need a system call rather than a file read: kernel
 // identity, host name, file-system usage, clock and interface addresses.
-// Text is handed out as the system gives it (UTF-8 bytes).
+// Text is handed out as the system gives it (UTF-8 bytes). Linux only (the
+// live classes of the embedded service): a POSIX half, no Windows one.
 
 #include <cstdint>
 #include <string>

@@ -13,11 +13,6 @@ namespace zv::platform {
 class NamedLock {
 public:
     NamedLock() = default;
-    ~NamedLock();
-    NamedLock(NamedLock&& other) noexcept;
-    NamedLock& operator=(NamedLock&& other) noexcept;
-    NamedLock(const NamedLock&) = delete;
-    NamedLock& operator=(const NamedLock&) = delete;
 
     // Creates the lock, or opens it when another process made it already.
     // `name` is its system-wide name; `fileBase` is the folder and name of
@@ -26,12 +21,12 @@ public:
     // write the log's folder can touch it. Not held after opening. 0, the
     // system error code, or a refusal status of platform/File.h.
     std::uint32_t open(std::u16string_view name, std::u16string_view fileBase);
-    bool isOpen() const { return handle_ != kNoLock; }
+    bool isOpen() const { return handle_.isOpen(); }
 
     // Waits without a time limit. A lock whose holder ended is free again.
     void acquire();
     void release();
-    void close();
+    void close() { handle_.reset(); }
 
     // Holds the lock (when there is one) for the life of the guard.
     class Hold {
@@ -46,7 +41,7 @@ public:
     };
 
 private:
-    LockHandle handle_ = kNoLock;
+    UniqueLock handle_;
 };
 
 } // namespace zv::platform

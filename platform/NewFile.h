@@ -1,7 +1,8 @@
 #pragma once
 // A file made for writing that did not exist before: owner-only, never
 // through a link, never over an existing file. Every status is 0 on
-// success, otherwise the system error code.
+// success, otherwise the system error code. Linux only (the reader) but
+// for alreadyExists, which every system answers.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,19 +15,17 @@ namespace zv::platform {
 class NewFile {
 public:
     NewFile() = default;
-    ~NewFile();
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
 
     // Fails when anything exists at the path.
     std::uint32_t create(std::u16string_view path);
-    bool isOpen() const { return file_ != kNoFile; }
+    bool isOpen() const { return file_.isOpen(); }
     // All bytes or a failure.
     std::uint32_t write(const void* data, std::size_t size);
-    std::uint32_t close();
+    // A failed close can be the write-back of data that did not fit.
+    std::uint32_t close() { return file_.close(); }
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
 };
 
 // The error of a name that is taken.

@@ -4,7 +4,8 @@
 // arrays. On Windows these are the system's own declarations; elsewhere the
 // subset the program uses is declared here with the same names, signatures,
 // codes and layouts, in the global namespace as on Windows, so that code
-// using them reads the same on every system.
+// using them reads the same on every system, and rebuilt in
+// platform/standin/Ole.cpp.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 #pragma once
 // Reading values of a key under HKEY_LOCAL_MACHINE, the way the registry
-// keeps them: a type and the stored bytes, text as UTF-16LE.
+// keeps them: a type and the stored bytes, text as UTF-16LE. Linux has no
+// registry: there it is rebuilt as one file in the registry editor's
+// export format (platform/standin/Registry.cpp).
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,7 @@ public:
     // Opens HKEY_LOCAL_MACHINE\subKey. 0 or the system error code; a key
     // that does not exist or cannot be read is not opened.
     std::uint32_t openLocalMachine(std::u16string_view subKey);
-    bool isOpen() const;
+    bool isOpen() const { return state_ != nullptr; }
 
     // With data null: gives the value's type and its size in bytes. With a
     // buffer: size holds its capacity on entry and the bytes stored on

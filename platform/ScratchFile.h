@@ -1,7 +1,8 @@
 #pragma once
 // A file without a name in the temporary folder, written and read back;
 // it is gone when closed, also when the process dies. Every status is 0 on
-// success, otherwise the system error code.
+// success, otherwise the system error code. Linux only (the reader): a
+// POSIX half, no Windows one.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,6 @@ namespace zv::platform {
 class ScratchFile {
 public:
     ScratchFile() = default;
-    ~ScratchFile();
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
 
     std::uint32_t create();
     // All bytes or a failure.
@@ -24,10 +22,10 @@ public:
     std::uint32_t rewind();
     // `got` is 0 at the end.
     std::uint32_t read(void* buffer, std::size_t size, std::size_t& got);
-    void close();
+    void close() { file_.reset(); }
 
 private:
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
 };
 
 } // namespace zv::platform

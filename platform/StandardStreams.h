@@ -1,6 +1,7 @@
 #pragma once
 // Standard input and output as byte streams, for a program whose results
 // are data. Every status is 0 on success, otherwise the system error code.
+// Linux only (the reader): a POSIX half, no Windows one.
 
 #include <cstddef>
 #include <cstdint>

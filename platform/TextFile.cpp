@@ -16,7 +16,7 @@ TextFileReader::~TextFileReader() {
 }
 
 void TextFileReader::close() {
-    closeFile();
+    file_.reset();
     encoding_ = Encoding::Ansi;
     pos_ = 0;
     end_ = 0;
@@ -25,7 +25,7 @@ void TextFileReader::close() {
 }
 
 std::size_t TextFileReader::ensure(std::size_t count) {
-    while (end_ - pos_ < count && !eof_ && file_ != kNoFile) {
+    while (end_ - pos_ < count && !eof_ && file_.isOpen()) {
         if (pos_ > 0) {
             std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
             end_ -= pos_;

@@ -41,8 +41,6 @@ private:
     // Reads what comes next into `room` bytes at `into`: how many, 0 at the
     // end of the file or on a read error.
     std::size_t readSome(char* into, std::size_t room);
-    // The system's: closes the file, if one is open.
-    void closeFile();
     // Takes the encoding from the mark at the start of the file, if any.
     void readByteOrderMark();
     // Decodes the next character into the queue of units.
@@ -50,7 +48,7 @@ private:
     bool take(char16_t& unit);
     bool peek(char16_t& unit);
 
-    FileHandle file_ = kNoFile;
+    UniqueFile file_;
     Encoding encoding_ = Encoding::Ansi;
     char buffer_[4096];
     std::size_t pos_ = 0;

@@ -3,7 +3,7 @@
 // Windows these are the system's own declarations and reach its service;
 // elsewhere the subset the program uses is declared here with the same
 // names, signatures and codes, and reaches whatever service registered
-// itself with the COM stand-in.
+// itself with the COM stand-in (platform/standin/Wmi.cpp).
 
 #include <cstdint>
 

@@ -12,6 +12,7 @@
 #include "reader/DeliveryRecord.h"
 #include "reader/Inflater.h"
 #include "reader/ReadOptions.h"
+#include "reader/ReadRun.h"
 #include "reader/SourceEntry.h"
 
 namespace zv::reader {
@@ -37,6 +38,6 @@ struct DeliveryHooks {
 
 // Reads the source of `options` as list and extract do, handing deliveries
 // to the hooks; the exit code.
-int readDeliveries(const ReadOptions& options, const DeliveryHooks& hooks);
+int readDeliveries(const ReadOptions& options, const ReaderOutside& outside, const DeliveryHooks& hooks);
 
 } // namespace zv::reader

@@ -6,60 +6,31 @@ namespace zv::reader {
 
 namespace {
 
-// zlib's z_stream, whose layout is part of zlib's binary interface; uLong
-// is unsigned long on every platform. zlib checks the size it is given.
-struct ZStream {
-    const unsigned char* nextIn = nullptr;
-    unsigned int availIn = 0;
-    unsigned long totalIn = 0;
-    unsigned char* nextOut = nullptr;
-    unsigned int availOut = 0;
-    unsigned long totalOut = 0;
-    const char* message = nullptr;
-    void* state = nullptr;
-    void* allocate = nullptr;
-    void* release = nullptr;
-    void* opaque = nullptr;
-    int dataType = 0;
-    unsigned long adler = 0;
-    unsigned long reserved = 0;
-};
-
-using InitFunction = int (*)(ZStream* stream, const char* version, int streamSize);
-using InflateFunction = int (*)(ZStream* stream, int flush);
-using EndFunction = int (*)(ZStream* stream);
-
-constexpr int kZOk = 0;
-constexpr int kZStreamEnd = 1;
-constexpr int kZBufError = -5;
-constexpr int kNoFlush = 0;
-// Only the major version must match.
-constexpr const char* kVersion = "1";
 constexpr std::size_t kChunk = 1 << 16;
-
-template <typename F>
-F as(platform::Procedure p) {
-    return reinterpret_cast<F>(p);
-}
 
 } // namespace
 
-std::uint32_t Inflater::load(std::string& what) {
+std::uint32_t Inflater::load(std::u16string_view library, std::string& what) {
     if (library_.isLoaded())
         return 0;
-    if (const std::uint32_t error = library_.load(platform::zlibLibraryName())) {
+    if (const std::uint32_t error = library_.load(library)) {
         what = "load zlib";
         return error;
     }
-    for (const auto& [name, slot] : {std::pair{"inflateInit_", &init_}, std::pair{"inflate", &inflate_},
-                                     std::pair{"inflateEnd", &end_}}) {
-        if (const std::uint32_t error = library_.find(name, *slot)) {
+    const auto find = [&](const char* name, auto& function) {
+        const std::uint32_t error = library_.find(name, function);
+        if (error != 0)
             what = std::string("find ") + name;
-            library_.free();
-            return error;
-        }
-    }
-    return 0;
+        return error;
+    };
+    std::uint32_t error = find("inflateInit_", zlib_.inflateInit_);
+    if (error == 0)
+        error = find("inflate", zlib_.inflate);
+    if (error == 0)
+        error = find("inflateEnd", zlib_.inflateEnd);
+    if (error != 0)
+        library_.free();
+    return error;
 }
 
 std::string Inflater::inflate(const std::vector<std::string>& pieces, std::uint64_t expectedSize,
@@ -67,15 +38,15 @@ std::string Inflater::inflate(const std::vector<std::string>& pieces, std::uint6
     stopped = false;
     if (!library_.isLoaded())
         return "zlib not loaded";
-    ZStream stream;
-    if (as<InitFunction>(init_)(&stream, kVersion, static_cast<int>(sizeof stream)) != kZOk)
+    ZStream stream{};
+    if (zlib_.inflateInit_(&stream, kZlibVersion, static_cast<int>(sizeof stream)) != kZOk)
         return "zlib cannot start inflating";
     struct Ender {
-        EndFunction end;
+        int (*end)(ZStream*);
         ZStream* stream;
         ~Ender() { end(stream); }
-    } ender{as<EndFunction>(end_), &stream};
-    const auto run = as<InflateFunction>(inflate_);
+    } ender{zlib_.inflateEnd, &stream};
+    const auto run = zlib_.inflate;
 
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
     std::uint64_t produced = 0;
@@ -87,15 +58,15 @@ std::string Inflater::inflate(const std::vector<std::string>& pieces, std::uint6
                 return "compressed data goes on after the end of the zlib stream";
             continue;
         }
-        stream.nextIn = reinterpret_cast<const unsigned char*>(piece.data());
-        stream.availIn = static_cast<unsigned int>(piece.size());
-        while (!ended && (stream.availIn > 0 || stream.availOut == 0)) {
-            stream.nextOut = chunk.get();
-            stream.availOut = static_cast<unsigned int>(kChunk);
-            const int result = run(&stream, kNoFlush);
+        stream.next_in = reinterpret_cast<const unsigned char*>(piece.data());
+        stream.avail_in = static_cast<unsigned int>(piece.size());
+        while (!ended && (stream.avail_in > 0 || stream.avail_out == 0)) {
+            stream.next_out = chunk.get();
+            stream.avail_out = static_cast<unsigned int>(kChunk);
+            const int result = run(&stream, kZNoFlush);
             if (result != kZOk && result != kZStreamEnd && result != kZBufError)
                 return "compressed data corrupt (zlib " + std::to_string(result) + ")";
-            const std::size_t n = kChunk - stream.availOut;
+            const std::size_t n = kChunk - stream.avail_out;
             produced += n;
             if (produced > expectedSize)
                 return "compressed data inflates to more than " + std::to_string(expectedSize) + " bytes";
@@ -105,12 +76,12 @@ std::string Inflater::inflate(const std::vector<std::string>& pieces, std::uint6
             }
             ended = result == kZStreamEnd;
             if (result == kZBufError) {
-                if (stream.availIn > 0)
+                if (stream.avail_in > 0)
                     return "compressed data corrupt (zlib " + std::to_string(result) + ")";
                 break;
             }
         }
-        if (ended && stream.availIn > 0)
+        if (ended && stream.avail_in > 0)
             return "compressed data goes on after the end of the zlib stream";
     }
     if (!ended)

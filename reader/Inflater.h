@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "delivery/ZlibApi.h"
 #include "platform/DynamicLibrary.h"
 
 namespace zv::reader {
@@ -18,9 +19,9 @@ public:
     // Takes a chunk of the document; false stops the inflation.
     using Output = std::function<bool(std::string_view)>;
 
-    // Loads the library on first use. 0 or the system error code; `what`
-    // names the step that failed.
-    std::uint32_t load(std::string& what);
+    // Loads the library from the file `library` on first use. 0 or the
+    // system error code; `what` names the step that failed.
+    std::uint32_t load(std::u16string_view library, std::string& what);
 
     // Empty when the pieces inflate to exactly `expectedSize` bytes and the
     // stream ends with the last byte; otherwise what is wrong. `stopped`
@@ -30,9 +31,7 @@ public:
 
 private:
     platform::DynamicLibrary library_;
-    platform::Procedure init_ = nullptr;
-    platform::Procedure inflate_ = nullptr;
-    platform::Procedure end_ = nullptr;
+    ZlibInflateApi zlib_;
 };
 
 } // namespace zv::reader

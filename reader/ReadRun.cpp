@@ -137,7 +137,8 @@ std::vector<Written> one() {
 
 class Run {
 public:
-    explicit Run(const ReadOptions& options, const DeliveryHooks* hooks = nullptr) : o_(options), hooks_(hooks) {}
+    Run(const ReadOptions& options, const ReaderOutside& outside, const DeliveryHooks* hooks = nullptr)
+        : o_(options), outside_(outside), hooks_(hooks) {}
     ~Run() {
         for (const Written& w : written_)
             if (!w.temporary.empty())
@@ -167,6 +168,7 @@ private:
     void progress(bool last);
 
     const ReadOptions& o_;
+    const ReaderOutside& outside_;
     const DeliveryHooks* hooks_;
     Deliveries deliveries_{[this](DeliverySummary& d, const std::vector<std::string>& p) { finishDelivery(d, p); }};
     Inflater inflater_;
@@ -185,7 +187,7 @@ private:
 bool Run::inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output) {
     if (zlibProblem_.empty()) {
         std::string what;
-        if (const std::uint32_t error = inflater_.load(what))
+        if (const std::uint32_t error = inflater_.load(outside_.zlibLibrary, what))
             zlibProblem_ = "cannot " + what + " (" + errorText(error) + ")";
     }
     if (!zlibProblem_.empty()) {
@@ -636,12 +638,12 @@ int Run::execute() {
 
 } // namespace
 
-int readDeliveries(const ReadOptions& options, const DeliveryHooks& hooks) {
-    Run run(options, &hooks);
+int readDeliveries(const ReadOptions& options, const ReaderOutside& outside, const DeliveryHooks& hooks) {
+    Run run(options, outside, &hooks);
     return run.execute();
 }
 
-int runReader(const std::vector<std::string>& arguments) {
+int runReader(const std::vector<std::string>& arguments, const ReaderOutside& outside) {
     ReadOptions options;
     const std::string problem = parseReadOptions(arguments, options);
     if (!problem.empty()) {
@@ -655,8 +657,8 @@ int runReader(const std::vector<std::string>& arguments) {
     }
     if (options.command == Command::Rows || options.command == Command::Load ||
         options.command == Command::VersionKey)
-        return runSnapshotCommand(options);
-    Run run(options);
+        return runSnapshotCommand(options, outside);
+    Run run(options, outside);
     return run.execute();
 }
 

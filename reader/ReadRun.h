@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DynamicLibrary.h"
+
 namespace zv::reader {
 
 inline constexpr int kReadOk = 0;
@@ -12,7 +14,13 @@ inline constexpr int kReadUsage = 1;
 inline constexpr int kReadSourceFailed = 2;
 inline constexpr int kReadIncomplete = 3;
 
+// What the reader reaches outside the process. Made with no arguments: the
+// system's own zlib.
+struct ReaderOutside {
+    std::u16string zlibLibrary{platform::zlibLibraryName()};
+};
+
 // argv[1] on, as the system's bytes; returns the exit code.
-int runReader(const std::vector<std::string>& arguments);
+int runReader(const std::vector<std::string>& arguments, const ReaderOutside& outside);
 
 } // namespace zv::reader

@@ -444,7 +444,7 @@ int runDocuments(const ReadOptions& o, SnapshotTarget& target) {
     return std::max(code, target.finish());
 }
 
-int runDeliveries(const ReadOptions& o, SnapshotTarget& target) {
+int runDeliveries(const ReadOptions& o, const ReaderOutside& outside, SnapshotTarget& target) {
     const std::string source = o.source == SourceKind::Directory ? o.directory
                                : o.source == SourceKind::Files   ? (o.files.size() == 1 ? o.files.front() : "files")
                                : o.source == SourceKind::Stream  ? "-"
@@ -498,12 +498,12 @@ int runDeliveries(const ReadOptions& o, SnapshotTarget& target) {
             return kReadIncomplete;
         return target.finish();
     };
-    return readDeliveries(o, hooks);
+    return readDeliveries(o, outside, hooks);
 }
 
 } // namespace
 
-int runSnapshotCommand(const ReadOptions& options) {
+int runSnapshotCommand(const ReadOptions& options, const ReaderOutside& outside) {
     if (options.command == Command::VersionKey) {
         std::string out;
         for (const std::string& version : options.versions)
@@ -515,7 +515,7 @@ int runSnapshotCommand(const ReadOptions& options) {
         return kReadSourceFailed;
     if (options.source == SourceKind::Documents)
         return runDocuments(options, target);
-    return runDeliveries(options, target);
+    return runDeliveries(options, outside, target);
 }
 
 } // namespace zv::reader

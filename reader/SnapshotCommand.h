@@ -3,10 +3,11 @@
 // written as JSON lines or loaded into a database with their history.
 
 #include "reader/ReadOptions.h"
+#include "reader/ReadRun.h"
 
 namespace zv::reader {
 
 // The exit code.
-int runSnapshotCommand(const ReadOptions& options);
+int runSnapshotCommand(const ReadOptions& options, const ReaderOutside& outside);
 
 } // namespace zv::reader

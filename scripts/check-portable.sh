@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The core must build for Windows against the system's own headers: every
 # neutral header of platform/ beside <windows.h> and <wbemidl.h>, in both
-# orders, and every core file, compiled (not linked) with MinGW-w64; and no
-# system header may be included outside platform/. The sources are found in
-# the tree itself, so that a copy without git is checked the same way.
+# orders, and every core file, compiled (not linked) with MinGW-w64; no
+# system header may be included outside platform/; and the product holds no
+# test seams (scripts/check-seams.sh). The sources are found in the tree
+# itself, so that a copy without git is checked the same way.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -76,6 +77,9 @@ fi
 if grep -n -H -E '#include <(unistd|fcntl|dlfcn|pthread|windows|sys/[a-z_]+|systemd/[a-z_-]+|zlib)\.h>' \
     "${headers[@]}"; then
     echo "system headers belong in platform/" >&2
+    status=1
+fi
+if ! bash "$root/scripts/check-seams.sh" "$root"; then
     status=1
 fi
 [ "$status" -eq 0 ] && echo "portable core: ${#neutral[@]} neutral headers beside the system's, ${#sources[@]} files compile for Windows"

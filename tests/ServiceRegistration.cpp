@@ -9,7 +9,7 @@ namespace {
 
 class ServiceRegistration : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_GE(zv::wbem::registerService(), 0); }
+    void SetUp() override { ASSERT_GE(zv::wbem::registerService(zv::wbem::live::LiveSources{}), 0); }
 };
 
 const auto* const g_registration = ::testing::AddGlobalTestEnvironment(new ServiceRegistration);

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "wbem/HostRules.h"
-#include "wbem/Service.h"
 #include "wbem/Services.h"
 
 namespace zv::wbem {
@@ -24,8 +23,8 @@ bool validLocale(std::u16string_view locale) {
 
 } // namespace
 
-Locator* Locator::create() {
-    return new (std::nothrow) Locator();
+Locator* Locator::create(Repository& repository) {
+    return new (std::nothrow) Locator(repository);
 }
 
 HRESULT Locator::ConnectServer(const BSTR networkResource, const BSTR user, const BSTR password, const BSTR locale,
@@ -41,7 +40,7 @@ HRESULT Locator::ConnectServer(const BSTR networkResource, const BSTR user, cons
         result = checkConnection(oleView(networkResource), oleView(user), oleView(password), oleView(authority));
 
     if (result >= 0) {
-        Services* created = Services::create(ObjectSite{serverName(), &activeRepository()});
+        Services* created = Services::create(ObjectSite{serverName(), &repository_});
         if (created == nullptr)
             result = WBEM_E_OUT_OF_MEMORY;
         else

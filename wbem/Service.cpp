@@ -11,11 +11,12 @@ namespace zv::wbem {
 
 namespace {
 
-Repository* g_override = nullptr;
+// Where the machine's classes read from: set by the one registration.
+const live::LiveSources* g_sources = nullptr;
 
 void registerClasses(Repository& repository) {
     std::vector<Refusal> refused;
-    registerLiveClasses(repository, live::LiveSources{}, &refused);
+    registerLiveClasses(repository, *g_sources, &refused);
     for (const Refusal& r : refused) {
         g_Log.SetOrigin(u"registerLiveClasses");
         if (r.kind == Refusal::Kind::Class)
@@ -25,9 +26,7 @@ void registerClasses(Repository& repository) {
     }
 }
 
-} // namespace
-
-Repository& defaultRepository() {
+Repository& machineRepository() {
     // The service lives as long as the process: taking its classes apart at
     // exit would only cost a short run time, and the system takes the
     // memory back. Building the classes takes longer than the rest of a
@@ -40,11 +39,6 @@ Repository& defaultRepository() {
     return repository;
 }
 
-Repository& activeRepository() {
-    return g_override != nullptr ? *g_override : defaultRepository();
-}
-
-namespace {
 
 // The class object of the context or of the locator: a static object, never
 // freed, as a server's class objects live as long as it is registered.
@@ -89,15 +83,16 @@ IUnknown* makeContext() {
 }
 
 IUnknown* makeLocator() {
-    return static_cast<IWbemLocator*>(Locator::create());
+    return static_cast<IWbemLocator*>(Locator::create(machineRepository()));
 }
 
 } // namespace
 
-HRESULT registerService() {
+HRESULT registerService(const live::LiveSources& sources) {
     static Factory contextFactory(&makeContext);
     static Factory locatorFactory(&makeLocator);
-    static const HRESULT registered = [] {
+    static const HRESULT registered = [&sources] {
+        g_sources = new live::LiveSources(sources);
         DWORD cookie = 0;
         HRESULT hr = CoRegisterClassObject(CLSID_WbemContext, &contextFactory, CLSCTX_INPROC_SERVER,
                                            REGCLS_MULTIPLEUSE, &cookie);
@@ -107,10 +102,6 @@ HRESULT registerService() {
         return hr;
     }();
     return registered;
-}
-
-void serveRepository(Repository* repository) {
-    g_override = repository;
 }
 
 } // namespace zv::wbem

@@ -3,20 +3,14 @@
 
 #include "platform/Wmi.h"
 #include "wbem/Repository.h"
+#include "wbem/live/LiveSources.h"
 
 namespace zv::wbem {
 
-// The classes of this machine, built at the first lookup that may find one.
-Repository& defaultRepository();
-
-// The repository that new connections serve: the default one unless one
-// was put in its place.
-Repository& activeRepository();
-// nullptr gives the default repository back.
-void serveRepository(Repository* repository);
-
 // Registers the context and the locator with COM, once per process, as a
-// server registers its class objects.
-HRESULT registerService();
+// server registers its class objects. The locator's connections serve the
+// classes of the machine that `sources` read, built at the first lookup
+// that may find one; a later call changes nothing.
+HRESULT registerService(const live::LiveSources& sources);
 
 } // namespace zv::wbem

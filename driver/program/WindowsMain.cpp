@@ -1,4 +1,5 @@
-// The system's entry: Windows hands the arguments over as wide text.
+// The system's entry: Windows hands the arguments over as wide text. The
+// run reaches the system's own COM, zlib and event log.
 
 #include <cwchar>
 #include <string>
@@ -16,5 +17,5 @@ int wmain(int argc, wchar_t** argv) {
     for (const std::u16string& a : arguments)
         pointers.push_back(a.c_str());
     pointers.push_back(nullptr);
-    zv::wmain(argc, pointers.data());
+    zv::wmain(argc, pointers.data(), zv::RunOutside{});
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/OpenedFile.h"
@@ -22,24 +23,21 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     const std::string native = toSystemBytes(path);
     // Only a file made here and now is written: whatever is found at the
     // name, a file of ours included, belongs to someone else.
-    int fd = -1;
+    UniqueFile file;
     struct stat st {};
-    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_EXCL, fd, st))
+    if (const std::uint32_t error = posix::openAndInspect(native, O_WRONLY | O_CREAT | O_EXCL, file, st))
         return error;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
-        ::close(fd);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
         return EEXIST;
-    }
-    if (::fchmod(fd, 0600) != 0) {
+    if (::fchmod(file.get(), 0600) != 0) {
         const auto error = static_cast<std::uint32_t>(errno);
-        ::close(fd);
+        file.reset();
         ::unlink(native.c_str());
         return error;
     }
-    file_ = fd;
+    file_ = std::move(file);
     if (!startBuffers()) {
-        file_ = kNoFile;
-        ::close(fd);
+        file_.reset();
         ::unlink(native.c_str());
         return ENOMEM;
     }
@@ -48,10 +46,6 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
 
 std::uint32_t DocumentFile::writeAll(FileHandle file, const char* bytes, std::size_t length) {
     return posix::writeAll(file, bytes, length);
-}
-
-std::uint32_t DocumentFile::closeFile(FileHandle file) {
-    return ::close(file) != 0 ? static_cast<std::uint32_t>(errno) : 0;
 }
 
 } // namespace zv::platform

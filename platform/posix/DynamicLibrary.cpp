@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <utility>
 
-#include "platform/LibraryReplacements.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
@@ -26,10 +25,9 @@ DynamicLibrary::~DynamicLibrary() {
 
 std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     free();
-    const std::u16string_view actual = libraryToLoad(name);
     failure_.clear();
     errno = 0;
-    void* handle = ::dlopen(toSystemBytes(actual).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(toSystemBytes(name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const std::uint32_t error = errorOrMissing();
         const char* reason = ::dlerror();

@@ -34,35 +34,33 @@ std::uint32_t FileMapping::open(std::u16string_view path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return lastError();
+    UniqueFile file(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const std::uint32_t error = lastError();
-        ::close(fd);
-        return error;
-    }
-    file_ = fd;
+    if (::fstat(fd, &st) != 0)
+        return lastError();
+    file_ = std::move(file);
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return 0;
 }
 
 std::uint32_t FileMapping::createMapping() {
-    if (file_ == kNoFile)
+    if (!file_.isOpen())
         return EBADF;
     // Only a regular file can be mapped; its descriptor is its mapping.
     struct stat st {};
-    if (::fstat(file_, &st) != 0)
+    if (::fstat(file_.get(), &st) != 0)
         return lastError();
     if (!S_ISREG(st.st_mode) || size_ == 0)
         return EINVAL;
     if (size_ > SIZE_MAX)
         return EFBIG;
-    mapping_ = file_;
+    mapping_ = file_.get();
     return 0;
 }
 
 std::uint32_t FileMapping::mapView() {
     if (mapping_ == kNoMapping)
-        return file_ == kNoFile ? EBADF : EINVAL;
+        return file_.isOpen() ? EINVAL : EBADF;
     unmapView();
     void* view = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, mapping_, 0);
     if (view == MAP_FAILED)
@@ -83,8 +81,7 @@ void FileMapping::closeMapping() {
 
 void FileMapping::close() {
     closeMapping();
-    if (file_ != kNoFile)
-        ::close(std::exchange(file_, kNoFile));
+    file_.reset();
     size_ = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/EventLog.h"
 #include "platform/posix/JournalLibrary.h"
 #include "text/Utf.h"
 
@@ -25,11 +26,11 @@ const posix::JournalFunctions& sd() {
     return posix::journalLibrary().functions();
 }
 
-// The library is loaded when first needed; a registration of an event
-// source has loaded it already.
+// The library is loaded when first needed, from where the system's event
+// log finds it; a registration of an event source has loaded it already.
 std::uint32_t libraryReady() {
     std::u16string reason;
-    return posix::journalLibrary().isLoaded() ? 0 : posix::journalLibrary().load(reason);
+    return posix::journalLibrary().isLoaded() ? 0 : posix::journalLibrary().load(EventLogSystem{}.library, reason);
 }
 
 } // namespace

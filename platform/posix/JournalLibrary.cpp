@@ -1,7 +1,5 @@
 #include "platform/posix/JournalLibrary.h"
 
-#include <cstring>
-
 namespace zv::platform::posix {
 
 namespace {
@@ -9,23 +7,20 @@ namespace {
 template <class Function>
 bool find(const DynamicLibrary& library, const char* name, Function& function, std::uint32_t& error,
           std::u16string& reason) {
-    Procedure found = nullptr;
-    error = library.find(name, found);
+    error = library.find(name, function);
     if (error != 0) {
         reason = library.failure();
         return false;
     }
-    static_assert(sizeof found == sizeof function);
-    std::memcpy(&function, &found, sizeof function);
     return true;
 }
 
 } // namespace
 
-std::uint32_t JournalLibrary::load(std::u16string& reason) {
+std::uint32_t JournalLibrary::load(std::u16string_view name, std::u16string& reason) {
     reason.clear();
     functions_ = JournalFunctions{};
-    if (const std::uint32_t error = library_.load(journalLibraryName())) {
+    if (const std::uint32_t error = library_.load(name)) {
         reason = library_.failure();
         return error;
     }
@@ -59,10 +54,6 @@ std::uint32_t JournalLibrary::load(std::u16string& reason) {
 JournalLibrary& journalLibrary() {
     static JournalLibrary library;
     return library;
-}
-
-std::u16string_view journalLibraryName() {
-    return u"libsystemd.so.0";
 }
 
 } // namespace zv::platform::posix

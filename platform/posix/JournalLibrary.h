@@ -35,9 +35,9 @@ struct JournalFunctions {
 
 class JournalLibrary {
 public:
-    // Loads the library and finds every function; 0, or the system error
-    // code with the loader's reason in `reason`.
-    std::uint32_t load(std::u16string& reason);
+    // Loads the library from the file `name` and finds every function; 0,
+    // or the system error code with the loader's reason in `reason`.
+    std::uint32_t load(std::u16string_view name, std::u16string& reason);
     bool isLoaded() const { return functions_.close != nullptr; }
     const JournalFunctions& functions() const { return functions_; }
 
@@ -49,8 +49,5 @@ private:
 // The process's one copy: loaded anew by each registration of an event
 // source, and kept to the end of the process.
 JournalLibrary& journalLibrary();
-
-// The file name under which libsystemd is loaded.
-std::u16string_view journalLibraryName();
 
 } // namespace zv::platform::posix

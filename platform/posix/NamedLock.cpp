@@ -27,36 +27,29 @@ namespace zv::platform {
 std::uint32_t NamedLock::open(std::u16string_view, std::u16string_view fileBase) {
     close();
     const std::string path = toSystemBytes(fileBase) + ".lock";
-    int fd = -1;
+    UniqueFile file;
     struct stat st {};
-    if (const std::uint32_t error = posix::openAndInspect(path, O_RDWR | O_CREAT | O_NONBLOCK, fd, st))
+    if (const std::uint32_t error = posix::openAndInspect(path, O_RDWR | O_CREAT | O_NONBLOCK, file, st))
         return posix::openRefusal(error);
     std::uint32_t refusal = posix::refusalOf(st);
     if (refusal == 0 && (st.st_mode & 077) != 0)
         refusal = kFileOpenToOthers;
-    if (refusal != 0) {
-        ::close(fd);
+    if (refusal != 0)
         return refusal;
-    }
-    handle_ = fd;
+    handle_.reset(file.release());
     return 0;
 }
 
 void NamedLock::acquire() {
-    if (handle_ == kNoLock)
+    if (!handle_.isOpen())
         return;
-    while (::flock(handle_, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(handle_.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
 }
 
 void NamedLock::release() {
-    if (handle_ != kNoLock)
-        ::flock(handle_, LOCK_UN);
-}
-
-void NamedLock::close() {
-    if (handle_ != kNoLock)
-        ::close(std::exchange(handle_, kNoLock));
+    if (handle_.isOpen())
+        ::flock(handle_.get(), LOCK_UN);
 }
 
 } // namespace zv::platform

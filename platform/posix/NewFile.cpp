@@ -12,10 +12,6 @@
 
 namespace zv::platform {
 
-NewFile::~NewFile() {
-    close();
-}
-
 std::uint32_t NewFile::create(std::u16string_view path) {
     close();
     const std::string native = toSystemBytes(path);
@@ -25,23 +21,14 @@ std::uint32_t NewFile::create(std::u16string_view path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    file_ = fd;
+    file_.reset(fd);
     return 0;
 }
 
 std::uint32_t NewFile::write(const void* data, std::size_t size) {
-    if (file_ == kNoFile)
+    if (!file_.isOpen())
         return EBADF;
-    return posix::writeAll(file_, data, size);
-}
-
-// A failed close can be the write-back of data that did not fit.
-std::uint32_t NewFile::close() {
-    if (file_ == kNoFile)
-        return 0;
-    const int result = ::close(file_);
-    file_ = kNoFile;
-    return result == 0 ? 0 : static_cast<std::uint32_t>(errno);
+    return posix::writeAll(file_.get(), data, size);
 }
 
 bool alreadyExists(std::uint32_t error) {

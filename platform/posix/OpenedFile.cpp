@@ -3,23 +3,25 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/File.h"
 
 namespace zv::platform::posix {
 
-std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status, mode_t mode) {
+std::uint32_t openAndInspect(const std::string& path, int flags, UniqueFile& file, struct stat& status,
+                             mode_t mode) {
+    file.reset();
+    int fd;
     do {
         fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    if (::fstat(fd, &status) != 0) {
-        const auto error = static_cast<std::uint32_t>(errno);
-        ::close(fd);
-        fd = -1;
-        return error;
-    }
+    UniqueFile opened(fd);
+    if (::fstat(fd, &status) != 0)
+        return static_cast<std::uint32_t>(errno);
+    file = std::move(opened);
     return 0;
 }
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/Handles.h"
+
 namespace zv::platform::posix {
 
 // Opens path with flags | O_NOFOLLOW | O_CLOEXEC (with `mode` when created)
-// and reads its status. 0 with fd open, or the system error code with no
-// descriptor left open.
-std::uint32_t openAndInspect(const std::string& path, int flags, int& fd, struct stat& status, mode_t mode = 0600);
+// and reads its status. 0 with `file` open, or the system error code with
+// nothing open.
+std::uint32_t openAndInspect(const std::string& path, int flags, UniqueFile& file, struct stat& status,
+                             mode_t mode = 0600);
 
 // The refusal status for an open that failed on what stands at the name (a
 // link, a folder, a socket); other errors as they are.

@@ -92,11 +92,9 @@ std::uint32_t randomSuffix(std::string& suffix) {
 }
 
 void syncFolderOf(const std::string& path) {
-    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const UniqueFile folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen())
+        ::fsync(folder.get());
 }
 
 } // namespace
@@ -106,7 +104,7 @@ PartFile::~PartFile() {
 }
 
 std::uint32_t PartFile::create(const std::string& finalName) {
-    if (guarded_ || fd_ >= 0)
+    if (guarded_ || file_.isOpen())
         return EBUSY;
     finalName_ = finalName;
     // Held back while the part file and its name change hands, so that the
@@ -125,7 +123,7 @@ std::uint32_t PartFile::create(const std::string& finalName) {
         if (fd >= 0) {
             std::memcpy(g_partPath, name.c_str(), name.size() + 1);
             g_armed = 1;
-            fd_ = fd;
+            file_.reset(fd);
             path_ = std::move(name);
             return 0;
         }
@@ -136,12 +134,12 @@ std::uint32_t PartFile::create(const std::string& finalName) {
 }
 
 std::uint32_t PartFile::commit(bool replace) {
-    if (fd_ < 0)
+    if (!file_.isOpen())
         return EBADF;
-    if (::fsync(fd_) != 0)
+    if (::fsync(file_.get()) != 0)
         return static_cast<std::uint32_t>(errno);
-    if (::close(std::exchange(fd_, -1)) != 0)
-        return static_cast<std::uint32_t>(errno);
+    if (const std::uint32_t error = file_.close())
+        return error;
     {
         const StopSignalsHeld blocked;
         const std::uint32_t error = replace ? (::rename(path_.c_str(), finalName_.c_str()) == 0
@@ -157,8 +155,7 @@ std::uint32_t PartFile::commit(bool replace) {
 }
 
 void PartFile::discard() {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    file_.reset();
     if (!guarded_)
         return;
     const StopSignalsHeld blocked;

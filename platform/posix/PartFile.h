@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Handles.h"
+
 namespace zv::platform::posix {
 
 class PartFile {
@@ -20,7 +22,7 @@ public:
     // Creates the file exclusively, owner-only, write-only. 0 or the
     // system error code.
     std::uint32_t create(const std::string& finalName);
-    int descriptor() const { return fd_; }
+    int descriptor() const { return file_.get(); }
     const std::string& path() const { return path_; }
 
     // Flushes the file to disk and renames it to the final name: over what
@@ -31,7 +33,7 @@ public:
 private:
     void discard();
 
-    int fd_ = -1;
+    UniqueFile file_;
     bool guarded_ = false;
     std::string finalName_;
     std::string path_;

@@ -11,10 +11,6 @@
 
 namespace zv::platform {
 
-ScratchFile::~ScratchFile() {
-    close();
-}
-
 std::uint32_t ScratchFile::create() {
     close();
     const std::string folder = toSystemBytes(tempDirectory());
@@ -33,26 +29,20 @@ std::uint32_t ScratchFile::create() {
     }
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
-    file_ = fd;
+    file_.reset(fd);
     return 0;
 }
 
 std::uint32_t ScratchFile::write(const void* data, std::size_t size) {
-    return posix::writeAll(file_, data, size);
+    return posix::writeAll(file_.get(), data, size);
 }
 
 std::uint32_t ScratchFile::rewind() {
-    return ::lseek(file_, 0, SEEK_SET) < 0 ? static_cast<std::uint32_t>(errno) : 0;
+    return ::lseek(file_.get(), 0, SEEK_SET) < 0 ? static_cast<std::uint32_t>(errno) : 0;
 }
 
 std::uint32_t ScratchFile::read(void* buffer, std::size_t size, std::size_t& got) {
-    return posix::readSome(file_, buffer, size, got);
-}
-
-void ScratchFile::close() {
-    if (file_ != kNoFile)
-        ::close(file_);
-    file_ = kNoFile;
+    return posix::readSome(file_.get(), buffer, size, got);
 }
 
 } // namespace zv::platform

@@ -20,13 +20,11 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
+    UniqueFile file(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::uint32_t error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return error;
-    }
-    file_ = fd;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    file_ = std::move(file);
     readByteOrderMark();
     return 0;
 }
@@ -34,14 +32,9 @@ std::uint32_t TextFileReader::open(std::u16string_view path) {
 std::size_t TextFileReader::readSome(char* into, std::size_t room) {
     ssize_t n;
     do {
-        n = ::read(file_, into, room);
+        n = ::read(file_.get(), into, room);
     } while (n < 0 && errno == EINTR);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
-}
-
-void TextFileReader::closeFile() {
-    if (file_ != kNoFile)
-        ::close(std::exchange(file_, kNoFile));
 }
 
 } // namespace zv::platform

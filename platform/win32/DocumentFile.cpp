@@ -12,14 +12,12 @@ std::uint32_t DocumentFile::open(std::u16string_view path) {
     // name belongs to someone else. Nobody else writes it while the capture
     // runs; a stop from the console may delete it.
     const std::wstring name = win32::toWide(path);
-    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    file_.reset(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_.isOpen())
         return win32::lastError();
-    file_ = file;
     if (!startBuffers()) {
-        file_ = kNoFile;
-        ::CloseHandle(file);
+        file_.reset();
         ::DeleteFileW(name.c_str());
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -43,10 +41,6 @@ std::uint32_t DocumentFile::writeAll(FileHandle file, const char* bytes, std::si
         done += written;
     }
     return 0;
-}
-
-std::uint32_t DocumentFile::closeFile(FileHandle file) {
-    return ::CloseHandle(file) ? 0 : win32::lastError();
 }
 
 } // namespace zv::platform

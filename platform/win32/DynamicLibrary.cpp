@@ -9,7 +9,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/LibraryReplacements.h"
 #include "platform/System.h"
 #include "platform/win32/WideText.h"
 #include "text/Utf.h"
@@ -32,12 +31,11 @@ DynamicLibrary::~DynamicLibrary() {
 std::uint32_t DynamicLibrary::load(std::u16string_view name) {
     free();
     failure_.clear();
-    const std::u16string_view actual = libraryToLoad(name);
-    const HMODULE module = ::LoadLibraryExW(win32::toWide(actual).c_str(), nullptr,
+    const HMODULE module = ::LoadLibraryExW(win32::toWide(name).c_str(), nullptr,
                                             LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
         const std::uint32_t error = win32::lastError();
-        failure_ = failureText(actual, error);
+        failure_ = failureText(name, error);
         return error;
     }
     handle_ = module;

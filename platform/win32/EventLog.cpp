@@ -13,37 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/EventLogCalls.h"
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
-
-namespace win32 {
-
-EventLogCalls systemEventLogCalls() {
-    return EventLogCalls{&::RegisterEventSourceW, &::ReportEventW, &::DeregisterEventSource};
-}
-
-EventLogCalls& eventLogCalls() {
-    static EventLogCalls calls = systemEventLogCalls();
-    return calls;
-}
-
-} // namespace win32
-
-namespace {
-
-struct TestSeams {
-    std::uint32_t failAt = 0;
-    std::uint32_t failError = 0;
-};
-
-TestSeams& seams() {
-    static TestSeams s;
-    return s;
-}
-
-} // namespace
 
 const std::size_t EventDataBuffer::kReserved = 0;
 
@@ -56,11 +28,6 @@ std::uint32_t EventDataBuffer::allocate(std::size_t capacity) {
     return 0;
 }
 
-void EventDataBuffer::release() {
-    storage_.reset();
-    capacity_ = 0;
-}
-
 // The handle of the registered source, the delivery's identifier and how
 // many records it reported.
 struct EventSource::State {
@@ -69,7 +36,7 @@ struct EventSource::State {
     std::uint32_t reported = 0;
 };
 
-EventSource::EventSource() = default;
+EventSource::EventSource(const EventLogSystem& system) : system_(system) {}
 
 EventSource::~EventSource() {
     deregister();
@@ -83,8 +50,8 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
                                           std::u16string_view delivery) {
     deregister();
     const std::wstring serverName = win32::toWide(server);
-    const HANDLE log = win32::eventLogCalls().registerEventSource(serverName.empty() ? nullptr : serverName.c_str(),
-                                                                  win32::toWide(source).c_str());
+    const HANDLE log = system_.registerEventSource(serverName.empty() ? nullptr : serverName.c_str(),
+                                                   win32::toWide(source).c_str());
     if (log == nullptr)
         return win32::lastError();
     state_ = std::make_unique<State>();
@@ -99,9 +66,6 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     if (!state_ || data.data() == nullptr || length > data.capacity() || length > MAXDWORD ||
         strings.size() >= 0xFFFF)
         return ERROR_INVALID_PARAMETER;
-    TestSeams& seam = seams();
-    if (seam.failAt != 0 && --seam.failAt == 0)
-        return seam.failError;
     std::vector<std::wstring> texts;
     texts.reserve(strings.size() + 1);
     for (const std::u16string& s : strings)
@@ -111,9 +75,8 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     pointers.reserve(texts.size());
     for (const std::wstring& t : texts)
         pointers.push_back(t.c_str());
-    if (!win32::eventLogCalls().reportEvent(state_->log, type, category, eventId, nullptr,
-                                            static_cast<WORD>(pointers.size()), static_cast<DWORD>(length),
-                                            pointers.data(), data.data()))
+    if (!system_.reportEvent(state_->log, type, category, eventId, nullptr, static_cast<WORD>(pointers.size()),
+                             static_cast<DWORD>(length), pointers.data(), data.data()))
         return win32::lastError();
     ++state_->reported;
     return 0;
@@ -130,19 +93,8 @@ std::uint32_t EventSource::confirm(std::size_t, std::uint32_t count, std::uint32
 
 void EventSource::deregister() {
     if (state_)
-        win32::eventLogCalls().deregisterEventSource(state_->log);
+        system_.deregisterEventSource(state_->log);
     state_.reset();
-}
-
-// Windows has one event log per server; there is no other endpoint to use.
-void useEventLogEndpointForTests(std::u16string_view) {}
-
-// Nor event log files to read back.
-void useEventLogFilesForTests(std::u16string_view) {}
-
-void failEventReportForTests(std::uint32_t record, std::uint32_t error) {
-    seams().failAt = record;
-    seams().failError = error;
 }
 
 } // namespace zv::platform

@@ -1,5 +1,4 @@
 #include "platform/File.h"
-#include "platform/NewFile.h"
 
 #include <windows.h>
 
@@ -39,16 +38,14 @@ std::uint32_t refusalOf(HANDLE file) {
 // refused. Who may open the file is its access list's business.
 std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
     close();
-    const HANDLE file = ::CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    UniqueFile file(::CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.isOpen())
         return lastError();
-    if (const std::uint32_t refused = refusalOf(file)) {
-        ::CloseHandle(file);
+    if (const std::uint32_t refused = refusalOf(file.get()))
         return refused;
-    }
-    file_ = file;
+    file_ = std::move(file);
     if (size != nullptr && this->size(*size) != 0)
         *size = -1;
     return 0;
@@ -56,7 +53,7 @@ std::uint32_t SharedFile::open(std::u16string_view path, std::int64_t* size) {
 
 std::uint32_t SharedFile::size(std::int64_t& bytes) const {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file_, &size))
+    if (!::GetFileSizeEx(file_.get(), &size))
         return lastError();
     bytes = size.QuadPart;
     return 0;
@@ -64,7 +61,7 @@ std::uint32_t SharedFile::size(std::int64_t& bytes) const {
 
 std::uint32_t SharedFile::seekToEnd() {
     LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(file_, zero, nullptr, FILE_END))
+    if (!::SetFilePointerEx(file_.get(), zero, nullptr, FILE_END))
         return lastError();
     return 0;
 }
@@ -73,16 +70,11 @@ std::uint32_t SharedFile::write(const void* data, std::size_t size) {
     if (size > MAXDWORD)
         return ERROR_INVALID_PARAMETER;
     DWORD written = 0;
-    if (!::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr))
+    if (!::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr))
         return lastError();
     if (written != size)
         return ERROR_DISK_FULL;
     return 0;
-}
-
-void SharedFile::close() {
-    if (file_ != kNoFile)
-        ::CloseHandle(std::exchange(file_, kNoFile));
 }
 
 std::uint32_t deleteFile(std::u16string_view path) {
@@ -96,14 +88,13 @@ std::uint32_t inspectSharedFile(std::u16string_view path) {
     const std::wstring name = toWide(path);
     if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
         return 0;
-    const HANDLE file = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const UniqueFile file(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+    if (!file.isOpen())
         return lastError();
-    const std::uint32_t refused = refusalOf(file);
-    ::CloseHandle(file);
-    return refused;
+    return refusalOf(file.get());
 }
 
 // A drive and a separator, or a path of the form \\server\share or \\?\.
@@ -177,27 +168,24 @@ std::uint32_t copyInto(HANDLE source, HANDLE target) {
 
 } // namespace
 
-namespace {
-
 // The copy is written beside the target and then given its name, so that
 // the target is only ever the old file (or nothing) or the whole new one.
 std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool replace) {
-    const HANDLE source = ::CreateFileW(toWide(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (source == INVALID_HANDLE_VALUE)
+    UniqueFile source(::CreateFileW(toWide(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source.isOpen())
         return lastError();
     std::wstring partName;
-    const HANDLE part = createPartFile(toWide(to), partName);
-    if (part == INVALID_HANDLE_VALUE) {
+    UniqueFile part(createPartFile(toWide(to), partName));
+    if (!part.isOpen()) {
         const std::uint32_t error = lastError();
-        ::CloseHandle(source);
         return error != 0 ? error : ERROR_FILE_EXISTS;
     }
     const std::u16string partText = win32::fromWide(partName.data(), partName.size());
     win32::removeOnConsoleStop(partText);
-    std::uint32_t status = copyInto(source, part);
-    ::CloseHandle(part);
-    ::CloseHandle(source);
+    std::uint32_t status = copyInto(source.get(), part.get());
+    part.reset();
+    source.reset();
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (status == 0 && !::MoveFileExW(partName.c_str(), toWide(to).c_str(), flags))
         status = lastError();
@@ -209,19 +197,6 @@ std::uint32_t copyFile(std::u16string_view from, std::u16string_view to, bool re
     return status;
 }
 
-} // namespace
-
-std::uint32_t copyFileReplace(std::u16string_view from, std::u16string_view to) {
-    return copyFile(from, to, true);
-}
-
-std::uint32_t copyFileNoReplace(std::u16string_view from, std::u16string_view to) {
-    return copyFile(from, to, false);
-}
-
-bool alreadyExists(std::uint32_t error) {
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-}
 
 std::uint32_t fileSize(std::u16string_view path, std::uint64_t& bytes) {
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -18,32 +18,29 @@ std::uint32_t FileMapping::open(std::u16string_view path) {
     close();
     // Nobody writes the file while it is read; a stop from the console may
     // still delete it.
-    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), FILE_READ_DATA, FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    UniqueFile file(::CreateFileW(win32::toWide(path).c_str(), FILE_READ_DATA, FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (!file.isOpen())
         return lastError();
     DWORD high = 0;
-    const DWORD low = ::GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) {
-        const std::uint32_t error = lastError();
-        ::CloseHandle(file);
-        return error;
-    }
-    file_ = file;
+    const DWORD low = ::GetFileSize(file.get(), &high);
+    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+        return lastError();
+    file_ = std::move(file);
     size_ = (static_cast<std::uint64_t>(high) << 32) | low;
     return 0;
 }
 
 std::uint32_t FileMapping::createMapping() {
-    if (file_ == kNoFile)
+    if (!file_.isOpen())
         return ERROR_INVALID_HANDLE;
     if (mapping_ != kNoMapping)
         return 0;
     // Only a file on a disk can be mapped.
-    if (::GetFileType(file_) != FILE_TYPE_DISK)
+    if (::GetFileType(file_.get()) != FILE_TYPE_DISK)
         return ERROR_INVALID_FUNCTION;
     // Fails for an empty file, as the system does.
-    const HANDLE mapping = ::CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const HANDLE mapping = ::CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping == nullptr)
         return lastError();
     mapping_ = mapping;
@@ -74,8 +71,7 @@ void FileMapping::closeMapping() {
 
 void FileMapping::close() {
     closeMapping();
-    if (file_ != kNoFile)
-        ::CloseHandle(std::exchange(file_, kNoFile));
+    file_.reset();
     size_ = 0;
 }
 

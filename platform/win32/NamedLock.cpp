@@ -10,8 +10,6 @@
 
 #include <sddl.h>
 
-#include <utility>
-
 #include "platform/win32/WideText.h"
 
 namespace zv::platform {
@@ -38,23 +36,18 @@ std::uint32_t NamedLock::open(std::u16string_view name, std::u16string_view) {
         ::LocalFree(descriptor);
     if (mutex == nullptr)
         return error;
-    handle_ = mutex;
+    handle_.reset(mutex);
     return 0;
 }
 
 void NamedLock::acquire() {
-    if (handle_ != kNoLock)
-        ::WaitForSingleObject(handle_, INFINITE);
+    if (handle_.isOpen())
+        ::WaitForSingleObject(handle_.get(), INFINITE);
 }
 
 void NamedLock::release() {
-    if (handle_ != kNoLock)
-        ::ReleaseMutex(handle_);
-}
-
-void NamedLock::close() {
-    if (handle_ != kNoLock)
-        ::CloseHandle(std::exchange(handle_, kNoLock));
+    if (handle_.isOpen())
+        ::ReleaseMutex(handle_.get());
 }
 
 } // namespace zv::platform

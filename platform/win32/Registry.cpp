@@ -33,10 +33,6 @@ std::uint32_t RegistryKey::openLocalMachine(std::u16string_view subKey) {
     return 0;
 }
 
-bool RegistryKey::isOpen() const {
-    return state_ != nullptr;
-}
-
 std::uint32_t RegistryKey::queryValue(std::u16string_view name, std::uint32_t& type, void* data,
                                       std::uint32_t& size) const {
     if (!state_)

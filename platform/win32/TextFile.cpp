@@ -10,30 +10,23 @@ namespace zv::platform {
 
 std::uint32_t TextFileReader::open(std::u16string_view path) {
     close();
-    const HANDLE file = ::CreateFileW(win32::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    UniqueFile file(::CreateFileW(win32::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
         return win32::lastError();
     // A device or a pipe would block or never end.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
-        ::CloseHandle(file);
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ERROR_INVALID_FUNCTION;
-    }
-    file_ = file;
+    file_ = std::move(file);
     readByteOrderMark();
     return 0;
 }
 
 std::size_t TextFileReader::readSome(char* into, std::size_t room) {
     DWORD n = 0;
-    if (!::ReadFile(file_, into, static_cast<DWORD>(room), &n, nullptr))
+    if (!::ReadFile(file_.get(), into, static_cast<DWORD>(room), &n, nullptr))
         return 0;
     return n;
-}
-
-void TextFileReader::closeFile() {
-    if (file_ != kNoFile)
-        ::CloseHandle(std::exchange(file_, kNoFile));
 }
 
 } // namespace zv::platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <bit>
+#include <utility>
 #include <vector>
 
 namespace zv::platform {
@@ -32,22 +33,29 @@ std::size_t usableProcessors() {
     return count > 0 ? static_cast<std::size_t>(count) : 1;
 }
 
+namespace {
+
+HANDLE noThread() {
+    return nullptr;
+}
+using UniqueThread = UniqueHandle<HANDLE, &noThread>;
+
+} // namespace
+
 std::size_t runOnThreads(std::size_t count, void (*work)(void* context), void* context) {
     Start start{work, context};
-    std::vector<HANDLE> threads;
+    std::vector<UniqueThread> threads;
     if (count > 1)
         threads.reserve(count - 1);
     for (std::size_t i = 1; i < count; ++i) {
-        const HANDLE thread = ::CreateThread(nullptr, 0, startWork, &start, 0, nullptr);
-        if (thread == nullptr)
+        UniqueThread thread(::CreateThread(nullptr, 0, startWork, &start, 0, nullptr));
+        if (!thread.isOpen())
             break;
-        threads.push_back(thread);
+        threads.push_back(std::move(thread));
     }
     work(context);
-    for (const HANDLE thread : threads) {
-        ::WaitForSingleObject(thread, INFINITE);
-        ::CloseHandle(thread);
-    }
+    for (const UniqueThread& thread : threads)
+        ::WaitForSingleObject(thread.get(), INFINITE);
     return threads.size() + 1;
 }
 

@@ -1,5 +1,5 @@
 // The reader's entry: its arguments stay the system's bytes, as do the
-// journal's fields it works on.
+// journal's fields it works on. The run reaches the system's own zlib.
 
 #include <string>
 #include <vector>
@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    return zv::reader::runReader(arguments);
+    return zv::reader::runReader(arguments, zv::reader::ReaderOutside{});
 }

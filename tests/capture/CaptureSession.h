@@ -37,12 +37,15 @@ public:
         settings.ClassList = classes;
         StderrCapture caught;
         {
-            Tarnwick capture;
+            Tarnwick capture(scope_.calls());
             result = capture.capture(settings);
         }
         console = caught.text();
         return result;
     }
+
+    // The COM calls to hand a capture of this session.
+    const platform::ComCalls& calls() const { return scope_.calls(); }
 
     std::string documentPath() const { return toUtf8(settings.TempFileName); }
     std::string document() const { return readBytes(documentPath()); }

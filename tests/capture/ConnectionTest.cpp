@@ -193,7 +193,7 @@ TEST(TarnwickConnection, OnlyAPathNamingAServerGetsTheSecondAttempt) {
         CaptureSession session;
         session.plan.connect[0] = WBEM_E_ACCESS_DENIED;
         session.plan.connect[1] = WBEM_E_FAILED;
-        Tarnwick capture;
+        Tarnwick capture(session.calls());
         ComString path(c.path);
         const HRESULT expected = c.authority != nullptr ? WBEM_E_FAILED : WBEM_E_ACCESS_DENIED;
         EXPECT_EQ(capture.initialize(path.get()), expected);
@@ -232,7 +232,7 @@ TEST(TarnwickConnection, FailedBlanketIsLoggedAndTheRunGoesOn) {
 
 TEST(TarnwickConnection, ReleaseEmptiesTheConnectionAndSaysSo) {
     CaptureSession session;
-    Tarnwick capture;
+    Tarnwick capture(session.calls());
     EXPECT_EQ(capture.setProxySecurity(nullptr), 0);
     ComString path(u"\\\\localhost\\root\\ZVX");
     ASSERT_EQ(capture.initialize(path.get()), 0);

@@ -91,7 +91,7 @@ TEST_F(HostileLiveData, DocumentIsValidAndReadsBackTheProvidersValues) {
     {
         test::ScopedService scope(repository);
         test::StderrCapture console;
-        Tarnwick capture;
+        Tarnwick capture(scope.calls());
         ASSERT_EQ(capture.capture(settings), 1) << toUtf8(settings.ErrorText);
     }
     const std::string path = toUtf8(settings.TempFileName);

@@ -140,8 +140,8 @@ TEST(LogAsEventCompressForm, BelowTheThresholdIsOneCompress2) {
         const std::string document = documentOf(size);
         std::unique_ptr<unsigned char[]> buffer;
         std::size_t length = 0;
-        ASSERT_TRUE(LogAsEvent::compressData(reinterpret_cast<const unsigned char*>(document.data()),
-                                             document.size(), buffer, length));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
+        ASSERT_TRUE(LogAsEvent::compressData(ZlibSource{}, bytes, document.size(), buffer, length));
         const std::string stream = streamOf(buffer, length);
         EXPECT_TRUE(test::inflate(stream, document.size()) == document);
         EXPECT_EQ(stream == compress2Of(document), size < kBlockFormThreshold);
@@ -157,6 +157,15 @@ struct Faults {
     bool take() { return callsLeft.fetch_sub(1) == 1; }
 };
 Faults g_faults;
+// Puts the failing calls in place of the real ones.
+void (*g_adjust)(ZlibApi& api) = nullptr;
+
+bool findFaultyZlib(const platform::DynamicLibrary& library, ZlibApi& api, std::u16string_view origin) {
+    if (!findZlibFunctions(library, api, origin))
+        return false;
+    g_adjust(api);
+    return true;
+}
 
 enum class Call { Compress2, DeflateInit2, DeflateReset, DeflateSetDictionary, Deflate, DeflateCompletes };
 
@@ -178,7 +187,7 @@ protected:
         g_faults.result = GetParam().result;
         switch (GetParam().call) {
         case Call::Compress2:
-            interceptZlibForTests([](ZlibApi& api) {
+            g_adjust = ([](ZlibApi& api) {
                 g_faults.real = api;
                 api.compress2 = [](unsigned char* d, unsigned long* dl, const unsigned char* s, unsigned long sl,
                                    int level) {
@@ -187,7 +196,7 @@ protected:
             });
             break;
         case Call::DeflateInit2:
-            interceptZlibForTests([](ZlibApi& api) {
+            g_adjust = ([](ZlibApi& api) {
                 g_faults.real = api;
                 api.deflateInit2_ = [](ZStream* z, int level, int method, int bits, int mem, int strategy,
                                        const char* version, int size) {
@@ -198,7 +207,7 @@ protected:
             });
             break;
         case Call::DeflateReset:
-            interceptZlibForTests([](ZlibApi& api) {
+            g_adjust = ([](ZlibApi& api) {
                 g_faults.real = api;
                 api.deflateReset = [](ZStream* z) {
                     return g_faults.take() ? g_faults.result : g_faults.real.deflateReset(z);
@@ -206,7 +215,7 @@ protected:
             });
             break;
         case Call::DeflateSetDictionary:
-            interceptZlibForTests([](ZlibApi& api) {
+            g_adjust = ([](ZlibApi& api) {
                 g_faults.real = api;
                 api.deflateSetDictionary = [](ZStream* z, const unsigned char* d, unsigned n) {
                     return g_faults.take() ? g_faults.result : g_faults.real.deflateSetDictionary(z, d, n);
@@ -214,7 +223,7 @@ protected:
             });
             break;
         case Call::Deflate:
-            interceptZlibForTests([](ZlibApi& api) {
+            g_adjust = ([](ZlibApi& api) {
                 g_faults.real = api;
                 api.deflate = [](ZStream* z, int flush) {
                     return g_faults.take() ? g_faults.result : g_faults.real.deflate(z, flush);
@@ -223,7 +232,7 @@ protected:
             break;
         case Call::DeflateCompletes:
             // Claims success but takes in only part of the block.
-            interceptZlibForTests([](ZlibApi& api) {
+            g_adjust = ([](ZlibApi& api) {
                 g_faults.real = api;
                 api.deflate = [](ZStream* z, int flush) {
                     if (!g_faults.take())
@@ -239,7 +248,7 @@ protected:
     }
 
     void TearDown() override {
-        interceptZlibForTests(nullptr);
+        g_adjust = nullptr;
         g_Log.UseSettings(u"", LOG_LEVEL_OFF, CCommonLog::kDefaultMaxSize);
     }
 
@@ -255,7 +264,9 @@ TEST_P(BlockDeflateFaults, FailTheDeliveryAndLeaveNoThread) {
     DumpConfig settings;
     settings.TempFileName = folder_.wide("ZvTarnwick.tmp");
     const std::size_t threadsBefore = threadsNow();
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    DeliveryOutside outside;
+    outside.zlib.find = &findFaultyZlib;
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside));
     EXPECT_EQ(threadsNow(), threadsBefore);
     EXPECT_EQ(settings.ErrorText, u"Failed to compress, file=" + settings.TempFileName + u".");
     const std::string log = test::readLogText(folder_.path() / "ZvWBEMServer.log");
@@ -286,14 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogAsEventCompressLookup, MissingBlockFunctionFailsLikeAMissingCompress2) {
     test::ScratchFolder folder;
     g_Log.UseSettings(folder.wide("ZvWBEMServer"), LOG_LEVEL_VERBOSE, CCommonLog::kDefaultMaxSize);
-    platform::replaceLibraryForTests(platform::zlibLibraryName(), fromUtf8(ZV_PARTIAL_ZLIB_PATH));
+    const ZlibSource partial{fromUtf8(ZV_PARTIAL_ZLIB_PATH)};
     const std::string document = documentOf(100);
     std::unique_ptr<unsigned char[]> buffer;
     std::size_t length = 0;
-    EXPECT_FALSE(LogAsEvent::compressData(reinterpret_cast<const unsigned char*>(document.data()), document.size(),
-                                          buffer, length));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
+    EXPECT_FALSE(LogAsEvent::compressData(partial, bytes, document.size(), buffer, length));
     EXPECT_EQ(buffer, nullptr);
-    platform::replaceLibraryForTests(platform::zlibLibraryName(), u"");
     g_Log.UseSettings(u"", LOG_LEVEL_OFF, CCommonLog::kDefaultMaxSize);
     const std::string log = test::readLogText(folder.path() / "ZvWBEMServer.log");
     EXPECT_NE(log.find("[Verbose] "), std::string::npos) << log;

@@ -44,8 +44,8 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
 std::size_t compressedSizeOf(const std::string& document) {
     std::unique_ptr<unsigned char[]> buffer;
     std::size_t length = 0;
-    EXPECT_TRUE(LogAsEvent::compressData(reinterpret_cast<const unsigned char*>(document.data()), document.size(),
-                                         buffer, length));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
+    EXPECT_TRUE(LogAsEvent::compressData(ZlibSource{}, bytes, document.size(), buffer, length));
     return length;
 }
 
@@ -80,6 +80,17 @@ std::size_t findRecord(const std::string& log, const std::string& level, const s
     return std::string::npos;
 }
 
+std::uint32_t g_failAt = 0;
+int g_failError = 0;
+
+ssize_t failingSend(int fd, const msghdr* message, int flags) {
+    if (g_failAt != 0 && --g_failAt == 0) {
+        errno = g_failError;
+        return -1;
+    }
+    return ::sendmsg(fd, message, flags);
+}
+
 class LogAsEventTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,10 +100,14 @@ protected:
 
     void TearDown() override {
         g_Log.UseSettings(u"", LOG_LEVEL_OFF, CCommonLog::kDefaultMaxSize);
-        platform::replaceLibraryForTests(platform::zlibLibraryName(), u"");
-        platform::useEventLogEndpointForTests(u"");
-        platform::failEventReportForTests(0, 0);
-        platform::useEventLogFilesForTests(u"");
+    }
+
+    // The `record`-th record from now on fails with `error` without being
+    // sent.
+    void failRecord(std::uint32_t record, int error) {
+        g_failAt = record;
+        g_failError = error;
+        outside_.eventLog.send = &failingSend;
     }
 
     void useLog(std::int32_t threshold) {
@@ -167,6 +182,7 @@ protected:
     }
 
     test::ScratchFolder folder_;
+    DeliveryOutside outside_;
 };
 
 struct RoundTripCase {
@@ -182,7 +198,7 @@ TEST_P(LogAsEventRoundTrip, JournalGivesBackTheDocument) {
     DumpConfig settings = settingsFor(document);
 
     testing::internal::CaptureStderr();
-    const bool ok = LogAsEvent::LogEvent(settings);
+    const bool ok = LogAsEvent::LogEvent(settings, outside_);
     const std::string console = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << toUtf8(settings.ErrorText);
 
@@ -223,7 +239,7 @@ TEST_F(LogAsEventTest, FailedClassesMakeWarningsWithTenStrings) {
     DumpConfig settings = settingsFor(document);
     settings.HadFailures = true;
     settings.FailedClasses = u"  Zv_NoSuchClass\n  Zv_Bad\u00e9Values\n";
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings, outside_)) << toUtf8(settings.ErrorText);
 
     const std::vector<JournalEntry> entries = entriesOf(settings, 2);
     ASSERT_EQ(entries.size(), 2u);
@@ -247,7 +263,7 @@ TEST_F(LogAsEventTest, LongStringsAreCut) {
         failed += u"  Zv_Class" + fromUtf8(std::to_string(failed.size())) + u"\n";
     settings.FailedClasses = failed;
     settings.Time += std::u16string(80, u'x');
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings, outside_)) << toUtf8(settings.ErrorText);
 
     const std::vector<JournalEntry> entries = entriesOf(settings, 1);
     ASSERT_EQ(entries.size(), 1u);
@@ -261,7 +277,7 @@ TEST_F(LogAsEventTest, HeaderDateAndTimeAreInTheAnsiCodePage) {
     DumpConfig settings = settingsFor(test::makeDocument(10, 7));
     settings.Date = u"\u20ac3-05-\u00e913";
     settings.Time = u"\u00ff" + settings.Time.substr(1);
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings, outside_)) << toUtf8(settings.ErrorText);
 
     const std::vector<JournalEntry> entries = entriesOf(settings, 1);
     ASSERT_EQ(entries.size(), 1u);
@@ -276,8 +292,8 @@ TEST_F(LogAsEventTest, WriteFailureKeepsTheRecordsBefore) {
     ZV_REQUIRE_TEST_JOURNAL();
     const std::string document = documentForRecords(5);
     DumpConfig settings = settingsFor(document);
-    platform::failEventReportForTests(3, EIO);
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    failRecord(3, EIO);
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(settings.ErrorText, u"Failed to log event, error=0x00000005.");
     EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to log event, error=0x00000005."),
               std::string::npos)
@@ -297,11 +313,11 @@ TEST_F(LogAsEventTest, RecordsMissingFromTheJournalFailTheDelivery) {
     ZV_REQUIRE_TEST_JOURNAL();
     const test::StandInJournal swallow((folder_.path() / "swallow.socket").string());
     ASSERT_TRUE(swallow.bound());
-    platform::useEventLogEndpointForTests(folder_.wide("swallow.socket"));
+    outside_.eventLog.endpoint = folder_.wide("swallow.socket");
 
     const std::string document = documentForRecords(2);
     DumpConfig settings = settingsFor(document);
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(toUtf8(settings.ErrorText), "Failed to confirm event records, found=0 of 2.");
     EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to confirm event records, found=0 of 2."),
               std::string::npos);
@@ -316,11 +332,13 @@ TEST_F(LogAsEventTest, RecordsNeverAllThereAtOnceFailTheDelivery) {
     ZV_REQUIRE_TEST_JOURNAL();
     const test::StandInJournal catcher((folder_.path() / "catch.socket").string());
     ASSERT_TRUE(catcher.bound());
-    platform::useEventLogEndpointForTests(folder_.wide("catch.socket"));
+    outside_.eventLog.endpoint = folder_.wide("catch.socket");
+    const std::filesystem::path journal = folder_.path() / "journal";
+    outside_.eventLog.files = fromUtf8(journal.string());
     DumpConfig settings = settingsFor(documentForRecords(3));
-    platform::EventSource source;
+    platform::EventSource source(outside_.eventLog);
     std::uint32_t count = 0;
-    ASSERT_TRUE(LogAsEvent::sendRecords(settings, source, count)) << toUtf8(settings.ErrorText);
+    ASSERT_TRUE(LogAsEvent::sendRecords(settings, outside_.zlib, source, count)) << toUtf8(settings.ErrorText);
     ASSERT_EQ(count, 3u);
 
     // A datagram of the native protocol is an entry of the export format
@@ -334,11 +352,9 @@ TEST_F(LogAsEventTest, RecordsNeverAllThereAtOnceFailTheDelivery) {
         streams[n == 1 ? 0 : 1] += "__REALTIME_TIMESTAMP=" + std::to_string(1798079400000000ull + n) + "\n_PID=" +
                                    std::to_string(::getpid()) + "\n_BOOT_ID=" + boot + "\n" + datagram + "\n";
     }
-    const std::filesystem::path journal = folder_.path() / "journal";
     std::filesystem::create_directories(journal);
     ASSERT_EQ(test::writeJournalFile((journal / "first.journal").string(), streams[0]), "");
     ASSERT_EQ(test::writeJournalFile((folder_.path() / "last.journal").string(), streams[1]), "");
-    platform::useEventLogFilesForTests(fromUtf8(journal.string()));
 
     std::thread rotation([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -376,11 +392,13 @@ TEST_F(LogAsEventTest, RecordsCountOfOneBootOnly) {
         const std::string socket = "catch" + std::to_string(++n) + ".socket";
         const test::StandInJournal catcher((folder_.path() / socket).string());
         ASSERT_TRUE(catcher.bound());
-        platform::useEventLogEndpointForTests(folder_.wide(socket));
+        outside_.eventLog.endpoint = folder_.wide(socket);
+        const std::filesystem::path journal = folder_.path() / ("journal" + std::to_string(n));
+        outside_.eventLog.files = fromUtf8(journal.string());
         DumpConfig settings = settingsFor(documentForRecords(3));
-        platform::EventSource source;
+        platform::EventSource source(outside_.eventLog);
         std::uint32_t count = 0;
-        ASSERT_TRUE(LogAsEvent::sendRecords(settings, source, count)) << toUtf8(settings.ErrorText);
+        ASSERT_TRUE(LogAsEvent::sendRecords(settings, outside_.zlib, source, count)) << toUtf8(settings.ErrorText);
         ASSERT_EQ(count, 3u);
         std::string stream;
         for (std::uint32_t record = 1; record <= count; ++record) {
@@ -389,10 +407,8 @@ TEST_F(LogAsEventTest, RecordsCountOfOneBootOnly) {
             stream += "__REALTIME_TIMESTAMP=" + std::to_string(1798079400000000ull + record) + "\n_PID=" +
                       std::to_string(::getpid()) + "\n_BOOT_ID=" + *c.boots[record - 1] + "\n" + datagram + "\n";
         }
-        const std::filesystem::path journal = folder_.path() / ("journal" + std::to_string(n));
         std::filesystem::create_directories(journal);
         ASSERT_EQ(test::writeJournalFile((journal / "system.journal").string(), stream), "");
-        platform::useEventLogFilesForTests(fromUtf8(journal.string()));
         EXPECT_EQ(LogAsEvent::confirmRecords(settings, source, count), *c.error == '\0');
         EXPECT_EQ(toUtf8(settings.ErrorText), c.error);
     }
@@ -403,9 +419,9 @@ TEST_F(LogAsEventTest, RecordsCountOfOneBootOnly) {
 TEST_F(LogAsEventTest, UnreadableJournalLeavesTheDeliveryUnconfirmed) {
     ZV_REQUIRE_TEST_JOURNAL();
     std::filesystem::create_directories(folder_.path() / "no-files");
-    platform::useEventLogFilesForTests(folder_.wide("no-files"));
+    outside_.eventLog.files = folder_.wide("no-files");
     DumpConfig settings = settingsFor(test::makeDocument(100, 2));
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings)) << toUtf8(settings.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings, outside_)) << toUtf8(settings.ErrorText);
     EXPECT_EQ(settings.UnconfirmedReason, u"no journal file of this machine can be read");
     EXPECT_NE(findRecord(logText(), "Warning", "LogAsEvent::LogEvent",
                          "Event records were sent but could not be confirmed: no journal file of this machine can be "
@@ -417,8 +433,8 @@ TEST_F(LogAsEventTest, UnreadableJournalLeavesTheDeliveryUnconfirmed) {
 TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {
     const std::string document = test::makeDocument(100, 2);
     DumpConfig settings = settingsFor(document);
-    platform::useEventLogEndpointForTests(folder_.wide("no-journal/socket"));
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    outside_.eventLog.endpoint = folder_.wide("no-journal/socket");
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     const std::string message = "Failed to get event source. If this is remote operation please specify a user "
                                 "account that has administrator right to both local and remote systems (ex. "
                                 "domain administrators).";
@@ -432,11 +448,11 @@ TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {
 TEST_F(LogAsEventTest, MissingJournalLibraryFailsAtTheEventSourceWithTheReason) {
     const std::string document = test::makeDocument(100, 8);
     DumpConfig settings = settingsFor(document);
-    platform::replaceLibraryForTests(u"libsystemd.so.0", u"libzv-no-such-systemd.so.0");
+    outside_.eventLog.library = u"libzv-no-such-systemd.so.0";
     testing::internal::CaptureStderr();
-    const bool ok = LogAsEvent::LogEvent(settings);
+    const bool ok = LogAsEvent::LogEvent(settings, outside_);
     testing::internal::GetCapturedStderr();
-    platform::replaceLibraryForTests(u"libsystemd.so.0", u"");
+    outside_.eventLog.library = platform::EventLogSystem{}.library;
     EXPECT_FALSE(ok);
     EXPECT_EQ(settings.ErrorText.rfind(u"Failed to get event source.", 0), 0u) << toUtf8(settings.ErrorText);
     EXPECT_NE(settings.EventLogLibraryFailure.find(u"libzv-no-such-systemd.so.0"), std::u16string::npos)
@@ -446,7 +462,7 @@ TEST_F(LogAsEventTest, MissingJournalLibraryFailsAtTheEventSourceWithTheReason) 
     // Loaded again, the journal takes records as before.
     if (test::testJournalUnavailable().empty()) {
         DumpConfig again = settingsFor(document);
-        EXPECT_TRUE(LogAsEvent::LogEvent(again)) << toUtf8(again.ErrorText);
+        EXPECT_TRUE(LogAsEvent::LogEvent(again, outside_)) << toUtf8(again.ErrorText);
         EXPECT_TRUE(again.EventLogLibraryFailure.empty());
     }
 }
@@ -454,20 +470,20 @@ TEST_F(LogAsEventTest, MissingJournalLibraryFailsAtTheEventSourceWithTheReason) 
 TEST_F(LogAsEventTest, RemoteServerIsNoEventSource) {
     DumpConfig settings = settingsFor(test::makeDocument(10, 3));
     settings.ServerName = u"zv-remote-server.invalid";
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(settings.ErrorText.rfind(u"Failed to get event source.", 0), 0u);
 }
 
 TEST_F(LogAsEventTest, MissingDocumentFailsToOpen) {
     DumpConfig settings = settingsFor("x");
     settings.TempFileName = folder_.wide("missing.tmp");
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(settings.ErrorText, u"Failed to open, file=" + settings.TempFileName + u".");
 }
 
 TEST_F(LogAsEventTest, EmptyDocumentFailsToMap) {
     DumpConfig settings = settingsFor("");
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(settings.ErrorText, u"Failed to map, file=" + settings.TempFileName + u".");
     EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", "Failed to map, file="), std::string::npos);
     EXPECT_EQ(settings.UncompressedSize, 0);
@@ -482,7 +498,7 @@ TEST_F(LogAsEventTest, DocumentBeyondSignedSizesFailsToCompress) {
     ASSERT_EQ(::ftruncate(fd, off_t{2147483648}), 0);
     ::close(fd);
     useLog(LOG_LEVEL_VERBOSE);
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(settings.ErrorText, u"Failed to compress, file=" + settings.TempFileName + u".");
     const std::string log = logText();
     EXPECT_NE(findRecord(log, "Error", "LogAsEvent::LogEvent", "Document too large for the event records, "
@@ -505,9 +521,9 @@ class LogAsEventZlib : public LogAsEventTest, public ::testing::WithParamInterfa
 TEST_P(LogAsEventZlib, MissingZlibFailsToCompress) {
     const ZlibCase& c = GetParam();
     useLog(c.threshold);
-    platform::replaceLibraryForTests(platform::zlibLibraryName(), c.replacement);
+    outside_.zlib.library = c.replacement;
     DumpConfig settings = settingsFor(test::makeDocument(10, 4));
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
     EXPECT_EQ(settings.ErrorText, u"Failed to compress, file=" + settings.TempFileName + u".");
 
     const std::string log = logText();
@@ -576,19 +592,19 @@ TEST_P(LogAsEventRelease, DocumentFileIsNeitherOpenNorMappedAfterwards) {
         break;
     }
     case DeliveryPath::NoZlib:
-        platform::replaceLibraryForTests(platform::zlibLibraryName(), u"libzv-no-such-zlib.so.1");
+        outside_.zlib.library = u"libzv-no-such-zlib.so.1";
         break;
     case DeliveryPath::NoJournal:
-        platform::useEventLogEndpointForTests(folder_.wide("no-journal/socket"));
+        outside_.eventLog.endpoint = folder_.wide("no-journal/socket");
         break;
     case DeliveryPath::WriteFails:
-        platform::failEventReportForTests(2, EIO);
+        failRecord(2, EIO);
         break;
     default:
         break;
     }
     testing::internal::CaptureStderr();
-    const bool ok = LogAsEvent::LogEvent(settings);
+    const bool ok = LogAsEvent::LogEvent(settings, outside_);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, c.path == DeliveryPath::Delivered) << toUtf8(settings.ErrorText);
     EXPECT_EQ(holdersOf(document), "");
@@ -608,8 +624,8 @@ TEST(LogAsEventCompress, GivesAZlibStream) {
     const std::string document = test::makeDocument(500, 5);
     std::unique_ptr<unsigned char[]> buffer;
     std::size_t length = 0;
-    ASSERT_TRUE(LogAsEvent::compressData(reinterpret_cast<const unsigned char*>(document.data()), document.size(),
-                                         buffer, length));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(document.data());
+    ASSERT_TRUE(LogAsEvent::compressData(ZlibSource{}, bytes, document.size(), buffer, length));
     ASSERT_NE(buffer, nullptr);
     const std::string stream(reinterpret_cast<const char*>(buffer.get()), length);
     EXPECT_EQ(static_cast<unsigned char>(stream[0]), 0x78); // level 9 header: 78 DA

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/Entry.h"
-#include "platform/standin/ComRuntime.h"
+#include "support/ScopedService.h"
 #include "support/Files.h"
 #include "support/LogRecords.h"
 #include "support/ProgramRun.h"
@@ -407,9 +407,11 @@ TEST(EntryInProcess, ReturnsTheExitCodeOfTheFailedStep) {
         for (const std::u16string& a : c.arguments)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        platform::forgetProcessSecurityForTests();
+        // Each run as the first of its process.
+        RunOutside outside;
+        outside.com.initializeSecurity = &test::freshProcessSecurity;
         test::StderrCapture console;
-        EXPECT_EQ(RunTarnwick(static_cast<int>(argv.size() - 1), argv.data()), c.exitCode) << c.name;
+        EXPECT_EQ(RunTarnwick(static_cast<int>(argv.size() - 1), argv.data(), outside), c.exitCode) << c.name;
         EXPECT_EQ(console.text().substr(0, kBanner.size()), kBanner) << c.name;
     }
 }

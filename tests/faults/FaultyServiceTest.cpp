@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/ComCalls.h"
 #include "tests/wbem/ServiceSession.h"
 
 namespace zv::wbem {
@@ -8,8 +7,8 @@ namespace {
 
 constexpr HRESULT kPlanned = hresult(0x80041099u);
 
-HRESULT initializeSecurity() {
-    return platform::comCalls().initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+HRESULT initializeSecurity(const ServiceSession& session) {
+    return session.calls().initializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
                                                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
 }
 
@@ -19,17 +18,17 @@ TEST(ServiceFaults, SetUpStepsAnswerThePlannedStatus) {
     session.plan_.createContext = kPlanned;
     session.plan_.createLocator = E_OUTOFMEMORY;
     session.plan_.setValue = {{u"MachineName", kPlanned}};
-    EXPECT_EQ(initializeSecurity(), kPlanned);
+    EXPECT_EQ(initializeSecurity(session), kPlanned);
     void* object = nullptr;
-    EXPECT_EQ(createInProcess(CLSID_WbemContext, IID_IWbemContext, &object), kPlanned);
+    EXPECT_EQ(session.createInProcess(CLSID_WbemContext, IID_IWbemContext, &object), kPlanned);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, &object), E_OUTOFMEMORY);
+    EXPECT_EQ(session.createInProcess(CLSID_WbemLocator, IID_IWbemLocator, &object), E_OUTOFMEMORY);
 
     session.plan_.initializeSecurity.reset();
     session.plan_.createContext.reset();
-    EXPECT_EQ(initializeSecurity(), S_OK) << "a planned failure leaves the security unset";
+    EXPECT_EQ(initializeSecurity(session), S_OK) << "a planned failure leaves the security unset";
     ComPtr<IWbemContext> context;
-    ASSERT_EQ(createInProcess(CLSID_WbemContext, IID_IWbemContext, context.outVoid()), S_OK);
+    ASSERT_EQ(session.createInProcess(CLSID_WbemContext, IID_IWbemContext, context.outVoid()), S_OK);
     Variant text;
     text->vt = VT_BSTR;
     text->bstrVal = SysAllocString(u"HOST");
@@ -44,7 +43,7 @@ TEST(ServiceFaults, AFailedFirstConnectionLeavesTheSecondToTheService) {
     ServiceSession session;
     session.plan_.connect[0] = WBEM_E_ACCESS_DENIED;
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
+    ASSERT_EQ(session.createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
     ComString path(u"\\\\localhost\\root\\ZVX");
     ComString authority(u"Kerberos:localhost");
     ComPtr<IWbemServices> services;
@@ -155,7 +154,7 @@ TEST(ServiceFaults, AValueCanBeOfAnyVariantType) {
     ASSERT_NE(array.parray, nullptr);
     // A bare interface in a string property.
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
+    ASSERT_EQ(session.createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
     VARIANT unknown;
     VariantInit(&unknown);
     unknown.vt = VT_UNKNOWN;

@@ -18,14 +18,12 @@ TEST(DynamicLibrary, FindsZlibFunctions) {
     EXPECT_NE(zlib.find("compress2", function), 0u);
 }
 
-TEST(DynamicLibrary, ReplacementForTestsMakesTheLoadFail) {
-    replaceLibraryForTests(zlibLibraryName(), u"libzv-no-such-library.so.1");
+TEST(DynamicLibrary, MissingLibraryFailsInTheLoadersWords) {
     DynamicLibrary zlib;
-    EXPECT_NE(zlib.load(zlibLibraryName()), 0u);
+    EXPECT_NE(zlib.load(u"libzv-no-such-library.so.1"), 0u);
     EXPECT_FALSE(zlib.isLoaded());
     // The loader names the file it could not load.
     EXPECT_NE(zlib.failure().find(u"libzv-no-such-library.so.1"), std::u16string::npos);
-    replaceLibraryForTests(zlibLibraryName(), u"");
     EXPECT_EQ(zlib.load(zlibLibraryName()), 0u);
     EXPECT_TRUE(zlib.failure().empty());
 }

@@ -17,17 +17,24 @@ namespace {
 
 constexpr std::u16string_view kDelivery = u"0123456789abcdef0123456789abcdef";
 
+// The second record sent fails with an I/O error.
+int g_sent = 0;
+ssize_t failSecondSend(int fd, const msghdr* message, int flags) {
+    if (++g_sent == 2) {
+        errno = EIO;
+        return -1;
+    }
+    return ::sendmsg(fd, message, flags);
+}
+
 class EventSourceTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        useEventLogEndpointForTests(u"");
-        failEventReportForTests(0, 0);
-    }
-    // A source registered on a stand-in journal of the test.
-    void registerOnStandIn(const test::StandInJournal& journal, EventSource& source) {
-        ASSERT_TRUE(journal.bound());
-        useEventLogEndpointForTests(folder_.wide("journal.socket"));
-        ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    // The event log at the stand-in journal of the test.
+    EventLogSystem standIn(const test::StandInJournal& journal) const {
+        EXPECT_TRUE(journal.bound());
+        EventLogSystem system;
+        system.endpoint = folder_.wide("journal.socket");
+        return system;
     }
     std::string standInPath() const { return (folder_.path() / "journal.socket").string(); }
 
@@ -35,20 +42,22 @@ protected:
 };
 
 TEST_F(EventSourceTest, NoListeningJournalIsNoSource) {
-    EventSource source;
-    useEventLogEndpointForTests(folder_.wide("missing/socket"));
+    EventLogSystem system;
+    system.endpoint = folder_.wide("missing/socket");
+    EventSource source(system);
     EXPECT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), static_cast<std::uint32_t>(ENOENT));
     EXPECT_FALSE(source.isRegistered());
 
     // A socket file that nobody listens on any more.
     test::writeBytes(folder_.path() / "plain", "not a socket");
-    useEventLogEndpointForTests(folder_.wide("plain"));
-    EXPECT_NE(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
-    EXPECT_FALSE(source.isRegistered());
+    system.endpoint = folder_.wide("plain");
+    EventSource plain(system);
+    EXPECT_NE(plain.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    EXPECT_FALSE(plain.isRegistered());
 }
 
 TEST_F(EventSourceTest, RemoteServerIsRefused) {
-    EventSource source;
+    EventSource source{EventLogSystem{}};
     EXPECT_NE(source.registerSource(u"zv-remote-server.invalid", u"Zv Tarnwick", kDelivery), 0u);
     EXPECT_FALSE(source.isRegistered());
 }
@@ -57,9 +66,7 @@ TEST_F(EventSourceTest, RemoteServerIsRefused) {
 // let it vanish.
 TEST_F(EventSourceTest, VanishedJournalFailsTheRecord) {
     test::StandInJournal journal((folder_.path() / "journal.socket").string());
-    ASSERT_TRUE(journal.bound());
-    useEventLogEndpointForTests(folder_.wide("journal.socket"));
-    EventSource source;
+    EventSource source(standIn(journal));
     ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     journal.vanish();
 
@@ -79,8 +86,8 @@ std::string le64(std::uint64_t value) {
 
 TEST_F(EventSourceTest, RecordIsOneDatagramOfNativeFields) {
     const test::StandInJournal journal(standInPath());
-    EventSource source;
-    ASSERT_NO_FATAL_FAILURE(registerOnStandIn(journal, source));
+    EventSource source(standIn(journal));
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(5), 0u);
     std::memcpy(data.data(), "a\n=\0b", 5);
@@ -98,8 +105,8 @@ TEST_F(EventSourceTest, RecordIsOneDatagramOfNativeFields) {
 // time limit, and running out of it is a failure of its own.
 TEST_F(EventSourceTest, StalledJournalTimesTheRecordOut) {
     const test::StandInJournal journal(standInPath());
-    EventSource source;
-    ASSERT_NO_FATAL_FAILURE(registerOnStandIn(journal, source));
+    EventSource source(standIn(journal));
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(51240), 0u);
     std::memset(data.data(), 'x', 51240);
@@ -110,15 +117,17 @@ TEST_F(EventSourceTest, StalledJournalTimesTheRecordOut) {
     EXPECT_EQ(error, static_cast<std::uint32_t>(ETIMEDOUT));
 }
 
-TEST_F(EventSourceTest, InjectedFailureHitsTheCountedRecord) {
+TEST_F(EventSourceTest, FailedSendFailsOnlyItsRecord) {
     ZV_REQUIRE_TEST_JOURNAL();
-    EventSource source;
+    EventLogSystem system;
+    system.send = &failSecondSend;
+    g_sent = 0;
+    EventSource source(system);
     ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     EventDataBuffer data;
     ASSERT_EQ(data.allocate(4), 0u);
     std::memcpy(data.data(), "\n=\0x", 4);
     const std::vector<std::u16string> strings = {u"a", u"b", u"07:04:09", u"injected"};
-    failEventReportForTests(2, EIO);
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), 0u);
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), static_cast<std::uint32_t>(EIO));
     EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 4), 0u);
@@ -135,7 +144,7 @@ TEST_F(EventSourceTest, LargeRecordArrivesWhole) {
         data.data()[i] = static_cast<unsigned char>(random());
     const std::vector<std::u16string> strings = {u"1",        u"2", u"3", u"4", u"5", u"6", u"7", u"large-data",
                                                  u"12:34:56", u"line one\nline two"};
-    EventSource source;
+    EventSource source{EventLogSystem{}};
     ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
     ASSERT_EQ(source.report(EVENTLOG_WARNING_TYPE, 1, 0x800003EA, strings, data, kSize), 0u);
 

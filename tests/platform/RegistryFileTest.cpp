@@ -1,4 +1,4 @@
-#include "platform/posix/RegistryFile.h"
+#include "platform/standin/RegistryFile.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/Registry.h"
 #include "tests/log/LogPlaces.h"
 
-namespace zv::platform::posix {
+namespace zv::platform::standin {
 namespace {
 
 constexpr std::u16string_view kKey = u"HKEY_LOCAL_MACHINE\\Software\\Zovrent\\WBEM";
@@ -269,4 +269,4 @@ TEST_F(RegistryKeyFile, MissingOrMalformedFileIsAKeyThatCannotBeOpened) {
 }
 
 } // namespace
-} // namespace zv::platform::posix
+} // namespace zv::platform::standin

@@ -13,6 +13,8 @@ namespace zv::test {
 namespace {
 
 FaultPlan* g_plan = nullptr;
+// The calls the decorated ones go on to.
+platform::ComCalls g_inner;
 
 // One decorated interface: its own interface and IUnknown are the
 // decorator; client security is answered by the decorator too when the
@@ -302,7 +304,7 @@ public:
 };
 
 HRESULT faultyInitialize(LPVOID pvReserved) {
-    const HRESULT hr = CoInitialize(pvReserved);
+    const HRESULT hr = g_inner.initialize(pvReserved);
     if (g_plan != nullptr && g_plan->initialize)
         return *g_plan->initialize;
     return hr;
@@ -313,8 +315,8 @@ HRESULT faultyInitializeSecurity(PSECURITY_DESCRIPTOR pSecDesc, LONG cAuthSvc, v
                                  void* pReserved3) {
     if (g_plan != nullptr && g_plan->initializeSecurity && *g_plan->initializeSecurity < 0)
         return *g_plan->initializeSecurity;
-    return CoInitializeSecurity(pSecDesc, cAuthSvc, asAuthSvc, pReserved1, dwAuthnLevel, dwImpLevel, pAuthList,
-                                dwCapabilities, pReserved3);
+    return g_inner.initializeSecurity(pSecDesc, cAuthSvc, asAuthSvc, pReserved1, dwAuthnLevel, dwImpLevel,
+                                      pAuthList, dwCapabilities, pReserved3);
 }
 
 HRESULT faultyCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
@@ -329,7 +331,7 @@ HRESULT faultyCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsCo
             return **fault;
         }
     }
-    const HRESULT hr = CoCreateInstance(rclsid, pUnkOuter, dwClsContext, riid, ppv);
+    const HRESULT hr = g_inner.createInstance(rclsid, pUnkOuter, dwClsContext, riid, ppv);
     if (hr < 0 || g_plan == nullptr || ppv == nullptr || *ppv == nullptr)
         return hr;
     if (riid == IID_IWbemContext)
@@ -341,9 +343,10 @@ HRESULT faultyCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsCo
 
 } // namespace
 
-platform::ComCalls faultyComCalls(FaultPlan& plan) {
+platform::ComCalls faultyComCalls(FaultPlan& plan, const platform::ComCalls& inner) {
     g_plan = &plan;
-    platform::ComCalls calls;
+    g_inner = inner;
+    platform::ComCalls calls = inner;
     calls.initialize = &faultyInitialize;
     calls.initializeSecurity = &faultyInitializeSecurity;
     calls.createInstance = &faultyCreateInstance;

@@ -8,8 +8,9 @@
 
 namespace zv::test {
 
-// The COM call table whose calls carry out `plan`: set-up faults, and every
-// context and locator created comes back decorated.
-platform::ComCalls faultyComCalls(FaultPlan& plan);
+// The COM call table whose calls carry out `plan` and go on to `inner`:
+// set-up faults, and every context and locator created comes back
+// decorated. One plan at a time.
+platform::ComCalls faultyComCalls(FaultPlan& plan, const platform::ComCalls& inner);
 
 } // namespace zv::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "platform/ComCalls.h"
@@ -160,12 +161,19 @@ TEST(ServiceCom, ComIsInitialisedPerThreadAndSecurityOncePerProcess) {
         EXPECT_EQ(CoInitialize(nullptr), S_OK);
         EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
     }).join();
-    EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                                   nullptr, EOAC_NONE, nullptr),
-              S_OK);
-    EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                                   nullptr, EOAC_NONE, nullptr),
-              RPC_E_TOO_LATE);
+    // Only a new process has its security unset: the child starts afresh
+    // rather than as a copy of this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto setSecurity = [] {
+                return CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT,
+                                            RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+            };
+            const bool once = setSecurity() == S_OK && setSecurity() == RPC_E_TOO_LATE;
+            std::_Exit(once ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ServiceCom, ProxyBlanketsLandOnTheNamespaceAndTheEnumeratorsOnly) {
@@ -209,7 +217,7 @@ TEST(ServiceCom, ProxyBlanketsLandOnTheNamespaceAndTheEnumeratorsOnly) {
 TEST(ServiceContext, ValuesTravelWithTheConnectionAndEveryQuery) {
     ServiceSession session;
     ComPtr<IWbemContext> context;
-    ASSERT_EQ(createInProcess(CLSID_WbemContext, IID_IWbemContext, context.outVoid()), S_OK);
+    ASSERT_EQ(session.createInProcess(CLSID_WbemContext, IID_IWbemContext, context.outVoid()), S_OK);
     Variant name;
     name->vt = VT_BSTR;
     name->bstrVal = SysAllocString(u"ZvTarnwick");
@@ -223,7 +231,7 @@ TEST(ServiceContext, ValuesTravelWithTheConnectionAndEveryQuery) {
     EXPECT_EQ(context->SetValue(u"X", 0, nullptr), WBEM_E_INVALID_PARAMETER);
 
     ComPtr<IWbemLocator> locator;
-    ASSERT_EQ(createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
+    ASSERT_EQ(session.createInProcess(CLSID_WbemLocator, IID_IWbemLocator, locator.outVoid()), S_OK);
     ComString path(u"\\\\localhost\\root\\ZVX");
     ComPtr<IWbemServices> services;
     ASSERT_EQ(locator->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0, nullptr, context.get(), services.out()),

@@ -14,18 +14,20 @@
 
 namespace zv::wbem {
 
-// CoCreateInstance of an in-process server, through the table the capture
-// calls through, so that a session's fault plan stands in between.
-inline HRESULT createInProcess(const CLSID& classId, const IID& interfaceId, void** object) {
-    return platform::comCalls().createInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
-}
-
 class ServiceSession {
 public:
     explicit ServiceSession(std::size_t generated = 3) : scope_(repository_, &plan_) {
         EXPECT_TRUE(fixtures::addFixtureClasses(repository_, generated, &produced));
         CoInitialize(nullptr);
     }
+
+    // CoCreateInstance of an in-process server through the calls a capture
+    // is handed, so that the session's fault plan stands in between.
+    HRESULT createInProcess(const CLSID& classId, const IID& interfaceId, void** object) const {
+        return scope_.calls().createInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
+    }
+
+    const platform::ComCalls& calls() const { return scope_.calls(); }
 
     // Connects to \\localhost\root\ZVX; false if that failed.
     bool connect() {

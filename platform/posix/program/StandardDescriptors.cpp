@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/Handles.h"
+
 namespace {
 
 // Priority 101 runs ahead of every constructor of default priority, the
@@ -18,8 +20,8 @@ __attribute__((constructor(101))) void openClosedStandardDescriptors() {
         // The lowest free descriptor is the closed one: those below it are open.
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) {
+            const zv::platform::UniqueFile held(opened);
             ::dup2(opened, fd);
-            ::close(opened);
         }
     }
 }

@@ -53,10 +53,7 @@ void PrintTo(const SetUpFault& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CaptureThroughTheComTable : public ::testing::TestWithParam<SetUpFault> {
-protected:
-    void TearDown() override { platform::comCalls() = platform::ComCalls{}; }
-};
+class CaptureThroughTheComTable : public ::testing::TestWithParam<SetUpFault> {};
 
 TEST_P(CaptureThroughTheComTable, FailedSetUpEndsTheConnection) {
     const SetUpFault& c = GetParam();
@@ -66,10 +63,11 @@ TEST_P(CaptureThroughTheComTable, FailedSetUpEndsTheConnection) {
     settings.ClassList = {u"Fixture_Base"};
     settings.TempFileName = folder.wide("doc.xml");
     g_failWith = static_cast<HRESULT>(0x80070005u);
-    c.fill(platform::comCalls());
+    platform::ComCalls calls;
+    c.fill(calls);
     int result = 1;
     {
-        Tarnwick capture;
+        Tarnwick capture(calls);
         result = capture.capture(settings);
     }
     EXPECT_EQ(result, 0);
@@ -92,13 +90,13 @@ TEST(CaptureThroughTheComTable, BlanketsGoToTheNamespaceAndEachEnumeratorOfTheSe
     settings.ClassList = {u"Fixture_Base", u"Fixture_Leaf"};
     settings.TempFileName = folder.wide("doc.xml");
     g_blankets = 0;
-    platform::comCalls().setProxyBlanket = &countedBlanket;
+    platform::ComCalls calls;
+    calls.setProxyBlanket = &countedBlanket;
     int result = 0;
     {
-        Tarnwick capture;
+        Tarnwick capture(calls);
         result = capture.capture(settings);
     }
-    platform::comCalls() = platform::ComCalls{};
     ASSERT_EQ(result, 1) << toUtf8(settings.ErrorText);
     EXPECT_EQ(g_blankets, 3);
     EXPECT_EQ(settings.InstanceCount, 4);

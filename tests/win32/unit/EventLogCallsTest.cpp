@@ -1,6 +1,7 @@
 // The event-log delivery at the system's calls: Wine's ReportEventW keeps
-// nothing, so the calls are recorded through the event source's table and
-// held to what the records must carry; the real functions run once too.
+// nothing, so the calls are recorded through the table the delivery is
+// handed and held to what the records must carry; the real functions run
+// once too.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include "delivery/LogAsEvent.h"
 #include "driver/DumpConfig.h"
 #include "platform/EventLog.h"
-#include "platform/win32/EventLogCalls.h"
 #include "support/Files.h"
 #include "support/ScopedTestLog.h"
 #include "support/WindowsRun.h"
@@ -84,7 +84,7 @@ class EventLogCalls : public ::testing::Test {
 protected:
     void SetUp() override {
         g_recorded = &recorded_;
-        platform::win32::eventLogCalls() = {&recordRegister, &recordReport, &recordDeregister};
+        outside_.eventLog = {&recordRegister, &recordReport, &recordDeregister};
         settings_.TempFileName = folder_.wide("ZvTarnwick-20260102-030405.xml");
         settings_.QueryCount = 5;
         settings_.InstanceCount = 8;
@@ -92,10 +92,7 @@ protected:
         settings_.Date = u"01-02-26";
         settings_.Time = u"03:04:05";
     }
-    void TearDown() override {
-        platform::win32::eventLogCalls() = platform::win32::systemEventLogCalls();
-        g_recorded = nullptr;
-    }
+    void TearDown() override { g_recorded = nullptr; }
 
     void writeDocument(const std::string& bytes) {
         document_ = bytes;
@@ -149,12 +146,13 @@ protected:
     DumpConfig settings_;
     Recorded recorded_;
     std::string document_;
+    DeliveryOutside outside_;
 };
 
 TEST_F(EventLogCalls, InformationRecordsCarryTheDocumentInPiecesWithNineStringsAndTheRun) {
     // Pseudo-random values compress poorly: several records.
     writeDocument(makeDocument(12000, 7));
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings_)) << toUtf8(settings_.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings_, outside_)) << toUtf8(settings_.ErrorText);
     EXPECT_GT(recorded_.reports.size(), 1u);
     expectRecordsOfTheDocument(EVENTLOG_INFORMATION_TYPE, 0x400003E9u, 10);
 }
@@ -163,7 +161,7 @@ TEST_F(EventLogCalls, WarningRecordsAddTheFailedClassesAsTenthStringBeforeTheRun
     writeDocument(makeDocument(40, 3));
     settings_.HadFailures = true;
     settings_.FailedClasses = u"  Fixture_NoSuchClass\n";
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings_)) << toUtf8(settings_.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings_, outside_)) << toUtf8(settings_.ErrorText);
     ASSERT_EQ(recorded_.reports.size(), 1u);
     expectRecordsOfTheDocument(EVENTLOG_WARNING_TYPE, 0x800003EAu, 11);
     EXPECT_EQ(recorded_.reports[0].strings[9], "  Fixture_NoSuchClass\n");
@@ -173,10 +171,10 @@ TEST_F(EventLogCalls, WarningRecordsAddTheFailedClassesAsTenthStringBeforeTheRun
 // string tells their records apart.
 TEST_F(EventLogCalls, TwoDeliveriesOfOneSecondHaveIdentifiersOfTheirOwn) {
     writeDocument(makeDocument(12000, 5));
-    ASSERT_TRUE(LogAsEvent::LogEvent(settings_)) << toUtf8(settings_.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(settings_, outside_)) << toUtf8(settings_.ErrorText);
     DumpConfig second = settings_;
     second.RunId = DumpConfig::NewRunId();
-    ASSERT_TRUE(LogAsEvent::LogEvent(second)) << toUtf8(second.ErrorText);
+    ASSERT_TRUE(LogAsEvent::LogEvent(second, outside_)) << toUtf8(second.ErrorText);
     const std::size_t records = recorded_.reports.size() / 2;
     ASSERT_GT(records, 1u);
     ASSERT_EQ(recorded_.reports.size(), 2 * records);
@@ -225,14 +223,14 @@ TEST_F(EventLogCalls, AFailedReportKeepsTheRecordsBeforeAndGivesTheSystemsError)
     writeDocument(makeDocument(12000, 11));
     recorded_.failAt = 2;
     recorded_.failError = ERROR_LOG_FILE_FULL;
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings_));
+    EXPECT_FALSE(LogAsEvent::LogEvent(settings_, outside_));
     EXPECT_EQ(toUtf8(settings_.ErrorText), "Failed to log event, error=0x000005de.");
     EXPECT_EQ(recorded_.reports.size(), 1u);
     EXPECT_EQ(recorded_.deregistrations, 1);
 }
 
 TEST(EventLogSystemCalls, TheSystemsOwnFunctionsTakeARecordThatIsThenFound) {
-    platform::EventSource source;
+    platform::EventSource source{platform::EventLogSystem{}};
     ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", u"delivery"), 0u);
     platform::EventDataBuffer data;
     ASSERT_EQ(data.allocate(44), 0u);

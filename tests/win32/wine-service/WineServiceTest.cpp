@@ -90,7 +90,7 @@ TEST(WineService, CapturesRealValuesOfRootCimv2AsTheServiceEnumeratesThem) {
     settings.OutputFileName = u"cimv2-capture.xml";
     int captured = 0;
     {
-        Tarnwick capture;
+        Tarnwick capture(platform::ComCalls{});
         captured = capture.capture(settings);
     }
     ASSERT_EQ(captured, 1) << toUtf8(settings.ErrorText);

@@ -2,8 +2,6 @@
 // process, and the class objects that servers registered, found by class
 // id as the system's COM finds its registered servers.
 
-#include "platform/standin/ComRuntime.h"
-
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -100,11 +98,3 @@ HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContex
     g_registrations.push_back(Registration{rclsid, dwClsContext, static_cast<IClassFactory*>(found)});
     return S_OK;
 }
-
-namespace zv::platform {
-
-void forgetProcessSecurityForTests() {
-    g_securitySet = false;
-}
-
-} // namespace zv::platform

@@ -1,3 +1,6 @@
+// The ANSI code page where the system has none: Windows-1252, one byte a
+// character, as the system converts it.
+
 #include "platform/Codepage.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/posix/RegistryFile.h"
+#include "platform/standin/RegistryFile.h"
 
 #include <array>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
-namespace zv::platform::posix {
+namespace zv::platform::standin {
 
 namespace {
 
@@ -371,4 +371,4 @@ std::size_t parseRegistryFile(std::string_view bytes, std::u16string_view keyPat
     return bad;
 }
 
-} // namespace zv::platform::posix
+} // namespace zv::platform::standin

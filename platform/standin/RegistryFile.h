@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace zv::platform::posix {
+namespace zv::platform::standin {
 
 struct RegistryValue {
     std::uint32_t type = 0;
@@ -31,4 +31,4 @@ struct RegistryKeyContent {
 // (from 1) of the first line that is not.
 std::size_t parseRegistryFile(std::string_view bytes, std::u16string_view keyPath, RegistryKeyContent& key);
 
-} // namespace zv::platform::posix
+} // namespace zv::platform::standin

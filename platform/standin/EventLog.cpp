@@ -21,8 +21,10 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "platform/Journal.h"
 #include "platform/System.h"
 #include "platform/posix/JournalLibrary.h"
@@ -33,60 +35,36 @@ namespace zv::platform {
 
 namespace {
 
-constexpr std::string_view kSystemJournal = "/run/systemd/journal/socket";
-
-struct TestSeams {
-    std::string endpoint;
-    std::string files;
-    std::uint32_t failAt = 0;
-    std::uint32_t failError = 0;
-};
-
-TestSeams& seams() {
-    static TestSeams s;
-    return s;
-}
-
-std::string journalPath() {
-    const std::string& endpoint = seams().endpoint;
-    return endpoint.empty() ? std::string(kSystemJournal) : endpoint;
-}
-
 std::uint32_t lastError() {
     return static_cast<std::uint32_t>(errno);
 }
 
 // A datagram socket connects only when a journal is bound at the path. The
 // socket is the run's own: its send timeout bounds every record.
-std::uint32_t connectJournal(const std::string& path, int& fd) {
-    fd = -1;
+std::uint32_t connectJournal(const std::string& path, UniqueFile& socket) {
+    socket.reset();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return ENAMETOOLONG;
     std::memcpy(address.sun_path, path.data(), path.size());
-    const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
+    UniqueFile opened(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!opened.isOpen())
         return lastError();
+    const int s = opened.get();
     const timeval timeout{kEventSendTimeoutSeconds, 0};
     // Room for a whole record in one datagram where the system allows it.
     const int bufferBytes = 8 * 1024 * 1024;
-    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
-        const std::uint32_t error = lastError();
-        ::close(s);
-        return error;
-    }
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0)
+        return lastError();
     ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
     int result;
     do {
         result = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const std::uint32_t error = lastError();
-        ::close(s);
-        return error;
-    }
-    fd = s;
+    if (result != 0)
+        return lastError();
+    socket = std::move(opened);
     return 0;
 }
 
@@ -95,23 +73,24 @@ std::uint32_t sendError() {
     return errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : lastError();
 }
 
-std::uint32_t sendParts(int fd, std::vector<iovec>& parts) {
+std::uint32_t sendParts(const EventLogSystem& system, int fd, std::vector<iovec>& parts) {
     msghdr message{};
     message.msg_iov = parts.data();
     message.msg_iovlen = parts.size();
     ssize_t sent;
     do {
-        sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        sent = system.send(fd, &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     return sent < 0 ? sendError() : 0;
 }
 
 // A record too large for one datagram goes as a sealed memory file whose
 // descriptor is the whole message.
-std::uint32_t sendAsMemoryFile(int fd, const std::vector<iovec>& parts) {
-    const int memory = ::memfd_create("zv-journal-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memory < 0)
+std::uint32_t sendAsMemoryFile(const EventLogSystem& system, int fd, const std::vector<iovec>& parts) {
+    const UniqueFile file(::memfd_create("zv-journal-record", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!file.isOpen())
         return lastError();
+    const int memory = file.get();
     std::uint32_t error = 0;
     for (const iovec& part : parts) {
         const auto* at = static_cast<const char*>(part.iov_base);
@@ -142,12 +121,11 @@ std::uint32_t sendAsMemoryFile(int fd, const std::vector<iovec>& parts) {
         std::memcpy(CMSG_DATA(header), &memory, sizeof memory);
         ssize_t sent;
         do {
-            sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+            sent = system.send(fd, &message, MSG_NOSIGNAL);
         } while (sent < 0 && errno == EINTR);
         if (sent < 0)
             error = sendError();
     }
-    ::close(memory);
     return error;
 }
 
@@ -253,28 +231,15 @@ std::uint32_t EventDataBuffer::allocate(std::size_t capacity) {
     return 0;
 }
 
-void EventDataBuffer::release() {
-    storage_.reset();
-    capacity_ = 0;
-}
-
 // The connection to the journal and what every record of this source
 // carries.
 struct EventSource::State {
-    State() = default;
-    ~State() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    int fd = -1;
+    UniqueFile socket;
     std::string source;
     std::string delivery;
 };
 
-EventSource::EventSource() = default;
+EventSource::EventSource(const EventLogSystem& system) : system_(system) {}
 
 EventSource::~EventSource() {
     deregister();
@@ -287,10 +252,10 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
     if (!isLocalServer(server))
         return EHOSTUNREACH;
     // Without libsystemd the records could not be read back: none is sent.
-    if (const std::uint32_t error = posix::journalLibrary().load(libraryFailure_))
+    if (const std::uint32_t error = posix::journalLibrary().load(system_.library, libraryFailure_))
         return error;
     auto state = std::make_unique<State>();
-    if (const std::uint32_t error = connectJournal(journalPath(), state->fd))
+    if (const std::uint32_t error = connectJournal(toSystemBytes(system_.endpoint), state->socket))
         return error;
     state->source = toUtf8(source);
     state->delivery = toUtf8(delivery);
@@ -303,9 +268,6 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
                                   std::size_t length) {
     if (!state_ || data.data() == nullptr || length > data.capacity())
         return EINVAL;
-    TestSeams& seam = seams();
-    if (seam.failAt != 0 && --seam.failAt == 0)
-        return seam.failError;
 
     std::string fields;
     fields.reserve(512);
@@ -342,9 +304,9 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     std::vector<iovec> parts{iovec{fields.data(), fields.size()},
                              iovec{named, kDataName.size() + 8 + length}, iovec{&lineFeed, 1}};
 
-    const std::uint32_t error = sendParts(state_->fd, parts);
+    const std::uint32_t error = sendParts(system_, state_->socket.get(), parts);
     if (error == EMSGSIZE || error == ENOBUFS)
-        return sendAsMemoryFile(state_->fd, parts);
+        return sendAsMemoryFile(system_, state_->socket.get(), parts);
     return error;
 }
 
@@ -434,8 +396,8 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
         // (rotated or restarted), and needs no change notification, whose
         // closing alone takes longer than the whole look.
         JournalReader reader;
-        const std::uint32_t opened = seams().files.empty() ? reader.openLocal()
-                                                           : reader.openDirectory(fromUtf8(seams().files));
+        const std::uint32_t opened =
+            system_.files.empty() ? reader.openLocal() : reader.openDirectory(system_.files);
         if (const std::uint32_t error = opened) {
             if (!first)
                 return error;
@@ -469,19 +431,6 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
 
 void EventSource::deregister() {
     state_.reset();
-}
-
-void useEventLogEndpointForTests(std::u16string_view endpoint) {
-    seams().endpoint = toUtf8(endpoint);
-}
-
-void failEventReportForTests(std::uint32_t record, std::uint32_t error) {
-    seams().failAt = record;
-    seams().failError = error;
-}
-
-void useEventLogFilesForTests(std::u16string_view folder) {
-    seams().files = toUtf8(folder);
 }
 
 } // namespace zv::platform

@@ -11,14 +11,15 @@
 #include <unistd.h>
 
 #include "platform/Console.h"
+#include "platform/Handles.h"
 #include "platform/posix/Locations.h"
-#include "platform/posix/RegistryFile.h"
+#include "platform/standin/RegistryFile.h"
 #include "text/Utf.h"
 
 namespace zv::platform {
 
 struct RegistryKey::State {
-    posix::RegistryKeyContent content;
+    standin::RegistryKeyContent content;
 };
 
 namespace {
@@ -37,6 +38,7 @@ std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
+    const platform::UniqueFile file(fd);
     std::uint32_t status = 0;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -65,7 +67,6 @@ std::uint32_t readWholeFile(const std::string& path, std::string& bytes) {
             }
         }
     }
-    ::close(fd);
     return status;
 }
 
@@ -89,7 +90,7 @@ std::uint32_t RegistryKey::openLocalMachine(std::u16string_view subKey) {
     auto state = std::make_unique<State>();
     std::u16string keyPath = u"HKEY_LOCAL_MACHINE\\";
     keyPath.append(subKey);
-    if (const std::size_t bad = posix::parseRegistryFile(bytes, keyPath, state->content)) {
+    if (const std::size_t bad = standin::parseRegistryFile(bytes, keyPath, state->content)) {
         writeConsole(u"registry: " + fromUtf8(path) + u": line " + fromUtf8(std::to_string(bad)) +
                      u" is not in the registry editor's format\n");
         return EINVAL;
@@ -100,15 +101,11 @@ std::uint32_t RegistryKey::openLocalMachine(std::u16string_view subKey) {
     return 0;
 }
 
-bool RegistryKey::isOpen() const {
-    return state_ != nullptr;
-}
-
 std::uint32_t RegistryKey::queryValue(std::u16string_view name, std::uint32_t& type, void* data,
                                       std::uint32_t& size) const {
     if (!state_)
         return EBADF;
-    const posix::RegistryValue* value = state_->content.find(name);
+    const standin::RegistryValue* value = state_->content.find(name);
     if (value == nullptr)
         return ENOENT;
     const auto stored = static_cast<std::uint32_t>(value->data.size());
