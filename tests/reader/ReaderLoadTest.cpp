@@ -122,6 +122,7 @@ TEST_F(ReaderLoad, AKilledLoadLeavesEachSnapshotWholeOrAbsent) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    ASSERT_GT(loading.pid(), 0);
     ::kill(loading.pid(), SIGKILL);
     loading.finish();
 
