@@ -1,0 +1,57 @@
+#pragma once
+// ClickHouse's HTTP interface through libcurl: statements, queries that
+// return TabSeparated text, and inserts of TabSeparated rows. Values never
+// go into SQL text: they travel as rows of the insert's body.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <curl/curl.h>
+
+#include "reader/load/ClickHouseUrl.h"
+
+namespace zv::load {
+
+struct CurlEasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+// How long a request may wait before it counts as failed.
+struct ClickHouseTimeouts {
+    long connectSeconds = 10;
+    // No byte moved for this long ends a request; a long insert that keeps
+    // moving is never cut.
+    long stalledSeconds = 300;
+};
+
+class ClickHouseClient {
+public:
+    // Every failure's text names the server by url.shown(): never a password.
+    bool Open(const ClickHouseUrl& url, const ClickHouseTimeouts& timeouts, std::string& error);
+
+    // A statement without a result (DDL).
+    bool Execute(std::string_view sql, std::string& error);
+    // A query's result as the server writes it; the query says its FORMAT.
+    bool Query(std::string_view sql, std::string& result, std::string& error);
+    // INSERT INTO table (columns) FORMAT TabSeparated, the rows as the body.
+    // Through a Distributed table the insert returns once every shard has
+    // its rows.
+    bool Insert(std::string_view table, std::string_view columns, std::string_view tsvRows, std::string& error);
+
+    const ClickHouseUrl& Url() const { return url_; }
+
+private:
+    bool post(std::string_view parameters, std::string_view body, std::string& result, std::string& error);
+
+    ClickHouseUrl url_;
+    CurlEasy curl_;
+    ClickHouseTimeouts timeouts_;
+};
+
+} // namespace zv::load
