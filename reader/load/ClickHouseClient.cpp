@@ -51,7 +51,8 @@ bool ClickHouseClient::Open(const ClickHouseUrl& url, const ClickHouseTimeouts& 
     return true;
 }
 
-bool ClickHouseClient::post(std::string_view parameters, std::string_view body, std::string& result, std::string& error) {
+bool ClickHouseClient::post(std::string_view parameters, std::string_view body, const ExternalTable* table,
+                            std::string& result, std::string& error) {
     CURL* curl = curl_.get();
     if (curl == nullptr) {
         error = "no ClickHouse connection";
@@ -65,14 +66,28 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
     }
     result.clear();
     // The password never goes into the URL, where a proxy's log could keep it.
-    CurlList headers(curl_slist_append(nullptr, "Content-Type: text/plain; charset=UTF-8"));
+    CurlList headers(table != nullptr ? nullptr
+                                      : curl_slist_append(nullptr, "Content-Type: text/plain; charset=UTF-8"));
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    CurlMime form;
+    if (table != nullptr) {
+        form.reset(curl_mime_init(curl));
+        curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
+        if (part == nullptr || curl_mime_name(part, table->name.c_str()) != CURLE_OK ||
+            curl_mime_filename(part, table->name.c_str()) != CURLE_OK ||
+            curl_mime_data(part, table->tsvRows.data(), table->tsvRows.size()) != CURLE_OK) {
+            error = "libcurl could not make a form";
+            return false;
+        }
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendAnswer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts_.connectSeconds);
@@ -100,13 +115,24 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
 
 bool ClickHouseClient::Execute(std::string_view sql, std::string& error) {
     std::string ignored;
-    return post({}, sql, ignored, error);
+    return post({}, sql, nullptr, ignored, error);
 }
 
 bool ClickHouseClient::Query(std::string_view sql, std::string& result, std::string& error) {
     // The whole answer before the status: an error halfway through a result
     // is then a failure, not a short result.
-    return post("wait_end_of_query=1", sql, result, error);
+    return post("wait_end_of_query=1", sql, nullptr, result, error);
+}
+
+bool ClickHouseClient::Query(std::string_view sql, const ExternalTable& table, std::string& result,
+                             std::string& error) {
+    if (!isPlainName(table.name)) {
+        error = "not a plain name for a table: " + table.name;
+        return false;
+    }
+    std::string parameters = "wait_end_of_query=1&query=" + escaped(curl_.get(), sql) + "&" + table.name +
+                             "_structure=" + escaped(curl_.get(), table.structure);
+    return post(parameters, {}, &table, result, error);
 }
 
 bool ClickHouseClient::Insert(std::string_view table, std::string_view columns, std::string_view tsvRows,
@@ -116,7 +142,7 @@ bool ClickHouseClient::Insert(std::string_view table, std::string_view columns, 
     }
     std::string query = "INSERT INTO " + std::string(table) + " (" + std::string(columns) + ") FORMAT TabSeparated";
     std::string ignored;
-    return post("insert_distributed_sync=1&query=" + escaped(curl_.get(), query), tsvRows, ignored, error);
+    return post("insert_distributed_sync=1&query=" + escaped(curl_.get(), query), tsvRows, nullptr, ignored, error);
 }
 
 } // namespace zv::load

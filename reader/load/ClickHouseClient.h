@@ -21,6 +21,18 @@ struct CurlListDeleter {
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+struct CurlMimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
+
+// Rows sent with a query as a table of its own, which the query names:
+// how values take part in a query without becoming SQL text.
+struct ExternalTable {
+    std::string name;      // a plain name
+    std::string structure; // "host String, machine_id String"
+    std::string_view tsvRows;
+};
 
 // How long a request may wait before it counts as failed.
 struct ClickHouseTimeouts {
@@ -39,6 +51,7 @@ public:
     bool Execute(std::string_view sql, std::string& error);
     // A query's result as the server writes it; the query says its FORMAT.
     bool Query(std::string_view sql, std::string& result, std::string& error);
+    bool Query(std::string_view sql, const ExternalTable& table, std::string& result, std::string& error);
     // INSERT INTO table (columns) FORMAT TabSeparated, the rows as the body.
     // Through a Distributed table the insert returns once every shard has
     // its rows.
@@ -47,7 +60,10 @@ public:
     const ClickHouseUrl& Url() const { return url_; }
 
 private:
-    bool post(std::string_view parameters, std::string_view body, std::string& result, std::string& error);
+    // With `table`, the body is the table as a form's file and the query
+    // goes with the parameters.
+    bool post(std::string_view parameters, std::string_view body, const ExternalTable* table, std::string& result,
+              std::string& error);
 
     ClickHouseUrl url_;
     CurlEasy curl_;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/Utf.h"
+
 namespace zv::load {
 
 void TsvRows::separate() {
@@ -31,6 +33,12 @@ void TsvRows::Text(std::string_view utf8) {
         plain = i + 1;
     }
     bytes_.append(utf8.substr(plain));
+}
+
+void TsvRows::Text(std::u16string_view text) {
+    utf8_.clear();
+    appendUtf8(utf8_, text);
+    Text(std::string_view(utf8_));
 }
 
 void TsvRows::Int(std::int64_t value) {

@@ -13,6 +13,8 @@ class TsvRows {
 public:
     // UTF-8; tab, line feed, carriage return, NUL and backslash escaped.
     void Text(std::string_view utf8);
+    // The program's text, as UTF-8.
+    void Text(std::u16string_view text);
     void Int(std::int64_t value);
     void UInt(std::uint64_t value);
     // Shortest text that reads back as the same double; "inf", "-inf", "nan".
@@ -30,6 +32,7 @@ private:
     void separate();
 
     std::string bytes_;
+    std::string utf8_;
     std::uint64_t rows_ = 0;
     bool rowOpen_ = false;
 };

@@ -123,6 +123,17 @@ TEST_F(ClickHouseClientTest, HostileValuesComeBackByteForByte) {
         double back = std::strtod(lines[n][4].c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&back, &rows[n].real, sizeof back), 0) << lines[n][4];
     }
+
+    // The same texts select their rows as a table sent with the query.
+    load::TsvRows wanted;
+    for (std::size_t n = 1; n < rows.size(); n += 2) {
+        wanted.Text(rows[n].text);
+        wanted.EndRow();
+    }
+    ASSERT_TRUE(client.Query("SELECT n FROM t WHERE s IN wanted ORDER BY n FORMAT TSV",
+                             {"wanted", "s String", wanted.Bytes()}, answer, error))
+        << error;
+    EXPECT_EQ(answer, "1\n3\n5\n");
 }
 
 TEST_F(ClickHouseClientTest, NaNAndNullReadBack) {
