@@ -1,6 +1,6 @@
 #include "reader/load/ClickHouseClient.h"
 
-namespace zv::load {
+namespace zv::reader::load {
 
 namespace {
 
@@ -145,4 +145,4 @@ bool ClickHouseClient::Insert(std::string_view table, std::string_view columns, 
     return post("insert_distributed_sync=1&query=" + escaped(curl_.get(), query), tsvRows, nullptr, ignored, error);
 }
 
-} // namespace zv::load
+} // namespace zv::reader::load

@@ -11,7 +11,7 @@
 
 #include "reader/load/ClickHouseUrl.h"
 
-namespace zv::load {
+namespace zv::reader::load {
 
 struct CurlEasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -70,4 +70,4 @@ private:
     ClickHouseTimeouts timeouts_;
 };
 
-} // namespace zv::load
+} // namespace zv::reader::load

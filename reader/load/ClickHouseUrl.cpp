@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace zv::load {
+namespace zv::reader::load {
 
 namespace {
 
@@ -230,4 +230,4 @@ std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url) {
     return {};
 }
 
-} // namespace zv::load
+} // namespace zv::reader::load

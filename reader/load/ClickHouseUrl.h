@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zv::load {
+namespace zv::reader::load {
 
 // The password of the URL's user, when the URL has none of its own.
 inline constexpr const char* kClickHousePasswordVariable = "ZVTARNWICK_CLICKHOUSE_PASSWORD";
@@ -35,4 +35,4 @@ bool isPlainName(std::string_view name);
 // good; otherwise what is wrong, with no credential in it.
 std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url);
 
-} // namespace zv::load
+} // namespace zv::reader::load

@@ -5,7 +5,7 @@
 
 #include "text/Utf.h"
 
-namespace zv::load {
+namespace zv::reader::load {
 
 void TsvRows::separate() {
     if (rowOpen_) {
@@ -87,4 +87,4 @@ void TsvRows::Clear() {
     rowOpen_ = false;
 }
 
-} // namespace zv::load
+} // namespace zv::reader::load

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zv::load {
+namespace zv::reader::load {
 
 class TsvRows {
 public:
@@ -37,4 +37,4 @@ private:
     bool rowOpen_ = false;
 };
 
-} // namespace zv::load
+} // namespace zv::reader::load
