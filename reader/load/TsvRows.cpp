@@ -81,6 +81,14 @@ void TsvRows::EndRow() {
     ++rows_;
 }
 
+void TsvRows::Truncate(Mark mark) {
+    if (mark.bytes <= bytes_.size()) {
+        bytes_.resize(mark.bytes);
+        rows_ = mark.rows;
+    }
+    rowOpen_ = false;
+}
+
 void TsvRows::Clear() {
     bytes_.clear();
     rows_ = 0;

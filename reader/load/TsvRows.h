@@ -28,6 +28,14 @@ public:
     std::uint64_t Rows() const { return rows_; }
     void Clear();
 
+    // Where the rows stood, to go back there.
+    struct Mark {
+        std::size_t bytes = 0;
+        std::uint64_t rows = 0;
+    };
+    Mark Here() const { return {bytes_.size(), rows_}; }
+    void Truncate(Mark mark);
+
 private:
     void separate();
 

@@ -20,9 +20,10 @@
 namespace zv::test {
 namespace {
 
-using reader::load::ClickHouseClient;
-using reader::load::ClickHouseUrl;
-using reader::reader::load::parseClickHouseUrl;
+namespace load = zv::reader::load;
+using load::ClickHouseClient;
+using load::ClickHouseUrl;
+using load::parseClickHouseUrl;
 
 class ClickHouseClientTest : public ::testing::Test {
 protected:
@@ -96,7 +97,7 @@ TEST_F(ClickHouseClientTest, HostileValuesComeBackByteForByte) {
                                "ENGINE = MergeTree() ORDER BY n",
                                error))
         << error;
-    reader::load::TsvRows tsv;
+    load::TsvRows tsv;
     for (std::size_t n = 0; n < rows.size(); ++n) {
         tsv.UInt(n);
         tsv.Text(rows[n].text);
@@ -125,7 +126,7 @@ TEST_F(ClickHouseClientTest, HostileValuesComeBackByteForByte) {
     }
 
     // The same texts select their rows as a table sent with the query.
-    reader::load::TsvRows wanted;
+    load::TsvRows wanted;
     for (std::size_t n = 1; n < rows.size(); n += 2) {
         wanted.Text(rows[n].text);
         wanted.EndRow();
@@ -142,7 +143,7 @@ TEST_F(ClickHouseClientTest, NaNAndNullReadBack) {
     ASSERT_TRUE(client.Execute("CREATE TABLE t (n UInt8, s Nullable(String), f Float64) ENGINE = MergeTree() ORDER BY n",
                                error))
         << error;
-    reader::load::TsvRows tsv;
+    load::TsvRows tsv;
     tsv.UInt(1);
     tsv.Null();
     tsv.Real(std::nan(""));
@@ -206,8 +207,8 @@ TEST_F(ClickHouseClientTest, PasswordFromTheEnvironmentOrItsFile) {
         std::string value;
     };
     const std::vector<Case> cases = {
-        {"variable", reader::load::kClickHousePasswordVariable, password},
-        {"file", reader::load::kClickHousePasswordFileVariable, servers.Folder(1) + "/password"},
+        {"variable", load::kClickHousePasswordVariable, password},
+        {"file", load::kClickHousePasswordFileVariable, servers.Folder(1) + "/password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +238,7 @@ TEST_F(ClickHouseClientTest, InsertThroughDistributedIsSeenAtOnceOnBothShards) {
                                "ENGINE = Distributed(zv_shards, zv_shard, t, cityHash64(k))",
                                error))
         << error;
-    reader::load::TsvRows tsv;
+    load::TsvRows tsv;
     constexpr int kRows = 1000;
     for (int k = 0; k < kRows; ++k) {
         tsv.UInt(static_cast<std::uint64_t>(k));
@@ -287,7 +288,7 @@ TEST(ClickHouseUrlTest, ParsedOrRefusedWithoutShowingThePassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ClickHouseUrl url;
-        std::string problem = reader::load::parseClickHouseUrl(c.text, url);
+        std::string problem = load::parseClickHouseUrl(c.text, url);
         if (c.problem.empty()) {
             EXPECT_EQ(problem, "");
             EXPECT_EQ(url.shown(), c.shown);
@@ -298,7 +299,7 @@ TEST(ClickHouseUrlTest, ParsedOrRefusedWithoutShowingThePassword) {
         EXPECT_EQ(problem.find("cret"), std::string::npos);
     }
     ClickHouseUrl url;
-    ASSERT_EQ(reader::load::parseClickHouseUrl("https://loader:s%40cret@db:8443/", url), "");
+    ASSERT_EQ(load::parseClickHouseUrl("https://loader:s%40cret@db:8443/", url), "");
     EXPECT_EQ(url.user, "loader");
     EXPECT_EQ(url.password, "s@cret");
 }
