@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "reader/load/ClickHouseSchema.h"
-#include "reader/load/SnapshotText.h"
 #include "reader/load/TsvAnswer.h"
+#include "reader/rows/RowsOutput.h"
 #include "reader/rows/TypedValue.h"
 #include "text/Utf.h"
 
@@ -376,11 +376,16 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     rows.Text(row.host.machineId);
     rows.Text(row.runId);
     rows.Int(row.takenAt);
-    rows.Text(utcText(row.takenAt));
+    rows.Text(std::string_view(rows::utcMicroseconds(row.takenAt)));
     addCount(rows, row.queries);
     addCount(rows, row.instances);
     addCount(rows, row.properties);
-    rows.Text(jsonList(row.failedClasses));
+    std::string failed = "[";
+    for (const std::u16string& name : row.failedClasses) {
+        failed += failed.size() > 1 ? "," : "";
+        rows::appendJsonString(failed, name);
+    }
+    rows.Text(std::string_view(failed + "]"));
     rows.Text(row.source);
     rows.UInt(inHistory ? 1 : 0);
     rows.EndRow();

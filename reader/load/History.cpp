@@ -1,5 +1,8 @@
 #include "reader/load/History.h"
 
+#include "reader/rows/VersionKey.h"
+#include "text/Utf.h"
+
 namespace zv::reader::load {
 
 using rows::TypedValue;
@@ -55,7 +58,27 @@ bool sameValue(const StoredValue& stored, const document::ParsedProperty& proper
            columnsOf(stored.value) == columnsOf(value);
 }
 
-std::u16string versionKeyFor(std::u16string_view, std::u16string_view, const TypedValue&) {
+namespace {
+
+// Class and property, folded.
+struct VersionProperty {
+    std::u16string_view classKey;
+    std::u16string_view propertyKey;
+};
+
+constexpr VersionProperty kVersionProperties[] = {
+    {u"zvx_softwareidentity", u"versionstring"},
+    {u"zvx_operatingsystem", u"version"},
+};
+
+} // namespace
+
+std::u16string versionKeyFor(std::u16string_view classKey, std::u16string_view propertyKey, const TypedValue& value) {
+    if (value.kind != ValueKind::Text)
+        return {};
+    for (const VersionProperty& v : kVersionProperties)
+        if (v.classKey == classKey && v.propertyKey == propertyKey)
+            return fromUtf8(versionKey(value.text));
     return {};
 }
 

@@ -277,6 +277,9 @@ public:
         state_.clear();
     }
 
+    // The snapshot row being loaded, for what is known only at its end.
+    SnapshotRow& row() { return row_; }
+
     // False when the snapshot is older than the host's newest: it is kept as
     // a snapshot row only, since its values would rewrite history.
     bool inHistory() const { return inHistory_; }

@@ -3,8 +3,9 @@
 #include <sqlite3.h>
 
 #include "reader/load/SqliteSchema.h"
-#include "reader/load/SnapshotText.h"
+#include "reader/rows/RowsOutput.h"
 #include "reader/rows/TypedValue.h"
+#include "text/Utf.h"
 
 namespace zv::reader::load {
 
@@ -47,6 +48,20 @@ void bindCount(sqlite3_stmt* s, int at, std::int64_t count) {
         sqlite3_bind_null(s, at);
     else
         sqlite3_bind_int64(s, at, count);
+}
+
+std::u16string jsonList(const std::vector<std::u16string>& names) {
+    std::string json = "[";
+    for (const std::u16string& name : names) {
+        if (json.size() > 1)
+            json += ',';
+        rows::appendJsonString(json, name);
+    }
+    json += ']';
+    std::u16string out;
+    for (const char c : json)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return out;
 }
 
 } // namespace
@@ -168,14 +183,27 @@ bool SqliteStore::stepDone(SqliteStatement& statement) {
     return ok;
 }
 
-bool SqliteStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
-                                bool& alreadyLoaded) {
+bool SqliteStore::beginTransaction() {
     error_.clear();
-    // Taken for writing at once: another loader waits rather than failing
-    // halfway.
     if (!exec("BEGIN IMMEDIATE"))
         return fail("cannot start a transaction");
     inTransaction_ = true;
+    return true;
+}
+
+bool SqliteStore::commitTransaction() {
+    if (!exec("COMMIT"))
+        return fail("cannot commit");
+    inTransaction_ = false;
+    return true;
+}
+
+bool SqliteStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
+                                bool& alreadyLoaded) {
+    // Taken for writing at once: another loader waits rather than failing
+    // halfway.
+    if (!beginTransaction())
+        return false;
     bool found = false;
     bindText(findHost_.get(), 1, row.host.name);
     bindText(findHost_.get(), 2, row.host.machineId);
@@ -313,7 +341,7 @@ bool SqliteStore::addInstanceEvent(const InstanceEventRow& row) {
 bool SqliteStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
                                  bool inHistory) {
     sqlite3_stmt* s = addSnapshot_.get();
-    const std::u16string utc = utcText(row.takenAt);
+    const std::u16string utc = fromUtf8(rows::utcMicroseconds(row.takenAt));
     const std::u16string failed = jsonList(row.failedClasses);
     sqlite3_bind_int64(s, 1, snapshotId);
     sqlite3_bind_int64(s, 2, hostId);
@@ -326,12 +354,7 @@ bool SqliteStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, st
     bindText(s, 9, failed);
     bindText(s, 10, row.source);
     sqlite3_bind_int(s, 11, inHistory ? 1 : 0);
-    if (!stepDone(addSnapshot_))
-        return false;
-    if (!exec("COMMIT"))
-        return fail("cannot commit the snapshot");
-    inTransaction_ = false;
-    return true;
+    return stepDone(addSnapshot_) && commitTransaction();
 }
 
 void SqliteStore::rollbackSnapshot() {

@@ -55,9 +55,13 @@ public:
     void rollbackSnapshot();
     const std::string& error() const { return error_; }
 
+    // A transaction for what is kept outside the snapshots; rollbackSnapshot
+    // ends it too.
+    bool beginTransaction();
+    bool commitTransaction();
+
     // Where the last load stopped in a journal file; empty when nowhere.
     bool readCursor(const std::string& file, std::string& cursor);
-    // Outside a snapshot's transaction: a transaction of its own.
     bool writeCursor(const std::string& file, const std::string& cursor);
 
     // The records of deliveries still open, kept until they complete.
