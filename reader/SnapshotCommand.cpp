@@ -16,6 +16,7 @@
 #include "reader/DeliveryHooks.h"
 #include "reader/ReadRun.h"
 #include "reader/Report.h"
+#include "reader/load/ClickHouseStore.h"
 #include "reader/load/History.h"
 #include "reader/load/PendingEntry.h"
 #include "reader/load/SqliteStore.h"
@@ -158,7 +159,24 @@ void documentHost(const std::string& path, std::u16string& host, std::u16string&
         host = server;
 }
 
-// What is done with each snapshot: its rows written, or loaded.
+bool openStore(load::SqliteStore& store, const ReadOptions& o, std::string& shown) {
+    shown = o.sqlite;
+    return store.open(o.sqlite);
+}
+
+bool openStore(load::ClickHouseStore& store, const ReadOptions& o, std::string& shown) {
+    load::ClickHouseUrl url;
+    const std::string problem = load::parseClickHouseUrl(o.clickhouse, url);
+    if (!problem.empty()) {
+        say("--clickhouse: " + problem);
+        return false;
+    }
+    shown = url.shown();
+    return store.open(url);
+}
+
+// What is done with each snapshot: its rows written, or loaded into Store.
+template <class Store>
 class SnapshotTarget {
 public:
     explicit SnapshotTarget(const ReadOptions& o) : o_(o) {}
@@ -166,12 +184,9 @@ public:
     bool open() {
         if (o_.command == Command::Rows)
             return true;
-        if (!o_.clickhouse.empty()) {
-            say("--clickhouse: this build loads into SQLite only");
-            return false;
-        }
-        if (!store_.open(o_.sqlite)) {
-            say(store_.error());
+        if (!openStore(store_, o_, shown_)) {
+            if (!store_.error().empty())
+                say(store_.error());
             return false;
         }
         return true;
@@ -198,7 +213,7 @@ public:
         done_.insert(delivery);
     }
 
-    load::SqliteStore& store() { return store_; }
+    Store& store() { return store_; }
     bool loading() const { return o_.command == Command::Load; }
 
     // Cursors and the records still pending, together.
@@ -228,7 +243,14 @@ public:
             }
             return failed_ ? kReadIncomplete : kReadOk;
         }
-        say(std::to_string(loaded_) + (loaded_ == 1 ? " snapshot" : " snapshots") + " loaded into " + o_.sqlite +
+        // A store that sends in batches has sent nothing for sure before this.
+        if constexpr (requires(Store & s) { s.flush(); }) {
+            if (!store_.flush()) {
+                say(store_.error());
+                return kReadIncomplete;
+            }
+        }
+        say(std::to_string(loaded_) + (loaded_ == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
             (already_ > 0 ? ", " + std::to_string(already_) + " there already" : ""));
         return failed_ ? kReadIncomplete : kReadOk;
     }
@@ -309,8 +331,9 @@ private:
 
     const ReadOptions& o_;
     rows::RowsOutput rows_;
-    load::SqliteStore store_;
-    load::History<load::SqliteStore> history_{store_};
+    Store store_;
+    load::History<Store> history_{store_};
+    std::string shown_;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
     std::unordered_set<std::string> done_;
     std::size_t loaded_ = 0;
@@ -323,7 +346,8 @@ std::string baseName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-int runDocuments(const ReadOptions& o, SnapshotTarget& target) {
+template <class Target>
+int runDocuments(const ReadOptions& o, Target& target) {
     int code = kReadOk;
     for (const std::string& path : o.documents) {
         SnapshotRow row;
@@ -367,7 +391,8 @@ int runDocuments(const ReadOptions& o, SnapshotTarget& target) {
     return std::max(code, target.finish());
 }
 
-int runDeliveries(const ReadOptions& o, SnapshotTarget& target) {
+template <class Target>
+int runDeliveries(const ReadOptions& o, Target& target) {
     const std::string source = o.source == SourceKind::Directory ? o.directory
                                : o.source == SourceKind::Files   ? (o.files.size() == 1 ? o.files.front() : "files")
                                : o.source == SourceKind::Stream  ? "-"
@@ -426,6 +451,16 @@ int runDeliveries(const ReadOptions& o, SnapshotTarget& target) {
     return readDeliveries(o, hooks);
 }
 
+template <class Store>
+int runSnapshots(const ReadOptions& options) {
+    SnapshotTarget<Store> target(options);
+    if (!target.open())
+        return kReadSourceFailed;
+    if (options.source == SourceKind::Documents)
+        return runDocuments(options, target);
+    return runDeliveries(options, target);
+}
+
 } // namespace
 
 int runSnapshotCommand(const ReadOptions& options) {
@@ -435,12 +470,9 @@ int runSnapshotCommand(const ReadOptions& options) {
             out += versionKey(fromSystemBytes(version)) + "\n";
         return platform::writeStandardOutput(out) == 0 ? kReadOk : kReadIncomplete;
     }
-    SnapshotTarget target(options);
-    if (!target.open())
-        return kReadSourceFailed;
-    if (options.source == SourceKind::Documents)
-        return runDocuments(options, target);
-    return runDeliveries(options, target);
+    if (!options.clickhouse.empty())
+        return runSnapshots<load::ClickHouseStore>(options);
+    return runSnapshots<load::SqliteStore>(options);
 }
 
 } // namespace zv::reader

@@ -156,12 +156,12 @@ bool ClickHouseStore::sendIfFull(Pending& pending) {
 bool ClickHouseStore::flush() {
     // A snapshot row after every row of its snapshot; cursors and pending
     // records after the snapshot rows of the deliveries they follow.
+    sentSinceBegin_ = true;
     for (Pending* pending : {&instances_, &events_, &values_, &changes_, &hosts_, &snapshots_, &cursors_, &pending_}) {
         if (!send(*pending)) {
             return false;
         }
     }
-    sentSinceBegin_ = true;
     waitingHosts_.clear();
     waitingRuns_.clear();
     waitingCursors_.clear();

@@ -50,14 +50,20 @@ public:
     void rollbackSnapshot();
     const std::string& error() const { return error_; }
 
+    // The cursors and pending records of a load go together after its
+    // snapshots: commitTransaction sends everything that waits.
+    bool beginTransaction() { return true; }
+    bool commitTransaction() { return flush(); }
     bool readCursor(const std::string& file, std::string& cursor);
     bool writeCursor(const std::string& file, const std::string& cursor);
     bool readPending(const std::function<void(std::string_view entry)>& take);
     bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
     bool dropPending(const std::string& delivery);
 
-    // Writes every row that waits; the load is not done before this.
+    // Sends every row that waits; the load is not done before this.
     bool flush();
+    // The database as messages name it, without credentials.
+    std::string shown() const { return client_.Url().shown(); }
 
 private:
     // The rows of one table waiting to be sent.
