@@ -66,8 +66,11 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
     }
     result.clear();
     // The password never goes into the URL, where a proxy's log could keep it.
-    CurlList headers(table != nullptr ? nullptr
-                                      : curl_slist_append(nullptr, "Content-Type: text/plain; charset=UTF-8"));
+    // No "Expect: 100-continue": a round trip more per batch for nothing.
+    CurlList headers(curl_slist_append(nullptr, "Expect:"));
+    if (table == nullptr && headers) {
+        curl_slist_append(headers.get(), "Content-Type: text/plain; charset=UTF-8");
+    }
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

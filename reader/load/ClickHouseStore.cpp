@@ -39,6 +39,17 @@ std::vector<std::string> statementsOf(std::string_view schema) {
     return statements;
 }
 
+// "CREATE TABLE IF NOT EXISTS name (" or "CREATE VIEW IF NOT EXISTS name AS".
+std::string createdName(const std::string& statement) {
+    constexpr std::string_view kIfNotExists = "IF NOT EXISTS ";
+    const std::size_t at = statement.find(kIfNotExists);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + kIfNotExists.size();
+    return statement.substr(start, statement.find_first_of(" (\n", start) - start);
+}
+
 // The same host gets the same id at every load, from its name and machine
 // id: positive, never 0.
 std::int64_t hostIdOf(const HostKey& host) {
@@ -104,7 +115,20 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
     if (!client_.Open(url, {}, error_)) {
         return false;
     }
+    // Only what is missing: the tables of a cluster's database are
+    // Distributed ones of the same names, made by its administrator.
+    std::string existing;
+    if (!query("SELECT name FROM system.tables WHERE database = currentDatabase()", existing)) {
+        return false;
+    }
+    std::unordered_set<std::string> names;
+    for (TsvAnswer line(existing); line.Next();) {
+        names.emplace(line.Text(0));
+    }
     for (const std::string& statement : statementsOf(kClickHouseSchema)) {
+        if (names.count(createdName(statement)) != 0) {
+            continue;
+        }
         std::string why;
         if (!client_.Execute(statement, why)) {
             return fail("cannot create the tables of ClickHouse's database " + url.database + ": " + why);
@@ -215,7 +239,9 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
         return false;
     }
     const std::string host = std::to_string(hostId);
-    const std::string visible = " AND snapshot_id IN (SELECT snapshot_id FROM snapshot WHERE host_id = " + host + ")";
+    // GLOBAL: through a Distributed table the set is made once, here, and
+    // sent to the shards (a plain IN of two Distributed tables is refused).
+    const std::string visible = " AND snapshot_id GLOBAL IN (SELECT snapshot_id FROM snapshot WHERE host_id = " + host + ")";
     std::string answer;
     if (!query("SELECT count(), max(taken_at) FROM snapshot WHERE host_id = " + host + " AND in_history = 1",
                answer)) {
@@ -238,8 +264,11 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
         byId[known.instanceId] = &known;
     }
 
-    if (!query("SELECT instance_id, argMax(present, taken_at) FROM instance_event WHERE host_id = " + host + visible +
-                   " GROUP BY instance_id",
+    // Every row, oldest first, the newest kept: the same for any number of
+    // shards, and no aggregate state of ClickHouse's crosses between them
+    // (18.16 fails sending argMax over a tuple from a shard).
+    if (!query("SELECT instance_id, present FROM instance_event WHERE host_id = " + host + visible +
+                   " ORDER BY instance_id, taken_at",
                answer)) {
         return false;
     }
@@ -250,12 +279,9 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
         }
     }
 
-    // The newest row as one tuple: argMax passes over NULL arguments.
-    if (!query("SELECT instance_id, property_key, tupleElement(t, 1), tupleElement(t, 2), tupleElement(t, 3), "
-               "tupleElement(t, 4), tupleElement(t, 5), tupleElement(t, 6), tupleElement(t, 7) FROM ("
-               "SELECT instance_id, property_key, argMax(tuple(snapshot_id, property, type, is_array, value_int, "
-               "value_real, value_text), taken_at) AS t FROM value_history WHERE host_id = " +
-                   host + visible + " GROUP BY instance_id, property_key)",
+    if (!query("SELECT instance_id, property_key, snapshot_id, property, type, is_array, value_int, value_real, "
+               "value_text FROM value_history WHERE host_id = " +
+                   host + visible + " ORDER BY instance_id, property_key, taken_at",
                answer)) {
         return false;
     }
@@ -418,8 +444,8 @@ bool ClickHouseStore::readCursor(const std::string& file, std::string& cursor) {
     files.Text(std::string_view(file));
     files.EndRow();
     std::string answer;
-    if (!query("SELECT argMax(cursor, written_at) FROM journal_cursor WHERE file IN (SELECT file FROM wanted) "
-               "HAVING count() > 0",
+    if (!query("SELECT cursor FROM journal_cursor WHERE file IN (SELECT file FROM wanted) "
+               "ORDER BY written_at DESC LIMIT 1",
                {"wanted", "file String", files.Bytes()}, answer)) {
         return false;
     }
@@ -445,7 +471,7 @@ bool ClickHouseStore::readPending(const std::function<void(std::string_view entr
         return false;
     }
     std::string answer;
-    if (!query("SELECT any(entry) FROM pending_record WHERE dropped = 0 AND delivery NOT IN "
+    if (!query("SELECT any(entry) FROM pending_record WHERE dropped = 0 AND delivery GLOBAL NOT IN "
                "(SELECT delivery FROM pending_record WHERE dropped = 1) "
                "GROUP BY delivery, digest ORDER BY min(written_at)",
                answer)) {

@@ -80,6 +80,11 @@ std::string ClickHouseServers::LoaderPassword(int index) const {
     return password;
 }
 
+std::string ClickHouseServers::ErrorLog(int index) const {
+    ProcessResult tail = runProcess({"/bin/sh", "-c", "grep -h -e executeQuery -e BaseDaemon " + Folder(index) + "/log/server.log | tail -12"});
+    return "server " + std::to_string(index) + "'s error log:\n" + tail.out;
+}
+
 void ClickHouseServers::start() {
     root_ = std::string(ZV_BUILD_DIR) + "/clickhouse-data/" + std::to_string(::getpid());
     std::filesystem::remove_all(root_);

@@ -20,9 +20,12 @@ public:
     // http://127.0.0.1:PORT/ of server `index`, without a database.
     std::string Url(int index) const;
     int HttpPort(int index) const { return http_[index]; }
+    int TcpPort(int index) const { return tcp_[index]; }
     // The password of the user "zvload" on either server.
     std::string LoaderPassword(int index) const;
     std::string Folder(int index) const;
+    // The end of a server's error log, for the message of a failed test.
+    std::string ErrorLog(int index) const;
 
     // Stops both; at the end of the program.
     void Stop();

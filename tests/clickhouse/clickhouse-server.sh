@@ -115,7 +115,7 @@ cat >"$dir/config.xml" <<CONFIG
 <?xml version="1.0"?>
 <yandex>
     <logger>
-        <level>warning</level>
+        <level>${ZV_CLICKHOUSE_LOG_LEVEL:-warning}</level>
         <log>$dir/log/server.log</log>
         <errorlog>$dir/log/server.err.log</errorlog>
         <size>10M</size>
