@@ -47,7 +47,7 @@ bool takesValue(std::string_view option) {
 std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
     if (chosen && o.source != kind)
         return "one kind of source at a time";
-    if (chosen && kind != SourceKind::Files)
+    if (chosen && kind != SourceKind::Files && kind != SourceKind::Documents)
         return "one source of that kind at a time";
     o.source = kind;
     chosen = true;
