@@ -61,18 +61,17 @@ struct HostDay {
     std::string host;
     std::string machineId;
     std::vector<Package> packages;
-    std::size_t fillMiB = 0; // written into the 64 MiB file system on /mnt
+    std::string varSize = "20g"; // of the file system on /var
 };
 
 // The three hosts on day 1 and day 2: a package upgraded on web-a, the file
 // system filling on db-b, a package removed on app-c.
 std::vector<HostDay> day(int n) {
     return {
-        {"web-a", std::string(32, 'a'), {{"zvlib", n == 1 ? "2.9-1" : "2.10-1"}, kHostile}, 0},
-        {"db-b", std::string(32, 'b'), {{"zvlib", "2.9.5-1"}}, n == 1 ? std::size_t{0} : std::size_t{40}},
+        {"web-a", std::string(32, 'a'), {{"zvlib", n == 1 ? "2.9-1" : "2.10-1"}, kHostile}},
+        {"db-b", std::string(32, 'b'), {{"zvlib", "2.9.5-1"}}, n == 1 ? "20g" : "5g"},
         {"app-c", std::string(32, 'c'),
-         n == 1 ? std::vector<Package>{{"zvlib", "1:2.0-1"}, {"zvtool", "0.1"}} : std::vector<Package>{{"zvlib", "1:2.0-1"}},
-         0},
+         n == 1 ? std::vector<Package>{{"zvlib", "1:2.0-1"}, {"zvtool", "0.1"}} : std::vector<Package>{{"zvlib", "1:2.0-1"}}},
     };
 }
 
@@ -83,14 +82,14 @@ std::string runOnMachine(const TempFolder& folder, const HostDay& h, const std::
     std::filesystem::create_directories(dir + "/tmp");
     writeBytes(dir + "/list.cfg", kClasses);
     writeBytes(dir + "/status", dpkgStatus(h.packages));
-    // tmpfs counts as a local file system here, so that /mnt is one.
+    // tmpfs counts as a local file system here, so that /var, of the size
+    // the day gives it, is one.
     writeBytes(dir + "/filesystems", "nodev\tproc\n\text4\n\ttmpfs\n");
     std::string script = "set -e\nexport TMPDIR=" + shellQuoted(dir + "/tmp") + "\n" +
                          "mount --bind " + shellQuoted(dir + "/filesystems") + " /proc/filesystems\n" +
-                         "mount --bind " + shellQuoted(dir + "/status") + " /var/lib/dpkg/status\n" +
-                         "mount -t tmpfs -o size=64m zv-test-data /mnt\n";
-    if (h.fillMiB > 0)
-        script += "head -c " + std::to_string(h.fillMiB << 20) + " /dev/zero >/mnt/fill\n";
+                         "mount -t tmpfs -o size=" + h.varSize + " zv-var /var\n" +
+                         "mkdir -p /var/log/wbem /var/lib/dpkg\ncp " + shellQuoted(dir + "/status") +
+                         " /var/lib/dpkg/status\n";
     script += shellQuoted(programPath()) + " /LogMode:both /Config:" + shellQuoted(dir + "/list.cfg") +
               " /Output:" + shellQuoted(dir + "/snapshot.xml") + " 2>" + shellQuoted(dir + "/run.err") + "\n" +
               "journalctl --sync\njournalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' >" +
@@ -113,30 +112,76 @@ std::string clickHouseAnswer(int server, const std::string& database, const std:
     return r.exitCode == 0 ? r.out : "clickhouse failed: " + r.out + r.err;
 }
 
-// The operator's questions, as each database writes them. The version key
-// of 2.10 comes from the reader, as the manual says to get it.
+// The example questions of packaging/examples, asked as their files say:
+// SQLite's in the sqlite3 shell with its parameters, ClickHouse's with
+// clickhouse-client and the parameters as the table `params`.
 struct Question {
-    std::string name;
-    std::string sqlite;
-    std::string clickhouse;
+    std::string file;
+    std::vector<std::string> sqliteParameters;
+    std::string structure; // of params; empty: none
+    std::string params;    // its one row
 };
 
-std::vector<Question> questions(const std::string& key210) {
-    const std::string below = "SELECT DISTINCT host_name FROM latest_value WHERE class_key = 'zvx_softwareidentity' "
-                              "AND property_key = 'versionstring' AND path LIKE '%\"ZVX:zvlib:amd64\"%' "
-                              "AND version_key < '" + key210 + "' ORDER BY host_name";
-    const std::string sqliteFree = "SELECT DISTINCT host_name FROM latest_value WHERE class_key = 'zvx_localfilesystem' "
-                                   "AND property_key = 'availablespace' AND path LIKE '%Name=\"/mnt\"%' "
-                                   "AND value_int < 33554432 ORDER BY host_name";
-    std::string clickFree = sqliteFree;
-    const std::string removed = "SELECT DISTINCT host_name, path FROM instance_changes WHERE present = 0 "
-                                "AND class_key = 'zvx_softwareidentity' ORDER BY host_name, path";
-    const std::string changed = "SELECT DISTINCT host_name, class, path, property FROM changes "
-                                "WHERE class_key = 'zvx_softwareidentity' ORDER BY host_name, path, property";
-    return {{"package below 2.10", below, below},
-            {"less than 32 MiB free on /mnt", sqliteFree, clickFree},
-            {"instances removed", removed, removed},
-            {"what changed in the packages", changed, changed}};
+std::string examples() {
+    return std::string(ZV_SOURCE_DIR) + "/packaging/examples/";
+}
+
+std::string askSqlite(const std::string& database, const Question& q) {
+    std::vector<std::string> argv{"/usr/bin/sqlite3", "-readonly", "-separator", "\t"};
+    for (const std::string& p : q.sqliteParameters) {
+        argv.push_back("-cmd");
+        argv.push_back(".parameter set " + p);
+    }
+    argv.push_back(database);
+    RunOptions options;
+    options.standardInput = examples() + "sqlite/" + q.file;
+    const ProcessResult r = runProcess(argv, options);
+    return r.exitCode == 0 && r.err.empty() ? r.out : "sqlite3 failed: " + r.err;
+}
+
+std::string askClickHouse(const TempFolder& work, int server, const std::string& database, const Question& q) {
+    std::vector<std::string> argv{"/usr/bin/clickhouse-client", "--host", "127.0.0.1", "--port",
+                                  std::to_string(ClickHouseServers::Get().TcpPort(server)), "--database", database,
+                                  "--format", "TabSeparatedRaw", "--query", readBytes(examples() + "clickhouse/" + q.file)};
+    RunOptions options;
+    if (!q.structure.empty()) {
+        options.standardInput = work.file("params.tsv");
+        writeBytes(options.standardInput, q.params + "\n");
+        for (const char* a : {"--external", "--file=-", "--name=params"})
+            argv.push_back(a);
+        argv.push_back("--structure=" + q.structure);
+    }
+    const ProcessResult r = runProcess(argv, options);
+    return r.exitCode == 0 ? r.out : "clickhouse-client failed: " + r.err;
+}
+
+Question belowVersion(const std::string& package, const std::string& key) {
+    return {"package-below-version.sql", {"@package " + package, "@version_key '" + key + "'"},
+            "package String, version_key String", package + "\t" + key};
+}
+
+Question lowSpace() {
+    return {"low-space-on-var.sql", {}, "", ""};
+}
+
+Question changedSinceYesterday(const std::string& host) {
+    return {"changed-since-yesterday.sql", {"@host " + host}, "host String", host};
+}
+
+// What, class, path and property of each line: the values' text is each
+// database's own (NULL, reals).
+std::string whatChanged(const std::string& answer) {
+    std::istringstream in(answer);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream f(line);
+        for (std::string field; std::getline(f, field, '\t');)
+            fields.push_back(field);
+        fields.resize(7);
+        out += fields[1] + "\t" + fields[2] + "\t" + fields[3] + "\t" + fields[4] + "\n";
+    }
+    return out;
 }
 
 std::string versionKeyOf(const std::string& version) {
@@ -157,7 +202,7 @@ protected:
             for (const HostDay& h : day(n))
                 shared_->streams[n - 1].push_back(runOnMachine(shared_->folder, h, "day" + std::to_string(n)));
         shared_->key210 = versionKeyOf("2.10");
-        HostDay late{"late-d", std::string(32, 'd'), {}, 0};
+        HostDay late{"late-d", std::string(32, 'd'), {}};
         for (unsigned i = 0; i < 400; ++i) {
             std::string noise;
             for (unsigned k = 0; k < 24; ++k)
@@ -215,14 +260,10 @@ TEST_F(LoadEndToEnd, GrowingCollectorAnswersAlikeFromSqliteAndClickHouse) {
     const std::vector<std::string> toSqlite{"--sqlite", sqlite};
     const std::vector<std::string> toClickHouse{"--clickhouse", url(0, "zv_fleet")};
 
-    struct Expected {
-        std::vector<std::string> answers; // per question, as both print it
-    };
-    const std::vector<Expected> afterDay = {
-        {{"db-b\nweb-a\n", "", "", ""}},
-        {{"db-b\n", "db-b\n", "app-c\troot\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvtool:amd64\"\n",
-          "web-a\tZVX_SoftwareIdentity\troot\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvlib:amd64\"\tVersionString\n"}},
-    };
+    const std::string a = "\t" + std::string(32, 'a'), b = "\t" + std::string(32, 'b');
+    const std::string zvlib = "root\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvlib:amd64\"";
+    const std::string zvtool = "root\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvtool:amd64\"";
+    const std::string belowAfter[2] = {"db-b" + b + "\t2.9.5-1\nweb-a" + a + "\t2.9-1\n", "db-b" + b + "\t2.9.5-1\n"};
     for (std::size_t n = 0; n < 2; ++n) {
         SCOPED_TRACE("after day " + std::to_string(n + 1));
         ASSERT_EQ(collectStreams(remote, shared_->streams[n]), "");
@@ -239,11 +280,24 @@ TEST_F(LoadEndToEnd, GrowingCollectorAnswersAlikeFromSqliteAndClickHouse) {
         const std::string expectedCount = std::to_string(3 * (n + 1)) + "\t" + std::to_string(3 * (n + 1)) + "\n";
         EXPECT_EQ(sqliteAnswer(sqlite, count), expectedCount);
         EXPECT_EQ(clickHouseAnswer(0, "zv_fleet", "SELECT count(), uniqExact(run_id) FROM snapshot"), expectedCount);
-        const auto asked = questions(shared_->key210);
-        for (std::size_t q = 0; q < asked.size(); ++q) {
-            SCOPED_TRACE(asked[q].name);
-            EXPECT_EQ(sqliteAnswer(sqlite, asked[q].sqlite), afterDay[n].answers[q]);
-            EXPECT_EQ(clickHouseAnswer(0, "zv_fleet", asked[q].clickhouse), afterDay[n].answers[q]);
+        SCOPED_TRACE("the example questions");
+        const Question below = belowVersion("zvlib", shared_->key210);
+        EXPECT_EQ(askSqlite(sqlite, below), belowAfter[n]);
+        EXPECT_EQ(askClickHouse(work, 0, "zv_fleet", below), belowAfter[n]);
+        const std::string low = askSqlite(sqlite, lowSpace());
+        EXPECT_EQ(askClickHouse(work, 0, "zv_fleet", lowSpace()), low);
+        EXPECT_EQ(low.substr(0, low.rfind('\t') + 1), n == 0 ? "" : "db-b" + b + "\t") << low;
+        for (const char* host : {"web-a", "db-b", "app-c"}) {
+            SCOPED_TRACE(host);
+            const std::string changed = askSqlite(sqlite, changedSinceYesterday(host));
+            EXPECT_EQ(whatChanged(askClickHouse(work, 0, "zv_fleet", changedSinceYesterday(host))),
+                      whatChanged(changed));
+            const std::string web = "changed\tZVX_SoftwareIdentity\t" + zvlib + "\tVersionString\t2.9-1\t2.10-1\n";
+            const std::string app = "removed\tZVX_SoftwareIdentity\t" + zvtool + "\t";
+            const std::string& mark = std::string(host) == "web-a" ? web : app;
+            if (std::string(host) != "db-b") {
+                EXPECT_EQ(changed.find(mark) != std::string::npos, n == 1) << changed;
+            }
         }
     }
 
@@ -305,11 +359,11 @@ TEST_F(LoadEndToEnd, ThroughADistributedTableOverTwoShards) {
     for (int server = 0; server < ClickHouseServers::kCount; ++server)
         onShards += std::atoi(clickHouseAnswer(server, "zv_local", "SELECT count() FROM snapshot").c_str());
     EXPECT_EQ(onShards, 6);
-    const auto asked = questions(shared_->key210);
-    EXPECT_EQ(clickHouseAnswer(0, "zv", asked[0].clickhouse), "db-b\n");
-    EXPECT_EQ(clickHouseAnswer(0, "zv", asked[1].clickhouse), "db-b\n");
-    EXPECT_EQ(clickHouseAnswer(0, "zv", asked[2].clickhouse),
-              "app-c\troot\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvtool:amd64\"\n");
+    const std::string below = askClickHouse(work, 0, "zv", belowVersion("zvlib", shared_->key210));
+    EXPECT_EQ(below, "db-b\t" + std::string(32, 'b') + "\t2.9.5-1\n");
+    EXPECT_TRUE(askClickHouse(work, 0, "zv", lowSpace()).starts_with("db-b\t"));
+    EXPECT_NE(askClickHouse(work, 0, "zv", changedSinceYesterday("app-c")).find("\tremoved\tZVX_SoftwareIdentity\t"),
+              std::string::npos);
 }
 
 TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
@@ -351,7 +405,8 @@ TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.err.find("3 snapshots loaded into "), std::string::npos) << again.err;
     EXPECT_EQ(clickHouseAnswer(1, "zv_killed", "SELECT count(), uniqExact(run_id) FROM snapshot"), "3\t3\n");
-    EXPECT_EQ(clickHouseAnswer(1, "zv_killed", questions(shared_->key210)[0].clickhouse), "db-b\nweb-a\n");
+    EXPECT_EQ(askClickHouse(work, 1, "zv_killed", belowVersion("zvlib", shared_->key210)),
+              "db-b\t" + std::string(32, 'b') + "\t2.9.5-1\nweb-a\t" + std::string(32, 'a') + "\t2.9-1\n");
     EXPECT_EQ(clickHouseAnswer(1, "zv_killed",
                                "SELECT count() FROM latest_value WHERE host_name = 'app-c' AND property_key = "
                                "'versionstring'"),
