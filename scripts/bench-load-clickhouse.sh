@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Inserting rows into ClickHouse: the reader's HTTP client in batches
-# beside clickhouse-client inserting the same rows from a TabSeparated
-# file, into the same table of a private server on loopback. Run pinned,
-# as the figures in the README were: taskset -c 2,3 bash scripts/bench-load-clickhouse.sh
-# Usage: bench-load-clickhouse.sh [ROWS]
+# Loading into ClickHouse, on a private server on loopback. First the
+# reader's HTTP client inserting rows in batches of several sizes, beside
+# clickhouse-client and curl inserting the same rows from a TabSeparated
+# file. Then the load itself: HOSTS snapshots of the default class list
+# (one capture of this machine, delivered by each host into a journal
+# file as a collector writes it) loaded with
+# `ZvTarnwickRead load --clickhouse`, parsing included, beside
+# clickhouse-client inserting the same rows, dumped from the tables the
+# load filled, into the same tables of a fresh database. Run pinned, as the
+# figures in the README were: taskset -c 2,3 bash scripts/bench-load-clickhouse.sh
+# Usage: bench-load-clickhouse.sh [ROWS [HOSTS]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rows="${1:-5000000}"
+hosts="${2:-40}"
 build="$root/build/release"
 work="$(mktemp -d "$root/build/bench-clickhouse.XXXXXX")"
 server="$root/tests/clickhouse/clickhouse-server.sh"
@@ -56,3 +63,39 @@ for batch in 1048576 8388608 33554432; do
     measure "ClickHouseClient, batches of $((batch / 1048576)) MiB" t_ours \
         "$build/bench/ClickHouseInsert" "$rows" --insert "$url" t_ours "$batch"
 done
+
+# The load itself.
+mkdir -p "$work/tmp"
+document="$work/ZvTarnwick-20260101-120000.xml"
+bash "$root/tests/reader/private-machine.sh" bench-host 0123456789abcdef0123456789abcdef /bin/bash -c \
+    "TMPDIR='$work/tmp' '$build/ZvTarnwick' /LogMode:file /Config:'$build/ZvTarnwick.cfg' /Output:'$document'" 2>/dev/null
+mkdir -p "$work/journal"
+"$build/bench/ExportSnapshots" "$document" "$hosts" |
+    /lib/systemd/systemd-journal-remote --split-mode=none --output="$work/journal/remote-bench.journal" - 2>/dev/null
+query "CREATE DATABASE zv_load"
+/usr/bin/time -f "%e %M" -o "$work/time" "$build/ZvTarnwickRead" --directory "$work/journal" \
+    load --clickhouse "http://127.0.0.1:${ports[0]}/?database=zv_load" 2>/dev/null
+read -r seconds kb <"$work/time"
+values="$(query "SELECT count() FROM zv_load.value_history")"
+awk -v s="$seconds" -v k="$kb" -v n="$values" -v h="$hosts" \
+    'BEGIN { printf "%-40s %7.2f s  %9.0f rows/s  peak RSS %7d kB  %d hosts, %d values\n", "ZvTarnwickRead load --clickhouse", s, n / s, k, h, n }'
+
+query "CREATE DATABASE zv_copy"
+tables="host snapshot instance instance_event value_history value_change journal_cursor pending_record"
+for table in $tables; do
+    query "CREATE TABLE zv_copy.$table AS zv_load.$table"
+    query "SELECT * FROM zv_load.$table FORMAT TabSeparated" >"$work/$table.tsv"
+done
+copy_all() {
+    for table in $tables; do
+        [ -s "$work/$table.tsv" ] || continue
+        clickhouse-client --host 127.0.0.1 --port "${ports[1]}" --database zv_copy \
+            --query "INSERT INTO $table FORMAT TabSeparated" <"$work/$table.tsv"
+    done
+}
+/usr/bin/time -f "%e %M" -o "$work/time" bash -c "$(declare -f copy_all); tables='$tables' work='$work' \
+    ports=(${ports[*]}); copy_all"
+read -r seconds kb <"$work/time"
+awk -v s="$seconds" -v n="$values" \
+    'BEGIN { printf "%-40s %7.2f s  %9.0f rows/s\n", "clickhouse-client < the same rows (TSV)", s, n / s }'
+[ "$(query "SELECT count() FROM zv_copy.value_history")" = "$values" ] || { echo "the copy differs" >&2; exit 1; }

@@ -112,7 +112,7 @@ bool ClickHouseStore::fail(const std::string& what) {
 
 bool ClickHouseStore::open(const ClickHouseUrl& url) {
     error_.clear();
-    if (!client_.Open(url, {}, error_)) {
+    if (!client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
         return false;
     }
     // Only what is missing: the tables of a cluster's database are
@@ -125,6 +125,7 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
     for (TsvAnswer line(existing); line.Next();) {
         names.emplace(line.Text(0));
     }
+    const bool hostsExist = names.count("host") != 0;
     for (const std::string& statement : statementsOf(kClickHouseSchema)) {
         if (names.count(createdName(statement)) != 0) {
             continue;
@@ -132,6 +133,17 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
         std::string why;
         if (!client_.Execute(statement, why)) {
             return fail("cannot create the tables of ClickHouse's database " + url.database + ": " + why);
+        }
+    }
+    // Every host there is, at once: a host not among them has no rows to
+    // read (its host row goes before its first snapshot row).
+    if (hostsExist) {
+        std::string answer;
+        if (!query("SELECT DISTINCT host_id FROM host", answer)) {
+            return false;
+        }
+        for (TsvAnswer line(answer); line.Next();) {
+            knownHosts_.insert(line.Int(0));
         }
     }
     return true;
@@ -161,12 +173,10 @@ std::int64_t ClickHouseStore::writtenAt() {
 }
 
 bool ClickHouseStore::send(Pending& pending) {
-    std::string why;
-    if (!client_.Insert(pending.table, pending.columns, pending.rows.Bytes(), why)) {
-        return fail("cannot write the rows of " + std::string(pending.table) + ": " + why);
+    if (pending.rows.Size() == 0) {
+        return true;
     }
-    pending.rows.Clear();
-    return true;
+    return sender_.Send(pending.table, pending.columns, pending.rows.Take(), error_);
 }
 
 bool ClickHouseStore::sendIfFull(Pending& pending) {
@@ -177,7 +187,7 @@ bool ClickHouseStore::sendIfFull(Pending& pending) {
     return send(pending);
 }
 
-bool ClickHouseStore::flush() {
+bool ClickHouseStore::sendAll() {
     // A snapshot row after every row of its snapshot; cursors and pending
     // records after the snapshot rows of the deliveries they follow.
     sentSinceBegin_ = true;
@@ -185,6 +195,13 @@ bool ClickHouseStore::flush() {
         if (!send(*pending)) {
             return false;
         }
+    }
+    return true;
+}
+
+bool ClickHouseStore::flush() {
+    if (!sendAll() || !sender_.Wait(error_)) {
+        return false;
     }
     waitingHosts_.clear();
     waitingRuns_.clear();
@@ -197,17 +214,7 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
     error_.clear();
     hostId = hostIdOf(row.host);
     std::string answer;
-    openHostIsNew_ = false;
-    if (knownHosts_.count(hostId) == 0) {
-        if (!query("SELECT count() FROM host WHERE host_id = " + std::to_string(hostId), answer)) {
-            return false;
-        }
-        TsvAnswer count(answer);
-        openHostIsNew_ = !count.Next() || count.Int(0) == 0;
-        if (!openHostIsNew_) {
-            knownHosts_.insert(hostId);
-        }
-    }
+    openHostIsNew_ = knownHosts_.count(hostId) == 0;
     alreadyLoaded = waitingRuns_.count({hostId, row.runId}) != 0;
     if (!alreadyLoaded && !openHostIsNew_) {
         TsvRows runs;
@@ -234,6 +241,9 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
 }
 
 bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
+    if (hostId == openHostId_ && openHostIsNew_) {
+        return true;
+    }
     // Rows of the host still waiting would be missing from what it says.
     if (waitingHosts_.count(hostId) != 0 && !flush()) {
         return false;
@@ -421,7 +431,7 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     for (const Pending* pending : {&instances_, &events_, &values_, &changes_, &snapshots_, &pending_}) {
         waiting += pending->rows.Size();
     }
-    return waiting < kBatchBytes || flush();
+    return waiting < kBatchBytes || sendAll();
 }
 
 void ClickHouseStore::rollbackSnapshot() {

@@ -10,7 +10,9 @@
 //
 // Rows wait in memory until a batch is full, the load ends (flush), or a
 // host's state is read again while rows of it wait: many snapshots go in
-// one insert each table, as ClickHouse wants. One load at a time per
+// one insert each table, as ClickHouse wants. The inserts go out on a
+// thread of their own (ClickHouseSender), in order, while the next
+// snapshots are parsed. One load at a time per
 // database: ids are drawn at random, but two loaders could both load one
 // delivery.
 
@@ -25,6 +27,7 @@
 #include <utility>
 
 #include "reader/load/ClickHouseClient.h"
+#include "reader/load/ClickHouseSender.h"
 #include "reader/load/History.h"
 #include "reader/load/TsvRows.h"
 
@@ -60,7 +63,8 @@ public:
     bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
     bool dropPending(const std::string& delivery);
 
-    // Sends every row that waits; the load is not done before this.
+    // Sends every row that waits and waits until it is in; the load is not
+    // done before this.
     bool flush();
     // The database as messages name it, without credentials.
     std::string shown() const { return client_.Url().shown(); }
@@ -75,6 +79,8 @@ private:
 
     bool fail(const std::string& what);
     bool send(Pending& pending);
+    // Hands every batch to the sender, in the order the rows must arrive.
+    bool sendAll();
     // A batch of the rows that only a snapshot row shows goes at once.
     bool sendIfFull(Pending& pending);
     bool query(const std::string& sql, std::string& answer);
@@ -83,6 +89,7 @@ private:
     std::int64_t writtenAt();
 
     ClickHouseClient client_;
+    ClickHouseSender sender_;
     std::string error_;
     std::mt19937_64 random_{std::random_device{}()};
     std::int64_t lastWrittenAt_ = 0;

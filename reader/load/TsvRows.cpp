@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "text/Utf.h"
 
@@ -36,9 +37,31 @@ void TsvRows::Text(std::string_view utf8) {
 }
 
 void TsvRows::Text(std::u16string_view text) {
-    utf8_.clear();
-    appendUtf8(utf8_, text);
-    Text(std::string_view(utf8_));
+    separate();
+    // ASCII straight in, escaped; a run of anything else as UTF-8, which
+    // never holds a byte that needs an escape.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        if (c >= 0x80) {
+            std::size_t end = i + 1;
+            while (end < text.size() && text[end] >= 0x80) {
+                ++end;
+            }
+            appendUtf8(bytes_, text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        switch (c) {
+        case u'\t': bytes_ += "\\t"; break;
+        case u'\n': bytes_ += "\\n"; break;
+        case u'\r': bytes_ += "\\r"; break;
+        case u'\0': bytes_ += "\\0"; break;
+        case u'\\': bytes_ += "\\\\"; break;
+        default: bytes_ += static_cast<char>(c); break;
+        }
+        ++i;
+    }
 }
 
 void TsvRows::Int(std::int64_t value) {
@@ -87,6 +110,12 @@ void TsvRows::Truncate(Mark mark) {
         rows_ = mark.rows;
     }
     rowOpen_ = false;
+}
+
+std::string TsvRows::Take() {
+    std::string taken = std::move(bytes_);
+    Clear();
+    return taken;
 }
 
 void TsvRows::Clear() {

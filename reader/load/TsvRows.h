@@ -27,6 +27,8 @@ public:
     std::size_t Size() const { return bytes_.size(); }
     std::uint64_t Rows() const { return rows_; }
     void Clear();
+    // The bytes, handed over; the rows start anew.
+    std::string Take();
 
     // Where the rows stood, to go back there.
     struct Mark {
@@ -40,7 +42,6 @@ private:
     void separate();
 
     std::string bytes_;
-    std::string utf8_;
     std::uint64_t rows_ = 0;
     bool rowOpen_ = false;
 };

@@ -451,5 +451,29 @@ TEST_F(LoadEndToEnd, IncompleteDeliveryIsLoadedWhenItCompletes) {
               "400\n");
 }
 
+// An insert that the server refuses ends the load before any snapshot row
+// is sent: nothing shows, and the failure says the server's reason.
+TEST_F(LoadEndToEnd, RefusedInsertLeavesNoSnapshot) {
+    ASSERT_EQ(freshDatabase(1, "zv_refused"), "");
+    // A column of another type: ClickHouse refuses the values' rows.
+    std::string error;
+    clickHouseQuery(1, "CREATE TABLE zv_refused.value_history (instance_id Int64, host_id Int64, property_key UInt8, "
+                       "snapshot_id Int64, taken_at Int64, property String, type String, is_array UInt8, "
+                       "value_int Nullable(Int64), value_uint Nullable(UInt64), value_real Nullable(Float64), "
+                       "value_text Nullable(String), version_key Nullable(String)) ENGINE = MergeTree() ORDER BY host_id",
+                    &error);
+    ASSERT_EQ(error, "");
+    TempFolder work;
+    const std::string document = work.file("ZvTarnwick-20260101-120000.xml");
+    writeBytes(document, readBytes(shared_->folder.file("web-a-day1/snapshot.xml")));
+    const ProcessResult r = runReader({"--document", document, "--host", "web-a", "--machine-id", std::string(32, 'a'),
+                                       "load", "--clickhouse", url(1, "zv_refused")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("cannot write the rows of value_history: ClickHouse at "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(" loaded into "), std::string::npos) << r.err;
+    for (const char* table : {"snapshot", "host", "journal_cursor"})
+        EXPECT_EQ(clickHouseAnswer(1, "zv_refused", std::string("SELECT count() FROM ") + table), "0\n") << table;
+}
+
 } // namespace
 } // namespace zv::test
