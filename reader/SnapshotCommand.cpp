@@ -18,6 +18,7 @@
 #include "reader/Report.h"
 #include "reader/load/ClickHouseStore.h"
 #include "reader/load/History.h"
+#include "reader/load/InstancePipe.h"
 #include "reader/load/PendingEntry.h"
 #include "reader/load/SqliteStore.h"
 #include "reader/rows/RowsOutput.h"
@@ -189,6 +190,8 @@ public:
                 say(store_.error());
             return false;
         }
+        pipe_ = std::make_unique<load::InstancePipe>(
+            [this](const ParsedInstance& instance) { return history_.instance(instance); });
         return true;
     }
 
@@ -283,17 +286,16 @@ private:
         case load::BeginResult::Loading:
             break;
         }
-        bool stored = true;
         std::int64_t instances = 0;
         std::int64_t properties = 0;
+        pipe_->begin();
         DocumentParser parser([&](const ParsedInstance& instance) {
             ++instances;
             properties += static_cast<std::int64_t>(instance.properties.size());
-            stored = history_.instance(instance);
-            return stored;
+            return pipe_->push(instance);
         });
         const bool whole = produce(parser);
-        if (!stored) {
+        if (!pipe_->drain()) {
             say(store_.error());
             failed_ = true;
             return false;
@@ -334,6 +336,8 @@ private:
     Store store_;
     load::History<Store> history_{store_};
     std::string shown_;
+    // Declared after what it loads into: its thread ends first.
+    std::unique_ptr<load::InstancePipe> pipe_;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
     std::unordered_set<std::string> done_;
     std::size_t loaded_ = 0;

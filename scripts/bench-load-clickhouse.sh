@@ -70,7 +70,7 @@ document="$work/ZvTarnwick-20260101-120000.xml"
 bash "$root/tests/reader/private-machine.sh" bench-host 0123456789abcdef0123456789abcdef /bin/bash -c \
     "TMPDIR='$work/tmp' '$build/ZvTarnwick' /LogMode:file /Config:'$build/ZvTarnwick.cfg' /Output:'$document'" 2>/dev/null
 mkdir -p "$work/journal"
-"$build/bench/ExportSnapshots" "$document" "$hosts" |
+"$build/bench/ExportSnapshots" "$document" "$hosts" 1 |
     /lib/systemd/systemd-journal-remote --split-mode=none --output="$work/journal/remote-bench.journal" - 2>/dev/null
 query "CREATE DATABASE zv_load"
 /usr/bin/time -f "%e %M" -o "$work/time" "$build/ZvTarnwickRead" --directory "$work/journal" \

@@ -179,5 +179,66 @@ TEST_F(ReaderLoad, HostileValuesSurviveTheDatabaseAndTheJsonLines) {
         EXPECT_NE(rows.out.find(expected), std::string::npos) << expected << "\n" << rows.out;
 }
 
+// A document file: its host and machine from --host and --machine-id or
+// from its computer system, its time from its name in the loader's zone.
+TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
+    test::TempFolder folder;
+    const std::string golden = test::readBytes(std::string(ZV_SOURCE_DIR) + "/tests/capture/expected/fixture-set.xml");
+    const std::string computer = test::cimDocument(test::cimInstance(
+        "ZVX_ComputerSystem", "\\\\srv\\root\\ZVX:ZVX_ComputerSystem.Name=\"web01\"",
+        test::cimProperty("Name", "string", "web01") +
+            "  <PROPERTY.ARRAY NAME=\"OtherIdentifyingInfo\" TYPE=\"string\">\r\n   <VALUE.ARRAY>\r\n"
+            "     <VALUE>0123abcd</VALUE>\r\n   </VALUE.ARRAY>\r\n  </PROPERTY.ARRAY>\r\n"
+            "  <PROPERTY.ARRAY NAME=\"IdentifyingDescriptions\" TYPE=\"string\">\r\n   <VALUE.ARRAY>\r\n"
+            "     <VALUE>machine-id</VALUE>\r\n   </VALUE.ARRAY>\r\n  </PROPERTY.ARRAY>\r\n"));
+    test::writeBytes(folder.file("ZvTarnwick-20260102-030405.xml"), golden);
+    test::writeBytes(folder.file("ZvTarnwick-20260102-030405-2.xml"), computer);
+    test::writeBytes(folder.file("renamed.xml"), golden);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line; // the start of the first JSON line
+    };
+    const Case cases[] = {
+        {{"--document", folder.file("ZvTarnwick-20260102-030405.xml")},
+         "{\"host\":\"HOST\",\"machine_id\":\"\",\"run_id\":\"ZvTarnwick-20260102-030405.xml\","
+         "\"taken_at\":\"2026-01-02T02:04:05.000000Z\""},
+        {{"--document", folder.file("ZvTarnwick-20260102-030405-2.xml")},
+         "{\"host\":\"web01\",\"machine_id\":\"0123abcd\",\"run_id\":\"ZvTarnwick-20260102-030405-2.xml\""},
+        {{"--document", folder.file("ZvTarnwick-20260102-030405-2.xml"), "--host", "h", "--machine-id", "m"},
+         "{\"host\":\"h\",\"machine_id\":\"m\""},
+    };
+    test::RunOptions berlin;
+    berlin.environment = {{"TZ", "Europe/Berlin"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{test::readerPath()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        argv.push_back("rows");
+        const test::ProcessResult r = test::runProcess(argv, berlin);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with(c.line)) << r.out.substr(0, 200);
+    }
+    const test::ProcessResult renamed = test::runReader({"--document", folder.file("renamed.xml"), "rows"});
+    EXPECT_EQ(renamed.exitCode, 3);
+    EXPECT_EQ(renamed.out, "");
+    EXPECT_NE(renamed.err.find("renamed.xml: the name does not tell the time"), std::string::npos) << renamed.err;
+}
+
+TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"load"}, "load needs --sqlite FILE"},
+        {{"list", "--document", "a.xml"}, "--document goes with rows and load"},
+        {{"rows", "--machine-id", "m"}, "--machine-id goes with --document"},
+        {{"rows", "--latest"}, "--latest goes with list and extract"},
+        {{"list", "--sqlite", "x.sqlite"}, "--sqlite and --clickhouse go with load"},
+        {{"version-key"}, "version-key takes versions and no source"},
+        {{"--document", "a.xml", "--host", "a", "--host", "b", "rows"}, "--host names the host of the documents once"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const test::ProcessResult r = test::runReader(arguments);
+        EXPECT_EQ(r.exitCode, 1) << message;
+        EXPECT_NE(r.err.find("ZvTarnwickRead: " + message), std::string::npos) << r.err;
+    }
+}
+
 } // namespace
 } // namespace zv
