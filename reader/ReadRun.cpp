@@ -156,7 +156,7 @@ private:
     int readEntries(platform::JournalReader& journal, const std::string& name);
     // Each file on its own, from where the hooks say the last read stopped.
     int readFilesOnwards(const std::vector<std::string>& files);
-    int matchDeliveries(platform::JournalReader& journal);
+    std::uint32_t matchDeliveries(platform::JournalReader& journal);
     // False, with the reason on standard error, for a journal file that
     // cannot be opened.
     bool readable(const std::string& file);
@@ -323,14 +323,14 @@ bool Run::readable(const std::string& file) {
     return false;
 }
 
-int Run::matchDeliveries(platform::JournalReader& journal) {
+std::uint32_t Run::matchDeliveries(platform::JournalReader& journal) {
     std::uint32_t error = journal.addMatch("SYSLOG_IDENTIFIER=" + toUtf8(kEventSourceName));
     // Matches of one field are a union. The host is matched below: a shown
     // name is no raw one.
     for (const std::string& id : o_.runIds)
         if (error == 0)
             error = journal.addMatch("RUN_ID=" + id);
-    return static_cast<int>(error);
+    return error;
 }
 
 int Run::readJournal() {
@@ -376,7 +376,7 @@ int Run::readJournal() {
         break;
     }
     if (error == 0)
-        error = static_cast<std::uint32_t>(matchDeliveries(journal));
+        error = matchDeliveries(journal);
     if (error == 0 && hooks_ != nullptr && hooks_->start) {
         bool found = false;
         if (const std::string cursor = hooks_->start(name); !cursor.empty())
@@ -395,7 +395,7 @@ int Run::readFilesOnwards(const std::vector<std::string>& files) {
         platform::JournalReader journal;
         std::uint32_t error = journal.openFiles({wide(file)});
         if (error == 0)
-            error = static_cast<std::uint32_t>(matchDeliveries(journal));
+            error = matchDeliveries(journal);
         bool found = false;
         if (const std::string cursor = hooks_->start(file); error == 0 && !cursor.empty())
             error = journal.seekAfter(cursor, found);

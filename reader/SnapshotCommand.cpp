@@ -389,7 +389,15 @@ int runDocuments(const ReadOptions& o, Target& target) {
                 say(problem);
             return false;
         };
-        if (!target.snapshot(row, {}, produce, {}))
+        // rows writes nothing of a document that turns out not whole.
+        const std::function<bool()> check = [&] {
+            DocumentParser parser([](const ParsedInstance&) { return true; });
+            if (feedFile(path, parser, problem))
+                return true;
+            say(problem);
+            return false;
+        };
+        if (!target.snapshot(row, check, produce, {}))
             code = kReadIncomplete;
     }
     return std::max(code, target.finish());

@@ -17,7 +17,8 @@
 //                      bool& alreadyLoaded);
 //   // The host's history as of its newest snapshot: every instance it has
 //   // had, present or not, and each one's newest value of each property.
-//   // `newestTakenAt` the time of that snapshot (INT64_MIN when none).
+//   // `newestTakenAt` the time of that snapshot (INT64_MIN when none),
+//   // `newestSnapshotId` its id (0 when none).
 //   bool readHostState(std::int64_t hostId, HostState& state);
 //   bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
 //   bool addValue(const ValueRow& row);
@@ -30,6 +31,11 @@
 //   // Leaves nothing of the snapshot behind.
 //   void rollbackSnapshot();
 //   const std::string& error() const;
+//
+// and may have, for a host's history that another loader may add to:
+//
+//   // The id of the host's newest snapshot in its history, 0 when none.
+//   bool newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId);
 //
 // The names of the tables and columns these rows go into are those of
 // reader/load/sqlite-schema.sql.
@@ -124,10 +130,12 @@ struct InstanceState {
 struct HostState {
     std::int64_t hostId = 0;
     std::int64_t newestTakenAt = std::numeric_limits<std::int64_t>::min();
+    std::int64_t newestSnapshotId = 0; // 0 when the host has none in its history
     std::unordered_map<std::u16string, InstanceState> instances; // by identity key
     void clear() {
         hostId = 0;
         newestTakenAt = std::numeric_limits<std::int64_t>::min();
+        newestSnapshotId = 0;
         instances.clear();
     }
 };
@@ -170,8 +178,9 @@ public:
             store_.rollbackSnapshot();
             return BeginResult::AlreadyLoaded;
         }
-        // The host of the last snapshot is remembered as it stood after it.
-        if (state_.hostId != hostId_ || hostId_ == 0) {
+        // The host of the last snapshot is remembered as it stood after it,
+        // unless another loader has added to its history since.
+        if (state_.hostId != hostId_ || hostId_ == 0 || !stillNewest()) {
             state_.clear();
             if (!store_.readHostState(hostId_, state_))
                 return fail();
@@ -272,8 +281,10 @@ public:
         }
         if (!store_.commitSnapshot(row_, hostId_, snapshotId_, inHistory_))
             return failed();
-        if (inHistory_)
+        if (inHistory_) {
             state_.newestTakenAt = row_.takenAt;
+            state_.newestSnapshotId = snapshotId_;
+        }
         return true;
     }
 
@@ -291,6 +302,16 @@ public:
     bool inHistory() const { return inHistory_; }
 
 private:
+    // A store that can say its host's newest snapshot lets the remembered
+    // host be checked; for one that cannot, one loader at a time is assumed.
+    bool stillNewest() {
+        if constexpr (requires(Store& s, std::int64_t id) { s.newestSnapshotId(id, id); }) {
+            std::int64_t newest = 0;
+            return store_.newestSnapshotId(hostId_, newest) && newest == state_.newestSnapshotId;
+        } else {
+            return true;
+        }
+    }
     BeginResult fail() {
         store_.rollbackSnapshot();
         state_.clear();

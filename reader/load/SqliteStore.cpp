@@ -99,7 +99,7 @@ SqliteStore::~SqliteStore() {
     if (inTransaction_)
         exec("ROLLBACK");
     // The statements go before the connection.
-    for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &hostInstances_,
+    for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
                                &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_})
         s->finalize();
@@ -148,6 +148,8 @@ bool SqliteStore::prepareAll() {
            findSnapshot_.prepare(db_, "SELECT 1 FROM snapshot WHERE host_id = ?1 AND run_id = ?2") &&
            nextSnapshot_.prepare(db_, "SELECT coalesce(max(snapshot_id), 0) + 1 FROM snapshot") &&
            newestTaken_.prepare(db_, "SELECT max(taken_at) FROM snapshot WHERE host_id = ?1 AND in_history = 1") &&
+           newestSnapshot_.prepare(db_, "SELECT snapshot_id FROM snapshot WHERE host_id = ?1 AND in_history = 1 "
+                                        "ORDER BY taken_at DESC, snapshot_id DESC LIMIT 1") &&
            hostInstances_.prepare(db_, "SELECT instance_id, identity FROM instance WHERE host_id = ?1") &&
            hostEvents_.prepare(db_, "SELECT e.instance_id, e.present FROM instance_event e JOIN instance i "
                                     "ON i.instance_id = e.instance_id WHERE i.host_id = ?1 "
@@ -250,6 +252,8 @@ bool SqliteStore::readHostState(std::int64_t hostId, HostState& state) {
     if (row && sqlite3_column_type(newestTaken_.get(), 0) != SQLITE_NULL)
         state.newestTakenAt = sqlite3_column_int64(newestTaken_.get(), 0);
     newestTaken_.reset();
+    if (!newestSnapshotId(hostId, state.newestSnapshotId))
+        return false;
 
     std::unordered_map<std::int64_t, InstanceState*> byId;
     sqlite3_bind_int64(hostInstances_.get(), 1, hostId);
@@ -293,6 +297,16 @@ bool SqliteStore::readHostState(std::int64_t hostId, HostState& state) {
     }
     hostValues_.reset();
     return error_.empty();
+}
+
+bool SqliteStore::newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId) {
+    bool row = false;
+    sqlite3_bind_int64(newestSnapshot_.get(), 1, hostId);
+    if (!step(newestSnapshot_, row))
+        return false;
+    snapshotId = row ? sqlite3_column_int64(newestSnapshot_.get(), 0) : 0;
+    newestSnapshot_.reset();
+    return true;
 }
 
 bool SqliteStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {

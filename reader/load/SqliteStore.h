@@ -47,6 +47,7 @@ public:
     // The history's store (see reader/load/History.h).
     bool beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId, bool& alreadyLoaded);
     bool readHostState(std::int64_t hostId, HostState& state);
+    bool newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId);
     bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
     bool addValue(const ValueRow& row);
     bool addChange(const ChangeRow& row);
@@ -80,7 +81,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string error_;
     bool inTransaction_ = false;
-    SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, hostInstances_, hostEvents_,
+    SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, newestSnapshot_, hostInstances_, hostEvents_,
         hostValues_, addInstance_, addValue_, addChange_, addEvent_, addSnapshot_, readCursor_, writeCursor_,
         readPending_, addPending_, dropPending_;
 };

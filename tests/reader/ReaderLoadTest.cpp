@@ -221,6 +221,17 @@ TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
     EXPECT_EQ(renamed.exitCode, 3);
     EXPECT_EQ(renamed.out, "");
     EXPECT_NE(renamed.err.find("renamed.xml: the name does not tell the time"), std::string::npos) << renamed.err;
+    // A document cut off: not one row of it, and nothing loaded.
+    const std::string cut = folder.file("ZvTarnwick-20260102-030406.xml");
+    test::writeBytes(cut, golden.substr(0, golden.size() / 2));
+    const test::ProcessResult rows = test::runReader({"--document", cut, "rows"});
+    EXPECT_EQ(rows.exitCode, 3);
+    EXPECT_EQ(rows.out, "");
+    EXPECT_NE(rows.err.find(cut + ": "), std::string::npos) << rows.err;
+    const std::string db = folder.file("documents.sqlite");
+    const test::ProcessResult loaded = test::runReader({"--document", cut, "--host", "h", "load", "--sqlite", db});
+    EXPECT_EQ(loaded.exitCode, 3);
+    EXPECT_EQ(sql(db, "SELECT (SELECT count(*) FROM snapshot) + (SELECT count(*) FROM value_history);"), "0\n");
 }
 
 TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {

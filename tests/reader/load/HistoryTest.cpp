@@ -169,5 +169,21 @@ TEST_F(HistoryTest, AnAbandonedSnapshotLeavesNothing) {
     EXPECT_EQ(q("SELECT count(*) FROM latest_value"), std::vector<std::string>{"2"});
 }
 
+TEST_F(HistoryTest, AnotherLoaderBetweenTwoSnapshotsIsSeen) {
+    ASSERT_EQ(load(snapshotAt(1, u"a"), {disk(u"/", u"1")}), BeginResult::Loading);
+    {
+        SqliteStore other;
+        ASSERT_TRUE(other.open(path)) << other.error();
+        History<SqliteStore> second(other);
+        ASSERT_EQ(second.begin(snapshotAt(2, u"b")), BeginResult::Loading);
+        ASSERT_TRUE(second.instance(disk(u"/", u"2")));
+        ASSERT_TRUE(second.finish()) << other.error();
+    }
+    // What this loader remembers of the host is out of date: read anew.
+    ASSERT_EQ(load(snapshotAt(3, u"c"), {disk(u"/", u"2")}), BeginResult::Loading);
+    EXPECT_EQ(q("SELECT old_value, new_value, old_snapshot_id, new_snapshot_id FROM changes"),
+              std::vector<std::string>{"1|2|1|2"});
+}
+
 } // namespace
 } // namespace zv::reader::load
