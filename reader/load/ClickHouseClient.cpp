@@ -1,6 +1,20 @@
 #include "reader/load/ClickHouseClient.h"
 
+#include <curl/curl.h>
+
 namespace zv::reader::load {
+
+void CurlEasyDeleter::operator()(CURL* handle) const {
+    curl_easy_cleanup(handle);
+}
+
+void CurlListDeleter::operator()(curl_slist* list) const {
+    curl_slist_free_all(list);
+}
+
+void CurlMimeDeleter::operator()(curl_mime* mime) const {
+    curl_mime_free(mime);
+}
 
 namespace {
 

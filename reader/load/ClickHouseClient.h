@@ -7,23 +7,27 @@
 #include <string>
 #include <string_view>
 
-#include <curl/curl.h>
-
 #include "reader/load/ClickHouseUrl.h"
+
+// libcurl's own declarations, so that only the client's file needs its
+// header.
+typedef void CURL;
+struct curl_slist;
+struct curl_mime;
 
 namespace zv::reader::load {
 
 struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const;
 };
 struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const;
+};
+struct CurlMimeDeleter {
+    void operator()(curl_mime* mime) const;
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-struct CurlMimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
 using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
 
 // Rows sent with a query as a table of its own, which the query names:
