@@ -366,6 +366,17 @@ TEST_F(LoadEndToEnd, ThroughADistributedTableOverTwoShards) {
               std::string::npos);
 }
 
+// A process of the test that must not outlive it, also when an assertion
+// ends the test early (a RunningProcess waits for its end). Set to 0 once
+// the process is waited for: its number may be another's then.
+struct KilledAtEnd {
+    int pid;
+    ~KilledAtEnd() {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+};
+
 TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
     TempFolder work;
     const std::string remote = work.file("remote");
@@ -380,18 +391,22 @@ TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
     RunningProcess proxy = startProcess({"/usr/bin/python3", std::string(ZV_SOURCE_DIR) + "/tests/clickhouse/hold-proxy.py",
                                          portFile, std::to_string(ClickHouseServers::Get().HttpPort(1)),
                                          "INSERT%20INTO%20snapshot%20", heldFile});
+    KilledAtEnd proxyEnds{proxy.pid()};
     for (int i = 0; i < 100 && !std::filesystem::exists(portFile); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(portFile));
     const std::string proxied = "http://127.0.0.1:" + readBytes(portFile) + "/?database=zv_killed";
     RunningProcess loader = startProcess({readerPath(), "--directory", remote, "load", "--clickhouse", proxied});
+    KilledAtEnd loaderEnds{loader.pid()};
     for (int i = 0; i < 600 && !std::filesystem::exists(heldFile); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const bool held = std::filesystem::exists(heldFile);
     ::kill(loader.pid(), SIGKILL);
     const ProcessResult killed = loader.finish();
+    loaderEnds.pid = 0;
     ::kill(proxy.pid(), SIGKILL);
     proxy.finish();
+    proxyEnds.pid = 0;
     ASSERT_TRUE(held) << killed.err;
     EXPECT_EQ(killed.signal, SIGKILL);
 
