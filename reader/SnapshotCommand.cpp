@@ -7,6 +7,8 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "document/DocumentParser.h"
@@ -185,19 +187,19 @@ public:
     bool open() {
         if (o_.command == Command::Rows)
             return true;
-        if (!openStore(store_, o_, shown_)) {
+        if (!openStore(store_, o_, shown_) || !store_.readCursors(cursors_)) {
             if (!store_.error().empty())
                 say(store_.error());
             return false;
         }
-        pipe_ = std::make_unique<load::InstancePipe>(
-            [this](const ParsedInstance& instance) { return history_.instance(instance); });
+        pipe_ = std::make_unique<load::InstancePipe>([this](load::LoadWork& work) { load(work); });
         return true;
     }
 
     // One snapshot; `check` tells beforehand whether its document is whole
     // (rows writes nothing of one that is not), `produce` feeds it.
-    // `delivery` names its pending records, empty for a document.
+    // `delivery` names its pending records, empty for a document. False
+    // when the document is not whole; whether it was loaded shows later.
     bool snapshot(SnapshotRow& row, const std::function<bool()>& check, const Producer& produce,
                   const std::string& delivery) {
         if (o_.command == Command::Rows)
@@ -207,22 +209,27 @@ public:
 
     // Records of deliveries not complete, kept until they are.
     void keepPending(const std::string& delivery, const std::string& digest, std::string entry) {
-        if (o_.command == Command::Load && done_.count(delivery) == 0)
+        if (o_.command != Command::Load)
+            return;
+        takeDone();
+        if (done_.count(delivery) == 0)
             pending_[delivery].emplace_back(digest, std::move(entry));
     }
-    // A later copy of one of its records is no delivery to wait for.
-    void donePending(const std::string& delivery) {
-        pending_.erase(delivery);
-        done_.insert(delivery);
-    }
 
-    Store& store() { return store_; }
     bool loading() const { return o_.command == Command::Load; }
+    // Where the last load stopped in each journal file, read before any
+    // snapshot is loaded.
+    const std::map<std::string, std::string>& cursors() const { return cursors_; }
+    // The records kept by an earlier load, taken before the source.
+    void readPending(const std::function<void(std::string_view)>& take) { store_.readPending(take); }
 
-    // Cursors and the records still pending, together.
+    // Cursors and the records still pending, together, once every snapshot
+    // is loaded.
     bool saveProgress(const std::map<std::string, std::string>& cursors) {
         if (!loading())
             return true;
+        pipe_->drain();
+        takeDone();
         bool ok = store_.beginTransaction();
         for (const auto& [file, cursor] : cursors)
             ok = ok && store_.writeCursor(file, cursor);
@@ -238,6 +245,8 @@ public:
     }
 
     int finish() {
+        if (pipe_)
+            pipe_->drain();
         progress(true);
         if (o_.command == Command::Rows) {
             if (const std::uint32_t error = rows_.flush()) {
@@ -253,8 +262,10 @@ public:
                 return kReadIncomplete;
             }
         }
-        say(std::to_string(loaded_) + (loaded_ == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
-            (already_ > 0 ? ", " + std::to_string(already_) + " there already" : ""));
+        const std::size_t loaded = loaded_;
+        const std::size_t already = already_;
+        say(std::to_string(loaded) + (loaded == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
+            (already > 0 ? ", " + std::to_string(already) + " there already" : ""));
         return failed_ ? kReadIncomplete : kReadOk;
     }
 
@@ -274,49 +285,95 @@ private:
         return true;
     }
 
-    bool loadOf(SnapshotRow& row, const Producer& produce, const std::string& delivery) {
-        switch (history_.begin(row)) {
-        case load::BeginResult::Failed:
-            say(store_.error());
-            failed_ = true;
-            return false;
-        case load::BeginResult::AlreadyLoaded:
-            ++already_;
-            return true;
-        case load::BeginResult::Loading:
-            break;
-        }
+    // Parsed here, loaded on the pipe's thread.
+    bool loadOf(const SnapshotRow& row, const Producer& produce, const std::string& delivery) {
+        progress(false);
         std::int64_t instances = 0;
         std::int64_t properties = 0;
-        pipe_->begin();
+        pipe_->begin(row, delivery);
         DocumentParser parser([&](const ParsedInstance& instance) {
             ++instances;
             properties += static_cast<std::int64_t>(instance.properties.size());
-            return pipe_->push(instance);
+            pipe_->push(instance);
+            return true;
         });
         const bool whole = produce(parser);
-        if (!pipe_->drain()) {
-            say(store_.error());
-            failed_ = true;
-            return false;
+        pipe_->end(whole, instances, properties);
+        return whole;
+    }
+
+    // On the pipe's thread: one step of a snapshot's loading.
+    void load(load::LoadWork& work) {
+        switch (work.kind) {
+        case load::LoadWork::Kind::Begin:
+            delivery_ = work.delivery;
+            loadingOne_ = false;
+            switch (history_.begin(work.row)) {
+            case load::BeginResult::Failed:
+                fail();
+                return;
+            case load::BeginResult::AlreadyLoaded:
+                ++already_;
+                done(delivery_);
+                return;
+            case load::BeginResult::Loading:
+                loadingOne_ = true;
+                return;
+            }
+            return;
+        case load::LoadWork::Kind::Instances:
+            for (const ParsedInstance& instance : work.instances)
+                if (loadingOne_ && !history_.instance(instance)) {
+                    loadingOne_ = false;
+                    fail();
+                }
+            return;
+        case load::LoadWork::Kind::End:
+            if (!loadingOne_)
+                return;
+            loadingOne_ = false;
+            if (!work.whole) {
+                history_.abandon();
+                return;
+            }
+            if (history_.row().instances < 0) {
+                history_.row().instances = work.instanceCount;
+                history_.row().properties = work.propertyCount;
+            }
+            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !history_.finish()) {
+                history_.abandon();
+                fail();
+                return;
+            }
+            ++loaded_;
+            done(delivery_);
+            return;
         }
-        if (!whole) {
-            history_.abandon();
-            return false;
+    }
+
+    void fail() {
+        say(store_.error());
+        failed_ = true;
+    }
+
+    void done(const std::string& delivery) {
+        if (delivery.empty())
+            return;
+        const std::lock_guard<std::mutex> lock(doneMutex_);
+        doneSoFar_.push_back(delivery);
+    }
+
+    // A later copy of one of its records is no delivery to wait for.
+    void takeDone() {
+        std::vector<std::string> done;
+        {
+            const std::lock_guard<std::mutex> lock(doneMutex_);
+            done.swap(doneSoFar_);
         }
-        if (row.instances < 0) {
-            history_.row().instances = instances;
-            history_.row().properties = properties;
+        for (const std::string& delivery : done) {
+            pending_.erase(delivery);
+            done_.insert(delivery);
         }
-        if ((!delivery.empty() && !store_.dropPending(delivery)) || !history_.finish()) {
-            say(store_.error());
-            history_.abandon();
-            failed_ = true;
-            return false;
-        }
-        ++loaded_;
-        progress(false);
-        return true;
     }
 
     void progress(bool last) {
@@ -336,14 +393,22 @@ private:
     Store store_;
     load::History<Store> history_{store_};
     std::string shown_;
-    // Declared after what it loads into: its thread ends first.
-    std::unique_ptr<load::InstancePipe> pipe_;
+    std::map<std::string, std::string> cursors_;
+    // The pipe's thread's own.
+    std::string delivery_;
+    bool loadingOne_ = false;
+    // Told across the threads.
+    std::atomic<std::size_t> loaded_{0};
+    std::atomic<std::size_t> already_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex doneMutex_;
+    std::vector<std::string> doneSoFar_;
+    // The parsing thread's own.
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
     std::unordered_set<std::string> done_;
-    std::size_t loaded_ = 0;
-    std::size_t already_ = 0;
-    bool failed_ = false;
     bool progressShown_ = false;
+    // Declared last: its thread ends before what it loads into goes.
+    std::unique_ptr<load::InstancePipe> pipe_;
 };
 
 std::string baseName(const std::string& path) {
@@ -432,8 +497,7 @@ int runDeliveries(const ReadOptions& o, Target& target) {
             }
             return true;
         };
-        if (target.snapshot(row, check, produce, d.key))
-            target.donePending(d.key);
+        target.snapshot(row, check, produce, d.key);
     };
     hooks.record = [&](const SourceEntry& entry, const DeliveryRecord& record) {
         target.keepPending(record.key, std::to_string(record.number) + ":" + std::to_string(record.digest),
@@ -441,12 +505,11 @@ int runDeliveries(const ReadOptions& o, Target& target) {
     };
     if (onwards) {
         hooks.earlier = [&](const std::function<void(const SourceEntry&)>& take) {
-            target.store().readPending([&](std::string_view bytes) { load::readExportedEntries(bytes, take); });
+            target.readPending([&](std::string_view bytes) { load::readExportedEntries(bytes, take); });
         };
         hooks.start = [&](const std::string& file) {
-            std::string cursor;
-            target.store().readCursor(file, cursor);
-            return cursor;
+            const auto at = target.cursors().find(file);
+            return at == target.cursors().end() ? std::string() : at->second;
         };
         hooks.reached = [&](const std::string& file, const std::string& cursor) { cursors[file] = cursor; };
     }

@@ -205,7 +205,6 @@ bool ClickHouseStore::flush() {
     }
     waitingHosts_.clear();
     waitingRuns_.clear();
-    waitingCursors_.clear();
     return true;
 }
 
@@ -444,24 +443,16 @@ void ClickHouseStore::rollbackSnapshot() {
     }
 }
 
-bool ClickHouseStore::readCursor(const std::string& file, std::string& cursor) {
-    cursor.clear();
-    if (auto at = waitingCursors_.find(file); at != waitingCursors_.end()) {
-        cursor = at->second;
-        return true;
-    }
-    TsvRows files;
-    files.Text(std::string_view(file));
-    files.EndRow();
+bool ClickHouseStore::readCursors(std::map<std::string, std::string>& cursors) {
+    // The newest row of each file, the one written last.
     std::string answer;
-    if (!query("SELECT cursor FROM journal_cursor WHERE file IN (SELECT file FROM wanted) "
-               "ORDER BY written_at DESC LIMIT 1",
-               {"wanted", "file String", files.Bytes()}, answer)) {
+    if (!query("SELECT file, cursor FROM journal_cursor WHERE (file, written_at) GLOBAL IN "
+               "(SELECT file, max(written_at) FROM journal_cursor GROUP BY file)",
+               answer)) {
         return false;
     }
-    TsvAnswer line(answer);
-    if (line.Next()) {
-        cursor = std::string(line.Text(0));
+    for (TsvAnswer line(answer); line.Next();) {
+        cursors[std::string(line.Text(0))] = std::string(line.Text(1));
     }
     return true;
 }
@@ -472,7 +463,6 @@ bool ClickHouseStore::writeCursor(const std::string& file, const std::string& cu
     rows.Text(std::string_view(cursor));
     rows.Int(writtenAt());
     rows.EndRow();
-    waitingCursors_[file] = cursor;
     return true;
 }
 

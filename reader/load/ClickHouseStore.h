@@ -57,7 +57,8 @@ public:
     // snapshots: commitTransaction sends everything that waits.
     bool beginTransaction() { return true; }
     bool commitTransaction() { return flush(); }
-    bool readCursor(const std::string& file, std::string& cursor);
+    // Where the last load stopped in each journal file.
+    bool readCursors(std::map<std::string, std::string>& cursors);
     bool writeCursor(const std::string& file, const std::string& cursor);
     bool readPending(const std::function<void(std::string_view entry)>& take);
     bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
@@ -127,7 +128,6 @@ private:
     std::unordered_set<std::int64_t> waitingHosts_;
     std::set<std::pair<std::int64_t, std::u16string>> waitingRuns_;
     std::unordered_set<std::int64_t> knownHosts_;
-    std::map<std::string, std::string> waitingCursors_;
 };
 
 } // namespace zv::reader::load

@@ -40,6 +40,8 @@
 // The names of the tables and columns these rows go into are those of
 // reader/load/sqlite-schema.sql.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -187,6 +189,10 @@ public:
             state_.hostId = hostId_;
         }
         inHistory_ = row_.takenAt >= state_.newestTakenAt;
+        // A host's first snapshot has nothing to be compared with: its values
+        // are written without being remembered, and the host is read from
+        // the database should another snapshot of it follow.
+        firstOfHost_ = state_.instances.empty();
         identities_ = rows::InstanceIdentities();
         return BeginResult::Loading;
     }
@@ -210,16 +216,21 @@ public:
         // The same instance twice in one snapshot: the first one stands.
         if (known.seen)
             return true;
-        if (fresh)
+        if (fresh && !firstOfHost_)
             known.values.reserve(parsed.properties.size());
         rows::foldInto(classKey_, parsed.className);
         const bool appears = !known.present;
         if (appears && !store_.addInstanceEvent({known.instanceId, snapshotId_, true}))
             return failed();
         known.seen = true;
+        if (firstOfHost_)
+            return firstValues(known.instanceId, parsed);
+        written_ = 0;
         for (const document::ParsedProperty& p : parsed.properties) {
-            rows::readTypedValue(p, value_);
             rows::foldInto(key_, p.name);
+            if (!firstTime(key_))
+                continue;
+            rows::readTypedValue(p, value_);
             auto [v, newValue] = known.values.try_emplace(key_);
             StoredValue& stored = v->second;
             // After a gap an instance's values appear anew.
@@ -285,6 +296,8 @@ public:
             state_.newestTakenAt = row_.takenAt;
             state_.newestSnapshotId = snapshotId_;
         }
+        if (firstOfHost_)
+            state_.clear();
         return true;
     }
 
@@ -321,6 +334,30 @@ private:
         abandon();
         return false;
     }
+    // Every value of an instance in the host's first snapshot, each
+    // property once.
+    bool firstValues(std::int64_t instanceId, const document::ParsedInstance& parsed) {
+        written_ = 0;
+        for (const document::ParsedProperty& p : parsed.properties) {
+            rows::foldInto(key_, p.name);
+            if (!firstTime(key_))
+                continue;
+            rows::readTypedValue(p, value_);
+            if (!writeValue(instanceId, p, key_, classKey_, value_))
+                return failed();
+        }
+        return true;
+    }
+    // The same property twice in one instance: the first one stands.
+    bool firstTime(const std::u16string& key) {
+        const auto end = writtenKeys_.begin() + static_cast<std::ptrdiff_t>(written_);
+        if (std::find(writtenKeys_.begin(), end, key) != end)
+            return false;
+        if (written_ == writtenKeys_.size())
+            writtenKeys_.emplace_back();
+        writtenKeys_[written_++] = key;
+        return true;
+    }
     static bool hasProperty(const document::ParsedInstance& parsed, const std::u16string& key) {
         for (const document::ParsedProperty& p : parsed.properties)
             if (rows::foldedName(p.name) == key)
@@ -356,6 +393,9 @@ private:
     rows::TypedValue value_;
     std::u16string key_;
     std::u16string classKey_;
+    bool firstOfHost_ = false;
+    std::vector<std::u16string> writtenKeys_; // the instance's properties so far
+    std::size_t written_ = 0;
 };
 
 } // namespace zv::reader::load

@@ -4,11 +4,12 @@
 
 namespace zv::reader::load {
 
-InstancePipe::InstancePipe(Consumer consumer) : consumer_(std::move(consumer)) {
+InstancePipe::InstancePipe(Worker worker) : worker_(std::move(worker)) {
     threaded_ = platform::usableProcessors() > 1 && thread_.start(&InstancePipe::work, this);
 }
 
 InstancePipe::~InstancePipe() {
+    drain();
     if (threaded_) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -26,74 +27,86 @@ void InstancePipe::work(void* self) {
 void InstancePipe::loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stop_ || !full_.empty(); });
-        if (full_.empty())
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
             return;
-        Batch batch = std::move(full_.front());
-        full_.erase(full_.begin());
+        LoadWork work = std::move(queue_.front());
+        queue_.pop_front();
         busy_ = true;
-        const bool refused = refused_;
         lock.unlock();
-        bool ok = !refused;
-        for (const document::ParsedInstance& instance : batch)
-            if (ok)
-                ok = consumer_(instance);
+        worker_(work);
         lock.lock();
-        refused_ = refused_ || !ok;
         busy_ = false;
-        spare_.push_back(std::move(batch));
+        if (work.kind == LoadWork::Kind::Instances)
+            spare_.push_back(std::move(work));
         changed_.notify_all();
     }
 }
 
-void InstancePipe::begin() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    refused_ = false;
-    used_ = 0;
+void InstancePipe::handOver(LoadWork work) {
+    if (!threaded_) {
+        worker_(work);
+        if (work.kind == LoadWork::Kind::Instances)
+            spare_.push_back(std::move(work));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kAhead; });
+    queue_.push_back(std::move(work));
+    changed_.notify_all();
 }
 
-void InstancePipe::handOver(std::unique_lock<std::mutex>& lock) {
-    filling_.resize(used_);
-    changed_.wait(lock, [&] { return full_.size() < kBatchesAhead; });
-    full_.push_back(std::move(filling_));
+void InstancePipe::flushInstances() {
+    if (used_ == 0)
+        return;
+    filling_.kind = LoadWork::Kind::Instances;
+    filling_.instances.resize(used_);
+    handOver(std::move(filling_));
     used_ = 0;
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (!spare_.empty()) {
         filling_ = std::move(spare_.back());
         spare_.pop_back();
     } else {
-        filling_.clear();
+        filling_ = LoadWork();
     }
-    changed_.notify_all();
 }
 
-bool InstancePipe::push(const document::ParsedInstance& instance) {
-    if (!threaded_) {
-        refused_ = refused_ || !consumer_(instance);
-        return !refused_;
-    }
+void InstancePipe::begin(const SnapshotRow& row, const std::string& delivery) {
+    flushInstances();
+    LoadWork work;
+    work.kind = LoadWork::Kind::Begin;
+    work.row = row;
+    work.delivery = delivery;
+    handOver(std::move(work));
+}
+
+void InstancePipe::push(const document::ParsedInstance& instance) {
     // Copied into an instance of the batch: its strings keep their storage.
-    if (used_ < filling_.size())
-        filling_[used_] = instance;
+    if (used_ < filling_.instances.size())
+        filling_.instances[used_] = instance;
     else
-        filling_.push_back(instance);
-    ++used_;
-    if (used_ < kBatch)
-        return true;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (refused_)
-        return false;
-    handOver(lock);
-    return true;
+        filling_.instances.push_back(instance);
+    if (++used_ == kBatch)
+        flushInstances();
 }
 
-bool InstancePipe::drain() {
+void InstancePipe::end(bool whole, std::int64_t instances, std::int64_t properties) {
+    flushInstances();
+    LoadWork work;
+    work.kind = LoadWork::Kind::End;
+    work.whole = whole;
+    work.instanceCount = instances;
+    work.propertyCount = properties;
+    handOver(std::move(work));
+}
+
+void InstancePipe::drain() {
+    flushInstances();
     if (!threaded_)
-        return !refused_;
+        return;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (used_ > 0)
-        handOver(lock);
-    changed_.wait(lock, [&] { return full_.empty() && !busy_; });
-    return !refused_;
+    changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
 } // namespace zv::reader::load

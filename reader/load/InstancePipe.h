@@ -1,60 +1,73 @@
 #pragma once
-// Instances handed from the thread that inflates and parses a document to
-// one that loads them, so that parsing and the database's work overlap on
-// two processors. With one processor, or no thread to be had, the
-// instances are loaded as they come, on the caller's thread.
+// The loading of snapshots handed from the thread that inflates and parses
+// their documents to one that writes them into the database, in order, so
+// that parsing and the database's work overlap on two processors, also
+// from one snapshot to the next. With one processor, or no thread to be
+// had, each piece of work is done as it comes, on the caller's thread.
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "document/DocumentParser.h"
 #include "platform/Threads.h"
+#include "reader/load/History.h"
 
 namespace zv::reader::load {
 
+struct LoadWork {
+    enum class Kind : std::uint8_t { Begin, Instances, End };
+    Kind kind = Kind::Instances;
+    SnapshotRow row;      // Begin
+    std::string delivery; // Begin: names its pending records; empty for a document
+    std::vector<document::ParsedInstance> instances; // Instances
+    bool whole = false;   // End: the document was whole
+    std::int64_t instanceCount = 0; // End
+    std::int64_t propertyCount = 0;
+};
+
 class InstancePipe {
 public:
-    // False stops the loading of the snapshot.
-    using Consumer = std::function<bool(const document::ParsedInstance&)>;
+    using Worker = std::function<void(LoadWork& work)>;
 
-    explicit InstancePipe(Consumer consumer);
-    ~InstancePipe();
+    explicit InstancePipe(Worker worker);
+    ~InstancePipe(); // does what is handed over, then ends
     InstancePipe(const InstancePipe&) = delete;
     InstancePipe& operator=(const InstancePipe&) = delete;
 
-    // Starts a snapshot.
-    void begin();
-    // False once the consumer has refused one of this snapshot's instances.
-    bool push(const document::ParsedInstance& instance);
-    // Waits until every instance pushed is loaded; the consumer's verdict.
-    bool drain();
+    void begin(const SnapshotRow& row, const std::string& delivery);
+    void push(const document::ParsedInstance& instance);
+    void end(bool whole, std::int64_t instances, std::int64_t properties);
+    // Waits until everything handed over is done.
+    void drain();
 
 private:
     static void work(void* self);
     void loop();
-    void handOver(std::unique_lock<std::mutex>& lock);
+    void handOver(LoadWork work);
+    void flushInstances();
 
-    using Batch = std::vector<document::ParsedInstance>;
-    static constexpr std::size_t kBatch = 256;
-    static constexpr std::size_t kBatchesAhead = 8;
+    static constexpr std::size_t kBatch = 128;
+    static constexpr std::size_t kAhead = 16;
 
-    Consumer consumer_;
+    Worker worker_;
     platform::Thread thread_;
     bool threaded_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Batch> full_;  // handed over, oldest first
-    std::vector<Batch> spare_; // emptied, their storage kept
-    bool busy_ = false;        // the loader is on a batch
+    std::deque<LoadWork> queue_;
+    std::vector<LoadWork> spare_; // instance batches done with, their storage kept
+    bool busy_ = false;
     bool stop_ = false;
-    bool refused_ = false;
 
-    // The caller's batch being filled, and how much of it is in use.
-    Batch filling_;
+    // The batch being filled, and how much of it is in use.
+    LoadWork filling_;
     std::size_t used_ = 0;
 };
 

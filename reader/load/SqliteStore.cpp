@@ -171,7 +171,7 @@ bool SqliteStore::prepareAll() {
            addSnapshot_.prepare(db_, "INSERT INTO snapshot (snapshot_id, host_id, run_id, taken_at, taken_at_utc, "
                                      "queries, instances, properties, failed_classes, source, in_history) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") &&
-           readCursor_.prepare(db_, "SELECT cursor FROM journal_cursor WHERE file = ?1") &&
+           readCursor_.prepare(db_, "SELECT file, cursor FROM journal_cursor") &&
            writeCursor_.prepare(db_, "INSERT OR REPLACE INTO journal_cursor (file, cursor) VALUES (?1, ?2)") &&
            readPending_.prepare(db_, "SELECT entry FROM pending_record ORDER BY rowid") &&
            addPending_.prepare(db_, "INSERT OR IGNORE INTO pending_record (delivery, digest, entry) "
@@ -399,17 +399,17 @@ void SqliteStore::rollbackSnapshot() {
     inTransaction_ = false;
 }
 
-bool SqliteStore::readCursor(const std::string& file, std::string& cursor) {
+bool SqliteStore::readCursors(std::map<std::string, std::string>& cursors) {
     bool row = false;
-    bindBytes(readCursor_.get(), 1, file);
-    if (!step(readCursor_, row))
-        return false;
-    cursor.clear();
-    if (row)
-        cursor.assign(reinterpret_cast<const char*>(sqlite3_column_text(readCursor_.get(), 0)),
-                      static_cast<std::size_t>(sqlite3_column_bytes(readCursor_.get(), 0)));
+    sqlite3_stmt* s = readCursor_.get();
+    const auto text = [&](int at) {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, at)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(s, at)));
+    };
+    while (step(readCursor_, row) && row)
+        cursors[text(0)] = text(1);
     readCursor_.reset();
-    return true;
+    return error_.empty();
 }
 
 bool SqliteStore::writeCursor(const std::string& file, const std::string& cursor) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,8 +62,8 @@ public:
     bool beginTransaction();
     bool commitTransaction();
 
-    // Where the last load stopped in a journal file; empty when nowhere.
-    bool readCursor(const std::string& file, std::string& cursor);
+    // Where the last load stopped in each journal file.
+    bool readCursors(std::map<std::string, std::string>& cursors);
     bool writeCursor(const std::string& file, const std::string& cursor);
 
     // The records of deliveries still open, kept until they complete.

@@ -268,13 +268,16 @@ TEST_F(LoadEndToEnd, GrowingCollectorAnswersAlikeFromSqliteAndClickHouse) {
         SCOPED_TRACE("after day " + std::to_string(n + 1));
         ASSERT_EQ(collectStreams(remote, shared_->streams[n]), "");
         for (const auto* target : {&toSqlite, &toClickHouse}) {
+            // Read on from the cursors: the day before is not read again,
+            // and a load right after reads nothing.
             const ProcessResult first = load(remote, *target);
             ASSERT_EQ(first.exitCode, 0) << first.err;
             EXPECT_NE(first.err.find("3 snapshots loaded into "), std::string::npos) << first.err;
-            // Read on from the cursors: nothing is read again, nothing added.
+            EXPECT_EQ(first.err.find("there already"), std::string::npos) << first.err;
             const ProcessResult again = load(remote, *target);
             ASSERT_EQ(again.exitCode, 0) << again.err;
             EXPECT_NE(again.err.find("0 snapshots loaded into "), std::string::npos) << again.err;
+            EXPECT_EQ(again.err.find("there already"), std::string::npos) << again.err;
         }
         const std::string count = "SELECT count(), count(DISTINCT run_id) FROM snapshot";
         const std::string expectedCount = std::to_string(3 * (n + 1)) + "\t" + std::to_string(3 * (n + 1)) + "\n";

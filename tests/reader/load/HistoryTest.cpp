@@ -169,6 +169,17 @@ TEST_F(HistoryTest, AnAbandonedSnapshotLeavesNothing) {
     EXPECT_EQ(q("SELECT count(*) FROM latest_value"), std::vector<std::string>{"2"});
 }
 
+TEST_F(HistoryTest, APropertyOrInstanceTwiceInASnapshotCountsOnce) {
+    ParsedInstance twice = disk(u"/", u"1");
+    twice.properties.push_back(scalar(u"AVAILABLESPACE", u"uint64", u"9"));
+    for (std::int64_t day : {1, 2}) {
+        ASSERT_EQ(load(snapshotAt(day, day == 1 ? u"a" : u"b"), {twice, disk(u"/", u"5")}), BeginResult::Loading);
+        EXPECT_EQ(q("SELECT value FROM latest_value WHERE property_key = 'availablespace'"),
+                  std::vector<std::string>{"1"});
+    }
+    EXPECT_EQ(q("SELECT count(*) FROM value_history"), std::vector<std::string>{"2"});
+}
+
 TEST_F(HistoryTest, AnotherLoaderBetweenTwoSnapshotsIsSeen) {
     ASSERT_EQ(load(snapshotAt(1, u"a"), {disk(u"/", u"1")}), BeginResult::Loading);
     {

@@ -1,6 +1,6 @@
-// Instances handed to the loading thread: all of them, in order, each
-// snapshot drained before the next; a refusal stops the snapshot's
-// loading and no more of its instances are loaded.
+// The loading handed to another thread: every piece of work in the order
+// it was handed over, snapshot after snapshot, and all of it done once
+// drained or gone.
 
 #include <gtest/gtest.h>
 
@@ -15,46 +15,55 @@ namespace {
 document::ParsedInstance numbered(int n) {
     document::ParsedInstance i;
     i.className.assign(1, u'C');
-    i.path.assign(1, static_cast<char16_t>(u'0' + n % 10));
     i.properties.resize(static_cast<std::size_t>(n % 3));
-    i.server = std::u16string(static_cast<std::size_t>(n), u'x');
+    i.server.assign(static_cast<std::size_t>(n), u'x');
     return i;
 }
 
-TEST(InstancePipe, LoadsEveryInstanceInOrderAndStopsAtARefusal) {
-    std::vector<std::size_t> seen;
-    std::size_t refuseAt = 0; // 1-based; 0: never
-    InstancePipe pipe([&](const document::ParsedInstance& i) {
-        seen.push_back(i.server.size());
-        return seen.size() != refuseAt;
-    });
-    for (int round = 0; round < 3; ++round) {
-        seen.clear();
-        pipe.begin();
-        for (int n = 0; n < 1000; ++n)
-            ASSERT_TRUE(pipe.push(numbered(n)));
-        ASSERT_TRUE(pipe.drain());
-        ASSERT_EQ(seen.size(), 1000u);
-        for (std::size_t n = 0; n < seen.size(); ++n)
-            ASSERT_EQ(seen[n], n);
+TEST(InstancePipe, DoesEveryPieceOfWorkInOrder) {
+    // "b<run>", one number per instance, "e<whole><instances>".
+    std::vector<std::string> seen;
+    {
+        InstancePipe pipe([&](LoadWork& work) {
+            switch (work.kind) {
+            case LoadWork::Kind::Begin:
+                seen.push_back("b" + std::string(work.row.runId.begin(), work.row.runId.end()));
+                break;
+            case LoadWork::Kind::Instances:
+                for (const document::ParsedInstance& i : work.instances)
+                    seen.push_back(std::to_string(i.server.size()));
+                break;
+            case LoadWork::Kind::End:
+                seen.push_back("e" + std::to_string(work.whole) + std::to_string(work.instanceCount));
+                break;
+            }
+        });
+        for (int run = 0; run < 3; ++run) {
+            SnapshotRow row;
+            row.runId.assign(1, static_cast<char16_t>(u'0' + run));
+            pipe.begin(row, "d");
+            for (int n = 0; n < 300; ++n)
+                pipe.push(numbered(n));
+            pipe.end(run != 1, 300, 0);
+        }
+        pipe.drain();
+        ASSERT_EQ(seen.size(), 3u * 302u);
+        // Handed over after the drain: done before the pipe is gone.
+        SnapshotRow last;
+        last.runId.assign(1, u'9');
+        pipe.begin(last, "");
+        pipe.end(true, 0, 0);
     }
-
-    seen.clear();
-    refuseAt = 100;
-    pipe.begin();
-    bool refused = false;
-    for (int n = 0; n < 5000 && !refused; ++n)
-        refused = !pipe.push(numbered(n));
-    EXPECT_FALSE(pipe.drain());
-    EXPECT_EQ(seen.size(), 100u) << "nothing after the refusal";
-
-    // The next snapshot starts afresh.
-    seen.clear();
-    refuseAt = 0;
-    pipe.begin();
-    EXPECT_TRUE(pipe.push(numbered(0)));
-    EXPECT_TRUE(pipe.drain());
-    EXPECT_EQ(seen.size(), 1u);
+    std::vector<std::string> expected;
+    for (int run = 0; run < 3; ++run) {
+        expected.push_back("b" + std::to_string(run));
+        for (int n = 0; n < 300; ++n)
+            expected.push_back(std::to_string(n));
+        expected.push_back("e" + std::to_string(run != 1 ? 1 : 0) + "300");
+    }
+    expected.push_back("b9");
+    expected.push_back("e10");
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace
