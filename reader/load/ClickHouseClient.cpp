@@ -152,14 +152,15 @@ bool ClickHouseClient::Query(std::string_view sql, const ExternalTable& table, s
     return post(parameters, {}, &table, result, error);
 }
 
-bool ClickHouseClient::Insert(std::string_view table, std::string_view columns, std::string_view tsvRows,
-                              std::string& error) {
-    if (tsvRows.empty()) {
+bool ClickHouseClient::Insert(std::string_view table, std::string_view columns, std::string_view rows,
+                              std::string& error, std::string_view format) {
+    if (rows.empty()) {
         return true;
     }
-    std::string query = "INSERT INTO " + std::string(table) + " (" + std::string(columns) + ") FORMAT TabSeparated";
+    std::string query = "INSERT INTO " + std::string(table) + " (" + std::string(columns) + ") FORMAT " +
+                        std::string(format);
     std::string ignored;
-    return post("insert_distributed_sync=1&query=" + escaped(curl_.get(), query), tsvRows, nullptr, ignored, error);
+    return post("insert_distributed_sync=1&query=" + escaped(curl_.get(), query), rows, nullptr, ignored, error);
 }
 
 } // namespace zv::reader::load

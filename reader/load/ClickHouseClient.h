@@ -56,10 +56,11 @@ public:
     // A query's result as the server writes it; the query says its FORMAT.
     bool Query(std::string_view sql, std::string& result, std::string& error);
     bool Query(std::string_view sql, const ExternalTable& table, std::string& result, std::string& error);
-    // INSERT INTO table (columns) FORMAT TabSeparated, the rows as the body.
-    // Through a Distributed table the insert returns once every shard has
-    // its rows.
-    bool Insert(std::string_view table, std::string_view columns, std::string_view tsvRows, std::string& error);
+    // INSERT INTO table (columns) FORMAT format, the rows as the body:
+    // TabSeparated or RowBinary. Through a Distributed table the insert
+    // returns once every shard has its rows.
+    bool Insert(std::string_view table, std::string_view columns, std::string_view rows, std::string& error,
+                std::string_view format = "TabSeparated");
 
     const ClickHouseUrl& Url() const { return url_; }
 

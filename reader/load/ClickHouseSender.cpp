@@ -59,7 +59,7 @@ void ClickHouseSender::run() {
         busy_ = true;
         lock.unlock();
         std::string why;
-        const bool sent = client_.Insert(batch.table, batch.columns, batch.rows, why);
+        const bool sent = client_.Insert(batch.table, batch.columns, batch.rows, why, "RowBinary");
         lock.lock();
         busy_ = false;
         if (!sent) {

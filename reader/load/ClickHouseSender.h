@@ -25,7 +25,8 @@ public:
     ClickHouseSender& operator=(const ClickHouseSender&) = delete;
 
     bool Open(const ClickHouseUrl& url, std::string& error);
-    // Takes the rows; false when an earlier insert failed (error says why).
+    // Takes the rows, in RowBinary form; false when an earlier insert
+    // failed (error says why).
     bool Send(const char* table, const char* columns, std::string&& rows, std::string& error);
     // Waits until everything handed over is in; false on a failure.
     bool Wait(std::string& error);

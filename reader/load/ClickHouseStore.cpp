@@ -6,6 +6,7 @@
 
 #include "reader/load/ClickHouseSchema.h"
 #include "reader/load/TsvAnswer.h"
+#include "reader/load/TsvRows.h"
 #include "reader/rows/RowsOutput.h"
 #include "reader/rows/TypedValue.h"
 #include "text/Utf.h"
@@ -66,33 +67,40 @@ std::int64_t hostIdOf(const HostKey& host) {
     return static_cast<std::int64_t>((hash >> 1) | 1);
 }
 
-void addOptionalText(TsvRows& rows, std::u16string_view text) {
+void addOptionalText(RowBinaryRows& rows, std::u16string_view text) {
     if (text.empty()) {
         rows.Null();
     } else {
+        rows.Present();
         rows.Text(text);
     }
 }
 
-void addCount(TsvRows& rows, std::int64_t count) {
+void addCount(RowBinaryRows& rows, std::int64_t count) {
     if (count < 0) {
         rows.Null();
     } else {
+        rows.Present();
         rows.Int(count);
     }
 }
 
-// old_value and new_value: what value_int, value_real or value_text holds.
-void addValueText(TsvRows& rows, const rows::TypedValue& value) {
+// old_value and new_value: the text of what value_int, value_real or
+// value_text holds.
+void addValueText(RowBinaryRows& rows, const rows::TypedValue& value) {
     const ValueColumns c = columnsOf(value);
-    if (c.hasInteger) {
-        rows.Int(c.integer);
-    } else if (c.hasReal) {
-        rows.Real(c.real);
-    } else if (c.hasText) {
-        rows.Text(c.text);
-    } else {
+    if (!c.hasInteger && !c.hasReal && !c.hasText) {
         rows.Null();
+        return;
+    }
+    rows.Present();
+    if (c.hasInteger || c.hasReal) {
+        char text[32];
+        const auto end = c.hasInteger ? std::to_chars(text, text + sizeof text, c.integer)
+                                      : std::to_chars(text, text + sizeof text, c.real);
+        rows.Text(std::string_view(text, static_cast<std::size_t>(end.ptr - text)));
+    } else {
+        rows.Text(c.text);
     }
 }
 
@@ -320,21 +328,21 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
 
 bool ClickHouseStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {
     instanceId = freshId();
-    TsvRows& rows = instances_.rows;
+    RowBinaryRows& rows = instances_.rows;
     rows.Int(instanceId);
     rows.Int(hostId);
     rows.Text(row.className);
     rows.Text(row.classKey);
     rows.Text(row.path);
     rows.Text(row.identity);
-    rows.UInt(row.keyless ? 1 : 0);
+    rows.Flag(row.keyless);
     rows.Int(openSnapshotId_);
     rows.EndRow();
     return sendIfFull(instances_);
 }
 
 bool ClickHouseStore::addValue(const ValueRow& row) {
-    TsvRows& rows = values_.rows;
+    RowBinaryRows& rows = values_.rows;
     rows.Int(row.instanceId);
     rows.Int(openHostId_);
     rows.Text(row.propertyKey);
@@ -342,24 +350,28 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
     rows.Int(openTakenAt_);
     rows.Text(row.property);
     rows.Text(row.type);
-    rows.UInt(row.array ? 1 : 0);
+    rows.Flag(row.array);
     const ValueColumns c = columnsOf(row.value);
     if (c.hasInteger) {
+        rows.Present();
         rows.Int(c.integer);
     } else {
         rows.Null();
     }
     if (row.value.kind == rows::ValueKind::Unsigned) {
+        rows.Present();
         rows.UInt(unsignedOf(row.value.text));
     } else {
         rows.Null();
     }
     if (c.hasReal) {
+        rows.Present();
         rows.Real(c.real);
     } else {
         rows.Null();
     }
     if (c.hasText) {
+        rows.Present();
         rows.Text(c.text);
     } else {
         rows.Null();
@@ -370,7 +382,7 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
 }
 
 bool ClickHouseStore::addChange(const ChangeRow& row) {
-    TsvRows& rows = changes_.rows;
+    RowBinaryRows& rows = changes_.rows;
     rows.Int(row.instanceId);
     rows.Int(openHostId_);
     rows.Text(row.propertyKey);
@@ -385,12 +397,12 @@ bool ClickHouseStore::addChange(const ChangeRow& row) {
 }
 
 bool ClickHouseStore::addInstanceEvent(const InstanceEventRow& row) {
-    TsvRows& rows = events_.rows;
+    RowBinaryRows& rows = events_.rows;
     rows.Int(row.instanceId);
     rows.Int(openHostId_);
     rows.Int(row.snapshotId);
     rows.Int(openTakenAt_);
-    rows.UInt(row.present ? 1 : 0);
+    rows.Flag(row.present);
     rows.EndRow();
     return sendIfFull(events_);
 }
@@ -398,13 +410,13 @@ bool ClickHouseStore::addInstanceEvent(const InstanceEventRow& row) {
 bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
                                      bool inHistory) {
     if (openHostIsNew_ && knownHosts_.insert(hostId).second) {
-        TsvRows& hosts = hosts_.rows;
+        RowBinaryRows& hosts = hosts_.rows;
         hosts.Int(hostId);
         hosts.Text(row.host.name);
         hosts.Text(row.host.machineId);
         hosts.EndRow();
     }
-    TsvRows& rows = snapshots_.rows;
+    RowBinaryRows& rows = snapshots_.rows;
     rows.Int(snapshotId);
     rows.Int(hostId);
     rows.Text(row.host.name);
@@ -422,7 +434,7 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     }
     rows.Text(std::string_view(failed + "]"));
     rows.Text(row.source);
-    rows.UInt(inHistory ? 1 : 0);
+    rows.Flag(inHistory);
     rows.EndRow();
     waitingHosts_.insert(hostId);
     waitingRuns_.insert({hostId, row.runId});
@@ -458,7 +470,7 @@ bool ClickHouseStore::readCursors(std::map<std::string, std::string>& cursors) {
 }
 
 bool ClickHouseStore::writeCursor(const std::string& file, const std::string& cursor) {
-    TsvRows& rows = cursors_.rows;
+    RowBinaryRows& rows = cursors_.rows;
     rows.Text(std::string_view(file));
     rows.Text(std::string_view(cursor));
     rows.Int(writtenAt());
@@ -484,22 +496,22 @@ bool ClickHouseStore::readPending(const std::function<void(std::string_view entr
 }
 
 bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
-    TsvRows& rows = pending_.rows;
+    RowBinaryRows& rows = pending_.rows;
     rows.Text(std::string_view(delivery));
     rows.Text(std::string_view(digest));
     rows.Text(entry);
-    rows.UInt(0);
+    rows.Flag(false);
     rows.Int(writtenAt());
     rows.EndRow();
     return true;
 }
 
 bool ClickHouseStore::dropPending(const std::string& delivery) {
-    TsvRows& rows = pending_.rows;
+    RowBinaryRows& rows = pending_.rows;
     rows.Text(std::string_view(delivery));
     rows.Text(std::string_view());
     rows.Text(std::string_view());
-    rows.UInt(1);
+    rows.Flag(true);
     rows.Int(writtenAt());
     rows.EndRow();
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The history's store in ClickHouse, over its HTTP interface: the tables
 // and views of reader/load/clickhouse-schema.sql, rows inserted in batches
-// of TabSeparated text. Nothing is updated in place: a snapshot becomes
+// in RowBinary form. Nothing is updated in place: a snapshot becomes
 // visible when its snapshot row is written, after all its other rows, and
 // the cursors and pending records of the journal files after the snapshot
 // rows, so that a killed load leaves each snapshot whole or absent and the
@@ -29,7 +29,7 @@
 #include "reader/load/ClickHouseClient.h"
 #include "reader/load/ClickHouseSender.h"
 #include "reader/load/History.h"
-#include "reader/load/TsvRows.h"
+#include "reader/load/RowBinaryRows.h"
 
 namespace zv::reader::load {
 
@@ -75,7 +75,7 @@ private:
     struct Pending {
         const char* table;
         const char* columns;
-        TsvRows rows;
+        RowBinaryRows rows;
     };
 
     bool fail(const std::string& what);
@@ -103,7 +103,7 @@ private:
     std::int64_t openTakenAt_ = 0;
     bool openHostIsNew_ = false;
     bool sentSinceBegin_ = false;
-    TsvRows::Mark marks_[4];
+    RowBinaryRows::Mark marks_[4];
 
     // Waiting to be sent, in the order they must reach the database.
     Pending instances_{"instance", "instance_id, host_id, class, class_key, path, identity, keyless, snapshot_id", {}};

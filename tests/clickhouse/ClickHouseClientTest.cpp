@@ -15,6 +15,7 @@
 
 #include "clickhouse/ClickHouseServers.h"
 #include "reader/load/ClickHouseClient.h"
+#include "reader/load/RowBinaryRows.h"
 #include "reader/load/TsvRows.h"
 
 namespace zv::test {
@@ -93,36 +94,55 @@ TEST_F(ClickHouseClientTest, HostileValuesComeBackByteForByte) {
     };
     ClickHouseClient client = freshClient(0, "zv_client_values");
     std::string error;
-    ASSERT_TRUE(client.Execute("CREATE TABLE t (n UInt32, s String, i Int64, u UInt64, f Float64) "
-                               "ENGINE = MergeTree() ORDER BY n",
-                               error))
-        << error;
-    load::TsvRows tsv;
-    for (std::size_t n = 0; n < rows.size(); ++n) {
-        tsv.UInt(n);
-        tsv.Text(rows[n].text);
-        tsv.Int(rows[n].signedValue);
-        tsv.UInt(rows[n].unsignedValue);
-        tsv.Real(rows[n].real);
-        tsv.EndRow();
-    }
-    ASSERT_TRUE(client.Insert("t", "n, s, i, u, f", tsv.Bytes(), error)) << error;
-
     std::string answer;
-    ASSERT_TRUE(client.Query("SELECT n, hex(s), toString(i), toString(u), toString(f) FROM t ORDER BY n "
-                             "FORMAT TabSeparated",
-                             answer, error))
-        << error;
-    auto lines = tsvLines(answer);
-    ASSERT_EQ(lines.size(), rows.size()) << answer;
-    for (std::size_t n = 0; n < rows.size(); ++n) {
-        SCOPED_TRACE("row " + std::to_string(n));
-        ASSERT_EQ(lines[n].size(), 5u);
-        EXPECT_EQ(lines[n][1], hexOf(rows[n].text));
-        EXPECT_EQ(lines[n][2], std::to_string(rows[n].signedValue));
-        EXPECT_EQ(lines[n][3], std::to_string(rows[n].unsignedValue));
-        double back = std::strtod(lines[n][4].c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&back, &rows[n].real, sizeof back), 0) << lines[n][4];
+    // Both forms a load may send; RowBinary also keeps a subnormal real,
+    // which 18.16 reads from text as 0.
+    for (const std::string format : {"TabSeparated", "RowBinary"}) {
+        SCOPED_TRACE(format);
+        std::vector<Row> sent = rows;
+        if (format == "RowBinary")
+            sent.push_back({"subnormal", 0, 0, std::numeric_limits<double>::denorm_min()});
+        const std::string table = format == "RowBinary" ? "b" : "t";
+        ASSERT_TRUE(client.Execute("CREATE TABLE " + table + " (n UInt64, s String, i Int64, u UInt64, f Float64) "
+                                   "ENGINE = MergeTree() ORDER BY n",
+                                   error))
+            << error;
+        load::TsvRows tsv;
+        load::RowBinaryRows binary;
+        for (std::size_t n = 0; n < sent.size(); ++n) {
+            tsv.UInt(n);
+            tsv.Text(sent[n].text);
+            tsv.Int(sent[n].signedValue);
+            tsv.UInt(sent[n].unsignedValue);
+            tsv.Real(sent[n].real);
+            tsv.EndRow();
+            binary.UInt(n);
+            binary.Text(sent[n].text);
+            binary.Int(sent[n].signedValue);
+            binary.UInt(sent[n].unsignedValue);
+            binary.Real(sent[n].real);
+            binary.EndRow();
+        }
+        const std::string& body = format == "RowBinary" ? binary.Bytes() : tsv.Bytes();
+        ASSERT_TRUE(client.Insert(table, "n, s, i, u, f", body, error, format)) << error;
+
+        ASSERT_TRUE(client.Query("SELECT n, hex(s), toString(i), toString(u), "
+                                 "hex(toFixedString(reinterpretAsString(f), 8)) FROM " +
+                                     table + " ORDER BY n FORMAT TabSeparated",
+                                 answer, error))
+            << error;
+        auto lines = tsvLines(answer);
+        ASSERT_EQ(lines.size(), sent.size()) << answer;
+        for (std::size_t n = 0; n < sent.size(); ++n) {
+            SCOPED_TRACE("row " + std::to_string(n));
+            ASSERT_EQ(lines[n].size(), 5u);
+            EXPECT_EQ(lines[n][1], hexOf(sent[n].text));
+            EXPECT_EQ(lines[n][2], std::to_string(sent[n].signedValue));
+            EXPECT_EQ(lines[n][3], std::to_string(sent[n].unsignedValue));
+            std::string bits(8, '\0');
+            std::memcpy(bits.data(), &sent[n].real, 8);
+            EXPECT_EQ(lines[n][4], hexOf(bits));
+        }
     }
 
     // The same texts select their rows as a table sent with the query.
