@@ -35,7 +35,7 @@ namespace zv::reader::load {
 
 class ClickHouseStore {
 public:
-    // A batch is sent when its text reaches this size (see
+    // A batch is sent when it reaches this size (see
     // scripts/bench-load-clickhouse.sh).
     static constexpr std::size_t kBatchBytes = 8u << 20;
 
