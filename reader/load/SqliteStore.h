@@ -2,7 +2,8 @@
 // The history's store in an SQLite database file: WAL mode, so that
 // queries run while a load writes, one transaction per snapshot, every
 // value bound as a parameter. Also keeps where the last load stopped in
-// each journal file and the records of deliveries not complete yet.
+// each journal file and the records of deliveries not complete yet. Used
+// by one thread at a time.
 
 #include <cstdint>
 #include <functional>
