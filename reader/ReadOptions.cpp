@@ -12,7 +12,7 @@ const std::string_view kReaderUsage =
     "usage: ZvTarnwickRead [SOURCE] list [--json] [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
-    "       ZvTarnwickRead [SOURCE] load --sqlite FILE [FILTER...]\n"
+    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [FILTER...]\n"
     "       ZvTarnwickRead version-key VERSION...\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
     "        --file FILE (repeatable), or - for an export stream on standard input,\n"

@@ -18,6 +18,7 @@
 #include "reader/DeliveryHooks.h"
 #include "reader/ReadRun.h"
 #include "reader/Report.h"
+#include "reader/load/ClickHouseStore.h"
 #include "reader/load/History.h"
 #include "reader/load/InstancePipe.h"
 #include "reader/load/PendingEntry.h"
@@ -161,7 +162,24 @@ void documentHost(const std::string& path, std::u16string& host, std::u16string&
         host = server;
 }
 
-// What is done with each snapshot: its rows written, or loaded.
+bool openStore(load::SqliteStore& store, const ReadOptions& o, std::string& shown) {
+    shown = o.sqlite;
+    return store.open(o.sqlite);
+}
+
+bool openStore(load::ClickHouseStore& store, const ReadOptions& o, std::string& shown) {
+    load::ClickHouseUrl url;
+    const std::string problem = load::parseClickHouseUrl(o.clickhouse, url);
+    if (!problem.empty()) {
+        say("--clickhouse: " + problem);
+        return false;
+    }
+    shown = url.shown();
+    return store.open(url);
+}
+
+// What is done with each snapshot: its rows written, or loaded into Store.
+template <class Store>
 class SnapshotTarget {
 public:
     explicit SnapshotTarget(const ReadOptions& o) : o_(o) {}
@@ -169,12 +187,9 @@ public:
     bool open() {
         if (o_.command == Command::Rows)
             return true;
-        if (!o_.clickhouse.empty()) {
-            say("--clickhouse: this build loads into SQLite only");
-            return false;
-        }
-        if (!store_.open(o_.sqlite) || !store_.readCursors(cursors_)) {
-            say(store_.error());
+        if (!openStore(store_, o_, shown_) || !store_.readCursors(cursors_)) {
+            if (!store_.error().empty())
+                say(store_.error());
             return false;
         }
         pipe_ = std::make_unique<load::InstancePipe>([this](load::LoadWork& work) { load(work); });
@@ -240,9 +255,16 @@ public:
             }
             return failed_ ? kReadIncomplete : kReadOk;
         }
+        // A store that sends in batches has sent nothing for sure before this.
+        if constexpr (requires(Store & s) { s.flush(); }) {
+            if (!store_.flush()) {
+                say(store_.error());
+                return kReadIncomplete;
+            }
+        }
         const std::size_t loaded = loaded_;
         const std::size_t already = already_;
-        say(std::to_string(loaded) + (loaded == 1 ? " snapshot" : " snapshots") + " loaded into " + o_.sqlite +
+        say(std::to_string(loaded) + (loaded == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
             (already > 0 ? ", " + std::to_string(already) + " there already" : ""));
         return failed_ ? kReadIncomplete : kReadOk;
     }
@@ -368,8 +390,9 @@ private:
 
     const ReadOptions& o_;
     rows::RowsOutput rows_;
-    load::SqliteStore store_;
-    load::History<load::SqliteStore> history_{store_};
+    Store store_;
+    load::History<Store> history_{store_};
+    std::string shown_;
     std::map<std::string, std::string> cursors_;
     // The pipe's thread's own.
     std::string delivery_;
@@ -392,7 +415,8 @@ std::string baseName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-int runDocuments(const ReadOptions& o, SnapshotTarget& target) {
+template <class Target>
+int runDocuments(const ReadOptions& o, Target& target) {
     int code = kReadOk;
     for (const std::string& path : o.documents) {
         SnapshotRow row;
@@ -444,7 +468,8 @@ int runDocuments(const ReadOptions& o, SnapshotTarget& target) {
     return std::max(code, target.finish());
 }
 
-int runDeliveries(const ReadOptions& o, const ReaderOutside& outside, SnapshotTarget& target) {
+template <class Target>
+int runDeliveries(const ReadOptions& o, const ReaderOutside& outside, Target& target) {
     const std::string source = o.source == SourceKind::Directory ? o.directory
                                : o.source == SourceKind::Files   ? (o.files.size() == 1 ? o.files.front() : "files")
                                : o.source == SourceKind::Stream  ? "-"
@@ -501,6 +526,16 @@ int runDeliveries(const ReadOptions& o, const ReaderOutside& outside, SnapshotTa
     return readDeliveries(o, outside, hooks);
 }
 
+template <class Store>
+int runSnapshots(const ReadOptions& options, const ReaderOutside& outside) {
+    SnapshotTarget<Store> target(options);
+    if (!target.open())
+        return kReadSourceFailed;
+    if (options.source == SourceKind::Documents)
+        return runDocuments(options, target);
+    return runDeliveries(options, outside, target);
+}
+
 } // namespace
 
 int runSnapshotCommand(const ReadOptions& options, const ReaderOutside& outside) {
@@ -510,12 +545,9 @@ int runSnapshotCommand(const ReadOptions& options, const ReaderOutside& outside)
             out += versionKey(fromSystemBytes(version)) + "\n";
         return platform::writeStandardOutput(out) == 0 ? kReadOk : kReadIncomplete;
     }
-    SnapshotTarget target(options);
-    if (!target.open())
-        return kReadSourceFailed;
-    if (options.source == SourceKind::Documents)
-        return runDocuments(options, target);
-    return runDeliveries(options, outside, target);
+    if (!options.clickhouse.empty())
+        return runSnapshots<load::ClickHouseStore>(options, outside);
+    return runSnapshots<load::SqliteStore>(options, outside);
 }
 
 } // namespace zv::reader

@@ -29,10 +29,13 @@ headers=()
 neutral=()
 if [ "${#folders[@]}" -gt 0 ]; then
     # The core: everything but the Linux parts (the POSIX platform, the COM
-    # stand-in, the embedded service, the Linux entry) and the Windows one.
+    # stand-in, the embedded service, the Linux entry, and the files of the
+    # reader on libraries that only its Linux build links: expat, SQLite,
+    # libcurl) and the Windows one.
     mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -not -path 'platform/posix/*' \
         -not -path 'platform/standin/*' -not -path 'platform/win32/*' -not -path 'wbem/*' \
-        -not -path 'driver/program/LinuxMain.cpp' | LC_ALL=C sort)
+        -not -path 'driver/program/LinuxMain.cpp' -not -path 'document/DocumentParser.cpp' \
+        -not -path 'reader/load/SqliteStore.cpp' -not -path 'reader/load/ClickHouseClient.cpp' | LC_ALL=C sort)
     mapfile -t headers < <(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -not -path 'platform/*' |
         LC_ALL=C sort)
 fi

@@ -47,6 +47,8 @@ gzip -9n <"$packaging/deb/changelog" >"$doc/changelog.gz"
 if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
     install -d "$doc/examples/sqlite"
     install -m 0644 "$packaging"/examples/sqlite/*.sql "$doc/examples/sqlite/"
+    install -d "$doc/examples/clickhouse"
+    install -m 0644 "$packaging"/examples/clickhouse/*.sql "$doc/examples/clickhouse/"
 fi
 
 # Depends: what the programs link against, and what they load at run time,
