@@ -37,7 +37,14 @@ bool runDate(const std::string& date, std::string& iso) {
     return true;
 }
 
+std::string failedList(const DeliverySummary& d) {
+    std::string list;
+    for (const std::string& name : d.figures.failedClasses)
+        list += (list.empty() ? "" : ",") + printable(name);
+    return list.empty() ? "-" : list;
+}
 
+} // namespace
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
@@ -56,15 +63,6 @@ std::string jsonString(std::string_view text) {
     }
     return out + "\"";
 }
-
-std::string failedList(const DeliverySummary& d) {
-    std::string list;
-    for (const std::string& name : d.figures.failedClasses)
-        list += (list.empty() ? "" : ",") + printable(name);
-    return list.empty() ? "-" : list;
-}
-
-} // namespace
 
 std::string isoDate(const std::string& date) {
     std::string iso;
