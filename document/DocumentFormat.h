@@ -112,3 +112,40 @@ inline std::u16string_view documentText(const char16_t* text) {
 }
 
 } // namespace zv
+
+namespace zv::markup {
+
+// The names the document's markup is made of, for those that read it back.
+inline constexpr std::string_view kCim = "CIM";
+inline constexpr std::string_view kDeclaration = "DECLARATION";
+inline constexpr std::string_view kDeclGroup = "DECLGROUP";
+inline constexpr std::string_view kValueObject = "VALUE.OBJECT";
+inline constexpr std::string_view kInstance = "INSTANCE";
+inline constexpr std::string_view kProperty = "PROPERTY";
+inline constexpr std::string_view kPropertyArray = "PROPERTY.ARRAY";
+inline constexpr std::string_view kPropertyReference = "PROPERTY.REFERENCE";
+inline constexpr std::string_view kValue = "VALUE";
+inline constexpr std::string_view kValueArray = "VALUE.ARRAY";
+inline constexpr std::string_view kValueReference = "VALUE.REFERENCE";
+inline constexpr std::string_view kInstancePath = "INSTANCEPATH";
+inline constexpr std::string_view kNamespacePath = "NAMESPACEPATH";
+inline constexpr std::string_view kHost = "HOST";
+inline constexpr std::string_view kLocalNamespacePath = "LOCALNAMESPACEPATH";
+inline constexpr std::string_view kNamespace = "NAMESPACE";
+inline constexpr std::string_view kInstanceName = "INSTANCENAME";
+inline constexpr std::string_view kKeyBinding = "KEYBINDING";
+inline constexpr std::string_view kKeyValue = "KEYVALUE";
+
+inline constexpr std::string_view kClassNameAttribute = "CLASSNAME";
+inline constexpr std::string_view kNameAttribute = "NAME";
+inline constexpr std::string_view kTypeAttribute = "TYPE";
+
+// The type a reference property stands for, which its element does not name.
+inline constexpr std::u16string_view kReferenceType = u"reference";
+// The header comment that names the document's file.
+inline constexpr std::string_view kFileNameComment = " Filename: ";
+// The system properties that say where an instance lives.
+inline constexpr std::u16string_view kPathProperty = u"__PATH";
+inline constexpr std::u16string_view kServerProperty = u"__SERVER";
+
+} // namespace zv::markup

@@ -1,22 +1,121 @@
 #pragma once
-// Placeholder for the shared document parser's instance types, until the
-// parser itself is merged.
+// Reads back a document that DocumentWriter wrote, as it arrives in chunks,
+// handing on one instance at a time: memory does not grow with the
+// document. No DTD or external entity is ever loaded, and entities beyond
+// XML's own are refused.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+struct XML_ParserStruct;
+
 namespace zv::document {
+
 struct ParsedProperty {
-    std::u16string name;
-    std::u16string type;
-    bool array = false;
-    bool null = false;
-    std::vector<std::u16string> values;
+    std::u16string name;                // as the document writes it
+    std::u16string type;                // the TYPE attribute as written; "reference" for PROPERTY.REFERENCE
+    bool array = false;                 // PROPERTY.ARRAY (or a reference array)
+    bool null = false;                  // no VALUE / VALUE.ARRAY / VALUE.REFERENCE inside
+    std::vector<std::u16string> values; // unescaped texts; a scalar has one; a reference its object path text
 };
+
 struct ParsedInstance {
-    std::u16string className;
-    std::u16string path;
-    std::u16string server;
-    std::vector<ParsedProperty> properties;
+    std::u16string className;               // CLASSNAME as written
+    std::u16string path;                    // __PATH without the "\\SERVER\" part; empty when it has none
+    std::u16string server;                  // __SERVER
+    std::vector<ParsedProperty> properties; // in document order, system properties included
 };
+
+// The object path text of a reference, in the form of an instance's path
+// without its server ("namespace:Class.Key=\"value\",..."), so that a
+// reference and the path of the instance it names compare equal.
+// `serverPath` may begin with "\\SERVER\"; that part is dropped.
+std::u16string pathWithoutServer(std::u16string_view serverPath);
+
+class DocumentParser {
+public:
+    // Called once per complete instance; the instance is reused after the
+    // call returns. false stops parsing.
+    using InstanceSink = std::function<bool(const ParsedInstance&)>;
+
+    explicit DocumentParser(InstanceSink sink);
+    ~DocumentParser();
+    DocumentParser(const DocumentParser&) = delete;
+    DocumentParser& operator=(const DocumentParser&) = delete;
+
+    // false: malformed (error() says what and where) or the sink stopped.
+    bool feed(std::string_view utf8Bytes);
+    // The document ended where a document may end.
+    bool finish();
+    const std::string& error() const { return error_; }
+    // The sink refused an instance: not a fault of the document.
+    bool stoppedBySink() const { return stoppedBySink_; }
+
+    // What the document says beyond its instances, filled as parsed: the
+    // file name its header comment names (empty when it names none).
+    const std::u16string& fileName() const { return fileName_; }
+    std::uint64_t instanceCount() const { return instances_; }
+
+    struct Handlers; // expat's callbacks, inside the parser's file
+
+private:
+    enum class Element : std::uint8_t {
+        Cim,
+        Declaration,
+        DeclGroup,
+        ValueObject,
+        Instance,
+        Property,
+        PropertyArray,
+        PropertyReference,
+        Value,
+        ValueArray,
+        ValueReference,
+        InstancePath,
+        NamespacePath,
+        Host,
+        LocalNamespacePath,
+        Namespace,
+        InstanceName,
+        KeyBinding,
+        KeyValue,
+        Document, // where the root element stands
+    };
+    friend struct Handlers;
+
+    bool fail(std::string what);
+    void startElement(const char* name, const char** attributes);
+    void endElement();
+    void text(std::string_view bytes);
+    void comment(std::string_view bytes);
+    void finishInstance();
+
+    struct Free {
+        void operator()(XML_ParserStruct* parser) const;
+    };
+    std::unique_ptr<XML_ParserStruct, Free> parser_;
+    InstanceSink sink_;
+    std::string error_;
+    bool stoppedBySink_ = false;
+    bool failed_ = false;
+    std::u16string fileName_;
+    std::uint64_t instances_ = 0;
+
+    std::vector<Element> open_;
+    ParsedInstance instance_;
+    std::size_t propertyCount_ = 0; // of instance_.properties in use: their storage is kept
+    std::size_t valueCount_ = 0;    // of the current property's values in use
+    std::string text_;              // character data of the element that takes it
+    // The parts of the reference being read.
+    std::string referenceNamespace_;
+    std::string referenceClass_;
+    std::string referenceKeys_;
+    std::string keyName_;
+    bool referenceHasPath_ = false;
+};
+
 } // namespace zv::document
