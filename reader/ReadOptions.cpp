@@ -11,6 +11,8 @@ namespace zv::reader {
 const std::string_view kReaderUsage =
     "usage: ZvTarnwickRead [SOURCE] list [--json] [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
+    "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
+    "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
     "        --file FILE (repeatable), or - for an export stream on standard input\n"
     "FILTER: --host NAME, --run-id ID (each repeatable: any of them), --since WHEN,\n"
@@ -32,12 +34,6 @@ bool digits(std::string_view text, std::size_t count, int& value) {
     return true;
 }
 
-bool takesValue(std::string_view option) {
-    return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
-           option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
-           option == "--max-size";
-}
-
 std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
     if (chosen && o.source != kind)
         return "one kind of source at a time";
@@ -49,6 +45,12 @@ std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
 }
 
 } // namespace
+
+bool takesValue(std::string_view option) {
+    return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
+           option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
+           option == "--max-size";
+}
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
     std::uint64_t unit = 1;

@@ -20,6 +20,8 @@
 #include "reader/Inflater.h"
 #include "reader/ReadOptions.h"
 #include "reader/Report.h"
+#include "reader/drift/DiffOptions.h"
+#include "reader/drift/DiffRun.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -143,6 +145,10 @@ public:
     }
 
     int execute();
+    // Reads the source; returns the read code, and in `sourceFailed`
+    // whether nothing of it could be read.
+    int readSource(bool& sourceFailed);
+    int keep(std::vector<KeptDelivery>& kept);
 
 private:
     void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
@@ -161,6 +167,9 @@ private:
     void progress(bool last);
 
     const ReadOptions& o_;
+    // Pieces of the deliveries kept whole, by their output mark; the first
+    // is no delivery's.
+    std::vector<std::vector<std::string>>* kept_ = nullptr;
     Deliveries deliveries_{[this](DeliverySummary& d, const std::vector<std::string>& p) { finishDelivery(d, p); }};
     Inflater inflater_;
     std::string zlibProblem_;
@@ -215,6 +224,13 @@ void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pie
     const Inflater::Output nowhere = [](std::string_view) { return true; };
     if (!maySelect(o_, d)) {
         d.verdict = "not selected";
+        return;
+    }
+    if (kept_ != nullptr) {
+        // Checked when it is read.
+        d.verdict = std::string(kComplete);
+        d.output = kept_->size();
+        kept_->push_back(pieces);
         return;
     }
     if (o_.command == Command::List) {
@@ -519,6 +535,35 @@ int Run::writeToStdout(const DeliverySummary& d) {
     return kReadOk;
 }
 
+int Run::readSource(bool& sourceFailed) {
+    int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
+    if (sourceProblem_ && readCode == kReadOk)
+        readCode = kReadSourceFailed;
+    sourceFailed = readCode == kReadSourceFailed && !sourceProblem_;
+    if (sourceFailed)
+        return readCode;
+    progress(true);
+    if (ignored_ > 0)
+        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
+    return readCode;
+}
+
+int Run::keep(std::vector<KeptDelivery>& kept) {
+    std::vector<std::vector<std::string>> pieces(1);
+    kept_ = &pieces;
+    bool sourceFailed = false;
+    const int readCode = readSource(sourceFailed);
+    if (!sourceFailed)
+        for (DeliverySummary& d : deliveries_.finish())
+            if (selected(o_, d)) {
+                const std::size_t mark = d.output;
+                kept.push_back(KeptDelivery{std::move(d), mark == 0 ? std::vector<std::string>{}
+                                                                    : std::move(pieces[mark])});
+            }
+    kept_ = nullptr;
+    return readCode;
+}
+
 int Run::execute() {
     if (o_.command == Command::Extract && !o_.toStdout) {
         if (const std::uint32_t error = platform::checkFolder(wide(o_.output))) {
@@ -526,15 +571,10 @@ int Run::execute() {
             return kReadSourceFailed;
         }
     }
-    int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
-    if (sourceProblem_ && readCode == kReadOk)
-        readCode = kReadSourceFailed;
-    const bool sourceFailed = readCode == kReadSourceFailed && !sourceProblem_;
+    bool sourceFailed = false;
+    const int readCode = readSource(sourceFailed);
     if (sourceFailed)
         return readCode;
-    progress(true);
-    if (ignored_ > 0)
-        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
 
     std::vector<DeliverySummary> chosen;
     std::size_t leftOut = 0;
@@ -567,7 +607,14 @@ int Run::execute() {
 
 } // namespace
 
+int readDeliveries(const ReadOptions& options, std::vector<KeptDelivery>& kept) {
+    Run run(options);
+    return run.keep(kept);
+}
+
 int runReader(const std::vector<std::string>& arguments) {
+    if (drift::isDiffCommand(arguments))
+        return drift::runDiff(arguments);
     ReadOptions options;
     const std::string problem = parseReadOptions(arguments, options);
     if (!problem.empty()) {
