@@ -16,6 +16,8 @@ std::string_view optionName(std::string_view argument) {
 std::size_t commandAt(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
+        if (a == "-")
+            continue; // standard input as the source
         if (!a.starts_with("--") || a == "--")
             return a == "--" ? arguments.size() : i;
         if (a.find('=') == std::string::npos && (takesValue(a) || ownValue(a)))

@@ -7,6 +7,7 @@
 
 #include "platform/System.h"
 #include "reader/Report.h"
+#include "text/AsciiCase.h"
 #include "text/Utf.h"
 
 namespace zv::reader::drift {
@@ -33,9 +34,16 @@ bool digitsAt(std::u16string_view text, std::size_t at, std::size_t count) {
     return true;
 }
 
-// The host and the time come with the document: its first instance names
-// the server, its header the file's time-stamped name.
+// The host and the time come with the document: the computer system's
+// name, else the server that its instances name (the computer name, cut
+// and in capitals); its header names the file's time-stamped name.
 void learn(SnapshotSource& source, const document::DocumentParser& parser, const document::ParsedInstance& i) {
+    if (!source.hostFromSystem && equalsIgnoringAsciiCase(i.className, u"ZVX_ComputerSystem"))
+        for (const document::ParsedProperty& p : i.properties)
+            if (equalsIgnoringAsciiCase(p.name, u"Name") && !p.null && p.values.size() == 1) {
+                source.snapshot.host = toUtf8(p.values.front());
+                source.hostFromSystem = true;
+            }
     if (source.snapshot.host.empty() && !i.server.empty())
         source.snapshot.host = toUtf8(i.server);
     if (source.snapshot.time.empty())

@@ -24,6 +24,7 @@ struct SnapshotSource {
     Snapshot snapshot;                   // filled as far as known before reading, the rest while reading
     std::uint64_t size = 0;              // the document's bytes, to tell the smaller side
     std::vector<std::u16string> failedClasses;
+    bool hostFromSystem = false; // the host named by the document's computer system
 };
 
 // What is known before reading. False with `problem` for a file that cannot
