@@ -45,6 +45,14 @@ public:
             take(name, value, cut);
         return error;
     }
+    // The entry's place, as the journal's cursor text (its file's sequence
+    // id inside).
+    std::uint32_t cursor(std::string& text);
+    // Moves so that next() gives the entry after the one `text` names;
+    // `found` is false when the journal does not hold that entry, and next()
+    // then starts at the beginning.
+    std::uint32_t seekAfter(const std::string& text, bool& found);
+
     // Microseconds since 1970 at which the entry was written; 0 when unknown.
     std::uint64_t realtime();
     void close();

@@ -38,6 +38,7 @@ void Deliveries::add(DeliveryRecord record) {
     if (isNew) {
         Delivery fresh;
         DeliverySummary& s = fresh.summary;
+        s.key = record.key;
         s.runId = record.runId;
         s.hostname = record.hostname;
         s.sender = record.sender;

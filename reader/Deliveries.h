@@ -22,6 +22,7 @@ inline constexpr std::string_view kComplete = "complete";
 inline constexpr std::uint64_t kNoTime = std::numeric_limits<std::uint64_t>::max();
 
 struct DeliverySummary {
+    std::string key; // what its records have in common (DeliveryRecord::key)
     std::string runId;
     std::string hostname;
     Sender sender;

@@ -11,10 +11,15 @@ namespace zv::reader {
 const std::string_view kReaderUsage =
     "usage: ZvTarnwickRead [SOURCE] list [--json] [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
+    "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
+    "       ZvTarnwickRead [SOURCE] load --sqlite FILE [FILTER...]\n"
+    "       ZvTarnwickRead version-key VERSION...\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
-    "        --file FILE (repeatable), or - for an export stream on standard input\n"
+    "        --file FILE (repeatable), or - for an export stream on standard input,\n"
+    "        or --document FILE.xml (repeatable) for documents written to files, with\n"
+    "        --host NAME and --machine-id ID naming where they come from\n"
     "FILTER: --host NAME, --run-id ID (each repeatable: any of them), --since WHEN,\n"
     "        --until WHEN (both inclusive), where WHEN is YYYY-MM-DD,\n"
     "        'YYYY-MM-DD HH:MM[:SS]' (local time), an ISO 8601 time with T and Z or\n"
@@ -49,7 +54,8 @@ std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
 bool takesValue(std::string_view option) {
     return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
            option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
-           option == "--max-size";
+           option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
+           option == "--clickhouse";
 }
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
@@ -273,14 +279,35 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             }
         }
         std::string problem;
+        if (haveCommand && o.command == Command::VersionKey && !option.starts_with("--")) {
+            o.versions.push_back(option);
+            continue;
+        }
         if (option == "--help" || option == "-h") {
             o.command = Command::Help;
             return {};
-        } else if (option == "list" || option == "extract") {
+        } else if (option == "list" || option == "extract" || option == "rows" || option == "load") {
             if (haveCommand)
                 return "one command at a time";
-            o.command = option == "list" ? Command::List : Command::Extract;
+            o.command = option == "list"      ? Command::List
+                        : option == "extract" ? Command::Extract
+                        : option == "rows"    ? Command::Rows
+                                              : Command::Load;
             haveCommand = true;
+        } else if (option == "version-key") {
+            if (haveCommand)
+                return "one command at a time";
+            o.command = Command::VersionKey;
+            haveCommand = true;
+        } else if (option == "--document") {
+            problem = setSource(o, SourceKind::Documents, haveSource);
+            o.documents.push_back(value);
+        } else if (option == "--machine-id") {
+            o.machineId = value;
+        } else if (option == "--sqlite") {
+            o.sqlite = value;
+        } else if (option == "--clickhouse") {
+            o.clickhouse = value;
         } else if (option == "-") {
             problem = setSource(o, SourceKind::Stream, haveSource);
         } else if (option == "--directory") {
@@ -331,11 +358,28 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         }
         if (!problem.empty())
             return problem;
-        if ((option == "--directory" || option == "--file" || option == "--output") && value.empty())
+        if ((option == "--directory" || option == "--file" || option == "--output" || option == "--document" ||
+             option == "--sqlite" || option == "--clickhouse") &&
+            value.empty())
             return option + " needs a value";
     }
     if (!haveCommand)
-        return "list or extract";
+        return "list, extract, rows or load";
+    if (o.command == Command::VersionKey && (o.versions.empty() || haveSource))
+        return "version-key takes versions and no source";
+    const bool rows = o.command == Command::Rows || o.command == Command::Load;
+    if (o.source == SourceKind::Documents && !rows)
+        return "--document goes with rows and load";
+    if (!o.machineId.empty() && o.source != SourceKind::Documents)
+        return "--machine-id goes with --document";
+    if (o.source == SourceKind::Documents && o.hosts.size() > 1)
+        return "--host names the host of the documents once";
+    if (rows && o.latest)
+        return "--latest goes with list and extract";
+    if ((!o.sqlite.empty() || !o.clickhouse.empty()) && o.command != Command::Load)
+        return "--sqlite and --clickhouse go with load";
+    if (o.command == Command::Load && o.sqlite.empty() == o.clickhouse.empty())
+        return "load needs --sqlite FILE or --clickhouse URL";
     if (o.json && o.command != Command::List)
         return "--json goes with list";
     if (haveOutput && o.command != Command::Extract)

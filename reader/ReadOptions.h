@@ -10,8 +10,9 @@
 
 namespace zv::reader {
 
-enum class Command { List, Extract, Help };
-enum class SourceKind { Local, Directory, Files, Stream };
+enum class Command { List, Extract, Rows, Load, VersionKey, Help };
+// Documents: files that mode "file" wrote, not deliveries.
+enum class SourceKind { Local, Directory, Files, Stream, Documents };
 
 // 1 GiB; the record format itself ends at 2 GiB - 1.
 inline constexpr std::uint64_t kDefaultMaxSize = 1ull << 30;
@@ -36,6 +37,14 @@ struct ReadOptions {
     std::uint32_t uid = 0;
     // extract: the largest document written.
     std::uint64_t maxSize = kDefaultMaxSize;
+    // rows and load: --document files, and the host they come from.
+    std::vector<std::string> documents;
+    std::string machineId;
+    // load: the database.
+    std::string sqlite;
+    std::string clickhouse;
+    // version-key: the versions whose sort keys are printed.
+    std::vector<std::string> versions;
 };
 
 extern const std::string_view kReaderUsage;

@@ -16,10 +16,12 @@
 #include "platform/StandardStreams.h"
 #include "platform/System.h"
 #include "reader/Deliveries.h"
+#include "reader/DeliveryHooks.h"
 #include "reader/ExportStream.h"
 #include "reader/Inflater.h"
 #include "reader/ReadOptions.h"
 #include "reader/Report.h"
+#include "reader/SnapshotCommand.h"
 #include "reader/drift/DiffOptions.h"
 #include "reader/drift/DiffRun.h"
 #include "text/Utf.h"
@@ -137,7 +139,7 @@ std::vector<Written> one() {
 
 class Run {
 public:
-    explicit Run(const ReadOptions& options) : o_(options) {}
+    explicit Run(const ReadOptions& options, const DeliveryHooks* hooks = nullptr) : o_(options), hooks_(hooks) {}
     ~Run() {
         for (const Written& w : written_)
             if (!w.temporary.empty())
@@ -145,10 +147,6 @@ public:
     }
 
     int execute();
-    // Reads the source; returns the read code, and in `sourceFailed`
-    // whether nothing of it could be read.
-    int readSource(bool& sourceFailed);
-    int keep(std::vector<KeptDelivery>& kept);
 
 private:
     void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
@@ -157,6 +155,10 @@ private:
     bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
     void take(const SourceEntry& entry);
     int readJournal();
+    int readEntries(platform::JournalReader& journal, const std::string& name);
+    // Each file on its own, from where the hooks say the last read stopped.
+    int readFilesOnwards(const std::vector<std::string>& files);
+    int matchDeliveries(platform::JournalReader& journal);
     // False, with the reason on standard error, for a journal file that
     // cannot be opened.
     bool readable(const std::string& file);
@@ -167,9 +169,7 @@ private:
     void progress(bool last);
 
     const ReadOptions& o_;
-    // Pieces of the deliveries kept whole, by their output mark; the first
-    // is no delivery's.
-    std::vector<std::vector<std::string>>* kept_ = nullptr;
+    const DeliveryHooks* hooks_;
     Deliveries deliveries_{[this](DeliverySummary& d, const std::vector<std::string>& p) { finishDelivery(d, p); }};
     Inflater inflater_;
     std::string zlibProblem_;
@@ -226,11 +226,12 @@ void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pie
         d.verdict = "not selected";
         return;
     }
-    if (kept_ != nullptr) {
-        // Checked when it is read.
-        d.verdict = std::string(kComplete);
-        d.output = kept_->size();
-        kept_->push_back(pieces);
+    if (hooks_ != nullptr && hooks_->deliveryPieces) {
+        hooks_->deliveryPieces(d, pieces);
+        return;
+    }
+    if (hooks_ != nullptr) {
+        hooks_->delivery(d, [&](const Inflater::Output& output) { return inflateTo(d, pieces, output); });
         return;
     }
     if (o_.command == Command::List) {
@@ -313,6 +314,8 @@ void Run::take(const SourceEntry& entry) {
     DeliveryRecord record = readRecord(entry);
     if (!hostWanted(o_, record.hostname) || !runWanted(o_, record.runId))
         return;
+    if (hooks_ != nullptr && hooks_->record)
+        hooks_->record(entry, record);
     deliveries_.add(std::move(record));
 }
 
@@ -326,10 +329,21 @@ bool Run::readable(const std::string& file) {
     return false;
 }
 
+int Run::matchDeliveries(platform::JournalReader& journal) {
+    std::uint32_t error = journal.addMatch("SYSLOG_IDENTIFIER=" + toUtf8(kEventSourceName));
+    // Matches of one field are a union. The host is matched below: a shown
+    // name is no raw one.
+    for (const std::string& id : o_.runIds)
+        if (error == 0)
+            error = journal.addMatch("RUN_ID=" + id);
+    return static_cast<int>(error);
+}
+
 int Run::readJournal() {
     platform::JournalReader journal;
     std::uint32_t error = 0;
     std::string name = "the local journal";
+    std::vector<std::string> onwards;
     switch (o_.source) {
     case SourceKind::Directory:
         name = o_.directory;
@@ -339,9 +353,11 @@ int Run::readJournal() {
             std::error_code ec;
             for (const auto& file : std::filesystem::directory_iterator(o_.directory, ec)) {
                 const std::string path = file.path().string();
-                if (path.ends_with(".journal") || path.ends_with(".journal~"))
-                    readable(path);
+                if ((path.ends_with(".journal") || path.ends_with(".journal~")) && readable(path))
+                    onwards.push_back(path);
             }
+            if (hooks_ != nullptr && hooks_->start)
+                return readFilesOnwards(onwards);
             error = journal.openDirectory(wide(o_.directory));
         }
         break;
@@ -349,11 +365,15 @@ int Run::readJournal() {
         // The files that can be read are read; each other one is named.
         std::vector<std::u16string> files;
         for (const std::string& f : o_.files)
-            if (readable(f))
+            if (readable(f)) {
                 files.push_back(wide(f));
+                onwards.push_back(f);
+            }
         name = o_.files.size() == 1 ? o_.files.front() : "the journal files";
         if (files.empty())
             return kReadSourceFailed;
+        if (hooks_ != nullptr && hooks_->start)
+            return readFilesOnwards(onwards);
         error = journal.openFiles(files);
         break;
     }
@@ -362,26 +382,61 @@ int Run::readJournal() {
         break;
     }
     if (error == 0)
-        error = journal.addMatch("SYSLOG_IDENTIFIER=" + toUtf8(kEventSourceName));
-    // Matches of one field are a union. The host is matched below: a shown
-    // name is no raw one.
-    for (const std::string& id : o_.runIds)
-        if (error == 0)
-            error = journal.addMatch("RUN_ID=" + id);
+        error = static_cast<std::uint32_t>(matchDeliveries(journal));
+    if (error == 0 && hooks_ != nullptr && hooks_->start) {
+        bool found = false;
+        if (const std::string cursor = hooks_->start(name); !cursor.empty())
+            error = journal.seekAfter(cursor, found);
+    }
     if (error != 0) {
         say("cannot open " + name + " (" + errorText(error) + ")");
         return kReadSourceFailed;
     }
+    return readEntries(journal, name);
+}
+
+int Run::readFilesOnwards(const std::vector<std::string>& files) {
+    int code = kReadOk;
+    for (const std::string& file : files) {
+        platform::JournalReader journal;
+        std::uint32_t error = journal.openFiles({wide(file)});
+        if (error == 0)
+            error = static_cast<std::uint32_t>(matchDeliveries(journal));
+        bool found = false;
+        if (const std::string cursor = hooks_->start(file); error == 0 && !cursor.empty())
+            error = journal.seekAfter(cursor, found);
+        if (error != 0) {
+            say("cannot open " + file + " (" + errorText(error) + ")");
+            code = kReadSourceFailed;
+            continue;
+        }
+        code = std::max(code, readEntries(journal, file));
+    }
+    return code;
+}
+
+int Run::readEntries(platform::JournalReader& journal, const std::string& name) {
     SourceEntry entry;
     std::string value;
+    std::string cursor;
+    const bool track = hooks_ != nullptr && hooks_->start;
+    const auto reached = [&] {
+        if (track && !cursor.empty())
+            hooks_->reached(name, cursor);
+    };
     for (;;) {
         bool more = false;
         if (const std::uint32_t e = journal.next(more)) {
             say("cannot read " + name + " (" + errorText(e) + ")");
+            reached();
             return kReadSourceFailed;
         }
-        if (!more)
+        if (!more) {
+            reached();
             return kReadOk;
+        }
+        if (track)
+            journal.cursor(cursor);
         entry.clear();
         // Other hosts' records are passed over before their data is read.
         bool cut = false;
@@ -535,46 +590,24 @@ int Run::writeToStdout(const DeliverySummary& d) {
     return kReadOk;
 }
 
-int Run::readSource(bool& sourceFailed) {
-    int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
-    if (sourceProblem_ && readCode == kReadOk)
-        readCode = kReadSourceFailed;
-    sourceFailed = readCode == kReadSourceFailed && !sourceProblem_;
-    if (sourceFailed)
-        return readCode;
-    progress(true);
-    if (ignored_ > 0)
-        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
-    return readCode;
-}
-
-int Run::keep(std::vector<KeptDelivery>& kept) {
-    std::vector<std::vector<std::string>> pieces(1);
-    kept_ = &pieces;
-    bool sourceFailed = false;
-    const int readCode = readSource(sourceFailed);
-    if (!sourceFailed)
-        for (DeliverySummary& d : deliveries_.finish())
-            if (selected(o_, d)) {
-                const std::size_t mark = d.output;
-                kept.push_back(KeptDelivery{std::move(d), mark == 0 ? std::vector<std::string>{}
-                                                                    : std::move(pieces[mark])});
-            }
-    kept_ = nullptr;
-    return readCode;
-}
-
 int Run::execute() {
+    if (hooks_ != nullptr && hooks_->earlier)
+        hooks_->earlier([this](const SourceEntry& entry) { take(entry); });
     if (o_.command == Command::Extract && !o_.toStdout) {
         if (const std::uint32_t error = platform::checkFolder(wide(o_.output))) {
             say("cannot open the output folder " + o_.output + " (" + errorText(error) + ")");
             return kReadSourceFailed;
         }
     }
-    bool sourceFailed = false;
-    const int readCode = readSource(sourceFailed);
+    int readCode = o_.source == SourceKind::Stream ? readStream() : readJournal();
+    if (sourceProblem_ && readCode == kReadOk)
+        readCode = kReadSourceFailed;
+    const bool sourceFailed = readCode == kReadSourceFailed && !sourceProblem_;
     if (sourceFailed)
         return readCode;
+    progress(true);
+    if (ignored_ > 0)
+        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
 
     std::vector<DeliverySummary> chosen;
     std::size_t leftOut = 0;
@@ -589,6 +622,8 @@ int Run::execute() {
     if (leftOut > 0)
         say(std::to_string(leftOut) + (leftOut == 1 ? " delivery that is" : " deliveries that are") +
             " not complete left out");
+    if (hooks_ != nullptr)
+        return std::max(hooks_->end(chosen), readCode);
     if (o_.latest)
         chosen = latestOfEachHost(std::move(chosen));
     if (chosen.empty()) {
@@ -607,9 +642,9 @@ int Run::execute() {
 
 } // namespace
 
-int readDeliveries(const ReadOptions& options, std::vector<KeptDelivery>& kept) {
-    Run run(options);
-    return run.keep(kept);
+int readDeliveries(const ReadOptions& options, const DeliveryHooks& hooks) {
+    Run run(options, &hooks);
+    return run.execute();
 }
 
 int runReader(const std::vector<std::string>& arguments) {
@@ -626,6 +661,9 @@ int runReader(const std::vector<std::string>& arguments) {
         platform::writeStandardOutput(kReaderUsage);
         return kReadOk;
     }
+    if (options.command == Command::Rows || options.command == Command::Load ||
+        options.command == Command::VersionKey)
+        return runSnapshotCommand(options);
     Run run(options);
     return run.execute();
 }

@@ -4,6 +4,7 @@
 #include "platform/Journal.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/posix/JournalLibrary.h"
 #include "text/Utf.h"
@@ -163,6 +164,33 @@ bool JournalReader::hasFiles() const {
     // only those opened take room.
     std::uint64_t bytes = 0;
     return journal_ != nullptr && sd().getUsage(handle(journal_), &bytes) >= 0 && bytes > 0;
+}
+
+std::uint32_t JournalReader::cursor(std::string& text) {
+    text.clear();
+    if (journal_ == nullptr)
+        return EBADF;
+    char* c = nullptr;
+    const int result = sd().getCursor(handle(journal_), &c);
+    if (result < 0)
+        return fromResult(result);
+    text = c;
+    std::free(c);
+    return 0;
+}
+
+std::uint32_t JournalReader::seekAfter(const std::string& text, bool& found) {
+    found = false;
+    if (journal_ == nullptr)
+        return EBADF;
+    int result = sd().seekCursor(handle(journal_), text.c_str());
+    if (result >= 0) {
+        result = sd().next(handle(journal_));
+        found = result > 0 && sd().testCursor(handle(journal_), text.c_str()) > 0;
+    }
+    if (!found)
+        result = sd().seekHead(handle(journal_));
+    return result < 0 ? fromResult(result) : 0;
 }
 
 std::uint64_t JournalReader::realtime() {

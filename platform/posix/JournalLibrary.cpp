@@ -42,6 +42,10 @@ std::uint32_t JournalLibrary::load(std::u16string& reason) {
                        find(library_, "sd_journal_restart_data", f.restartData, error, reason) &&
                        find(library_, "sd_journal_enumerate_data", f.enumerateData, error, reason) &&
                        find(library_, "sd_journal_get_realtime_usec", f.getRealtimeUsec, error, reason) &&
+                       find(library_, "sd_journal_get_cursor", f.getCursor, error, reason) &&
+                       find(library_, "sd_journal_seek_cursor", f.seekCursor, error, reason) &&
+                       find(library_, "sd_journal_test_cursor", f.testCursor, error, reason) &&
+                       find(library_, "sd_journal_seek_head", f.seekHead, error, reason) &&
                        find(library_, "sd_journal_close", f.close, error, reason) &&
                        find(library_, "sd_id128_get_boot", f.getBootId, error, reason);
     if (!found) {

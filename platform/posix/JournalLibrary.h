@@ -25,6 +25,10 @@ struct JournalFunctions {
     decltype(&sd_journal_restart_data) restartData = nullptr;
     decltype(&sd_journal_enumerate_data) enumerateData = nullptr;
     decltype(&sd_journal_get_realtime_usec) getRealtimeUsec = nullptr;
+    decltype(&sd_journal_get_cursor) getCursor = nullptr;
+    decltype(&sd_journal_seek_cursor) seekCursor = nullptr;
+    decltype(&sd_journal_test_cursor) testCursor = nullptr;
+    decltype(&sd_journal_seek_head) seekHead = nullptr;
     decltype(&sd_journal_close) close = nullptr;
     decltype(&sd_id128_get_boot) getBootId = nullptr;
 };

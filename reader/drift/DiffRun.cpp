@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/StandardStreams.h"
 #include "platform/System.h"
+#include "reader/DeliveryHooks.h"
 #include "reader/ReadRun.h"
 #include "reader/Report.h"
 #include "reader/drift/ChangeJson.h"
@@ -159,8 +160,22 @@ int DiffRun::deliveries() {
     // One run is compared with the one before it, which the filter would hide.
     if (source.runIds.size() == 1)
         source.runIds.clear();
+    // The pieces are kept as the deliveries complete; which two are compared
+    // is known only once the whole source has been read.
+    std::vector<std::vector<std::string>> pieces(1); // mark 0 is none
     std::vector<KeptDelivery> kept;
-    const int readCode = readDeliveries(source, kept);
+    DeliveryHooks hooks;
+    hooks.deliveryPieces = [&](DeliverySummary& d, const std::vector<std::string>& p) {
+        d.verdict = std::string(kComplete); // checked when it is read
+        d.output = pieces.size();
+        pieces.push_back(p);
+    };
+    hooks.end = [&](const std::vector<DeliverySummary>& chosen) {
+        for (const DeliverySummary& d : chosen)
+            kept.push_back(KeptDelivery{d, std::move(pieces[d.output])});
+        return kReadOk;
+    };
+    const int readCode = readDeliveries(source, hooks);
     if (readCode == kReadSourceFailed && kept.empty())
         return kDiffUnreadable;
     if (readCode == kReadSourceFailed)

@@ -84,7 +84,9 @@ SnapshotSource describeDelivery(const KeptDelivery& delivery) {
     const DeliverySummary& d = delivery.summary;
     SnapshotSource source;
     source.delivery = &delivery;
+    // The journal's host name is the host's, whatever the document says.
     source.snapshot.host = d.hostname;
+    source.hostFromSystem = true;
     source.snapshot.machineId = d.sender.machineId;
     source.snapshot.runId = d.runId;
     source.snapshot.time = utcTime(d.time());

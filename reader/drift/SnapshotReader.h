@@ -8,11 +8,18 @@
 #include <string>
 
 #include "document/DocumentParser.h"
+#include "reader/Deliveries.h"
 #include "reader/Inflater.h"
-#include "reader/ReadRun.h"
 #include "reader/drift/Snapshot.h"
 
 namespace zv::reader::drift {
+
+// A delivery whose records all arrived, with their pieces in order: its
+// document, compressed and not yet checked.
+struct KeptDelivery {
+    DeliverySummary summary;
+    std::vector<std::string> pieces;
+};
 
 using InstanceSink = std::function<void(const document::ParsedInstance&)>;
 
