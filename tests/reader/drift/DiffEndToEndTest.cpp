@@ -32,11 +32,26 @@ std::string dpkgStatus(const std::vector<std::string>& paragraphs) {
     return status;
 }
 
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        all.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return all;
+}
+
 // The machine: runs A and B a second apart with nothing changed but a
 // process started; then the changes, and run C with a class list that names a class the service does
 // not know. Every diff's output and exit code lands in the folder.
 class DiffEndToEnd : public ::testing::Test {
 protected:
+    // Machines of their own share the process table: the process this one
+    // starts is told apart by its argument.
+    static std::string sleeper() { return "7777." + std::to_string(::getpid()); }
+
     static void SetUpTestSuite() {
         if (::geteuid() != 0)
             return;
@@ -73,7 +88,7 @@ protected:
                              "mount --bind " + at("dpkg-old") + " /var/lib/dpkg\n" +
                              "mount --bind " + at("os-old") + " /etc/os-release\n" +
                              "mount --bind " + at("fs-old") + " " + at("mnt-old") + "\n" +
-                             run("a", defaults) + "sleep 7777 & sleeper=$!\nsleep 1\n" + run("b", defaults) +
+                             run("a", defaults) + "sleep " + sleeper() + " & sleeper=$!\nsleep 1\n" + run("b", defaults) +
                              diff("idle", "diff") + diff("idle-all", "diff --all --json") +
                              "mount --bind " + at("dpkg-new") + " /var/lib/dpkg\n" +
                              "mount --bind " + at("os-new") + " /etc/os-release\n" +
@@ -101,17 +116,6 @@ protected:
     static int code(const std::string& name) {
         return std::stoi(test::readBytes(folder_->file(name + ".rc")));
     }
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> all;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find('\n', at);
-            all.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return all;
-    }
-
     static test::TempFolder* folder_;
     static test::ProcessResult* result_;
 };
@@ -119,78 +123,68 @@ protected:
 test::TempFolder* DiffEndToEnd::folder_ = nullptr;
 test::ProcessResult* DiffEndToEnd::result_ = nullptr;
 
-TEST_F(DiffEndToEnd, IdleMachineShowsNoChangeUnlessAllIsAsked) {
-    EXPECT_EQ(code("idle"), 0) << test::readBytes(folder_->file("idle.err"));
-    EXPECT_NE(output("idle").find("\nno change\n"), std::string::npos) << output("idle");
-    // The clock moved, and each run is a process of its own.
-    const std::string all = output("idle-all");
-    EXPECT_EQ(code("idle-all") & 7, 7) << all;
-    EXPECT_NE(all.find("\"property\":\"LocalDateTime\""), std::string::npos);
-    EXPECT_NE(all.find("\"kind\":\"added\",\"host\":\"drifthost\",\"machine_id\":\"22222222222222222222222222222222\","
-                       "\"class\":\"ZVX_Process\""),
-              std::string::npos);
-}
-
 struct Expected {
     const char* name;
     std::vector<std::string> parts; // all in one line of the JSON report
     bool fromDocuments = true;      // documents say nothing of failed queries
-    bool onlyWithAll = false;
 };
 
-class DiffCases : public DiffEndToEnd, public ::testing::WithParamInterface<Expected> {};
+// The changes made between runs B and C, each reported once by both forms.
+const std::vector<Expected> kChanges = {
+    {"PackageUpgraded",
+     {"\"kind\":\"changed\"", "ZVX:zv-up:amd64", "\"property\":\"VersionString\"", "\"old\":\"1.0\"",
+      "\"new\":\"2.0\""}},
+    {"PackageInstalled", {"\"kind\":\"added\"", "ZVX:zv-new:amd64", "\"VersionString\":\"0.1\""}},
+    {"PackageRemoved", {"\"kind\":\"removed\"", "ZVX:zv-gone:amd64", "\"VersionString\":\"1.0\""}},
+    {"HostileValues",
+     {"\"kind\":\"changed\"", "ZVX:zv-hostile:amd64", "\"property\":\"Manufacturer\"",
+      "\"old\":\"say \\\"hi\\\" back\\\\slash\\u000d end\"", "\"new\":\"bad \xEF\xBF\xBD byte \\\"\\\\\\\\\\\"\""}},
+    {"KeyWithEscapedQuote",
+     {"\"kind\":\"changed\"", "InstanceID=\\\"ZVX:zv\\\\\\\"quote:amd64\\\"", "\"property\":\"VersionString\"",
+      "\"old\":\"1.0\"", "\"new\":\"1.1\""}},
+    {"OsReleaseEditedOldName", {"\"kind\":\"removed\"", "\"class\":\"ZVX_OperatingSystem\"", "Zv Test 1"}},
+    {"OsReleaseEditedNewName", {"\"kind\":\"added\"", "\"class\":\"ZVX_OperatingSystem\"", "Zv Test 2"}},
+    {"FileSystemUnmounted", {"\"kind\":\"removed\"", "\"class\":\"ZVX_LocalFileSystem\"", "mnt-old"}},
+    {"FileSystemMounted", {"\"kind\":\"added\"", "\"class\":\"ZVX_LocalFileSystem\"", "mnt-new"}},
+    {"ClassFailedInTheNewRun", {"\"kind\":\"failed\"", "\"class\":\"ZVX_NoSuchClass\"", "\"failed_in\":\"new\""},
+     false},
+};
 
-TEST_P(DiffCases, ReportedOnce) {
-    std::vector<std::string> sources = {"journal"};
-    if (GetParam().fromDocuments && !GetParam().onlyWithAll)
-        sources.push_back("documents");
-    if (GetParam().onlyWithAll)
-        sources = {"idle-all"};
-    else
-        EXPECT_EQ(output("journal-all").find(GetParam().parts.front()) != std::string::npos, true);
-    for (const std::string& source : sources) {
+// One test: the machine's runs are its fixture, made once.
+TEST_F(DiffEndToEnd, ChangesOfTheMachineFromDocumentsAndJournal) {
+    const auto matching = [&](const std::string& source, const std::vector<std::string>& parts) {
         std::size_t found = 0;
         for (const std::string& line : lines(output(source))) {
             bool all = true;
-            for (const std::string& part : GetParam().parts)
+            for (const std::string& part : parts)
                 all = all && line.find(part) != std::string::npos;
             found += all ? 1 : 0;
         }
-        EXPECT_EQ(found, 1u) << source << ":\n" << output(source);
+        return found;
+    };
+
+    // Runs A and B: nothing changed but the volatile values and processes.
+    EXPECT_EQ(code("idle"), 0) << test::readBytes(folder_->file("idle.err"));
+    EXPECT_NE(output("idle").find("\nno change\n"), std::string::npos) << output("idle");
+    EXPECT_EQ(code("idle-all") & 7, 7) << output("idle-all");
+    EXPECT_EQ(matching("idle-all", {"\"kind\":\"changed\"", "\"property\":\"LocalDateTime\""}), 1u);
+    EXPECT_EQ(matching("idle-all", {"\"kind\":\"added\",\"host\":\"drifthost\",\"machine_id\":"
+                                    "\"22222222222222222222222222222222\",\"class\":\"ZVX_Process\"",
+                                    "\"CommandLine\":\"sleep " + sleeper() + "\""}),
+              1u);
+
+    // Runs B and C.
+    for (const Expected& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        EXPECT_EQ(matching("journal", change.parts), 1u) << output("journal");
+        EXPECT_EQ(matching("journal-all", change.parts), 1u);
+        EXPECT_EQ(matching("documents", change.parts), change.fromDocuments ? 1u : 0u) << output("documents");
     }
-}
+    EXPECT_EQ(code("journal"), 1 + 2 + 4 + 8);
+    EXPECT_EQ(code("documents"), 1 + 2 + 4);
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DiffCases,
-    ::testing::Values(
-        Expected{"PackageUpgraded",
-                 {"\"kind\":\"changed\"", "ZVX:zv-up:amd64", "\"property\":\"VersionString\"", "\"old\":\"1.0\"",
-                  "\"new\":\"2.0\""}},
-        Expected{"PackageInstalled", {"\"kind\":\"added\"", "ZVX:zv-new:amd64", "\"VersionString\":\"0.1\""}},
-        Expected{"PackageRemoved", {"\"kind\":\"removed\"", "ZVX:zv-gone:amd64", "\"VersionString\":\"1.0\""}},
-        Expected{"HostileValues",
-                 {"\"kind\":\"changed\"", "ZVX:zv-hostile:amd64", "\"property\":\"Manufacturer\"",
-                  "\"old\":\"say \\\"hi\\\" back\\\\slash\\u000d end\"",
-                  "\"new\":\"bad \xEF\xBF\xBD byte \\\"\\\\\\\\\\\"\""}},
-        Expected{"KeyWithEscapedQuote",
-                 {"\"kind\":\"changed\"", "InstanceID=\\\"ZVX:zv\\\\\\\"quote:amd64\\\"",
-                  "\"property\":\"VersionString\"", "\"old\":\"1.0\"", "\"new\":\"1.1\""}},
-        Expected{"OsReleaseEditedOldName", {"\"kind\":\"removed\"", "\"class\":\"ZVX_OperatingSystem\"", "Zv Test 1"}},
-        Expected{"OsReleaseEditedNewName", {"\"kind\":\"added\"", "\"class\":\"ZVX_OperatingSystem\"", "Zv Test 2"}},
-        Expected{"FileSystemUnmounted", {"\"kind\":\"removed\"", "\"class\":\"ZVX_LocalFileSystem\"", "mnt-old"}},
-        Expected{"FileSystemMounted", {"\"kind\":\"added\"", "\"class\":\"ZVX_LocalFileSystem\"", "mnt-new"}},
-        Expected{"ProcessStarted",
-                 {"\"kind\":\"added\"", "\"class\":\"ZVX_Process\"", "\"CommandLine\":\"sleep 7777\""},
-                 true,
-                 true},
-        Expected{"ClassFailedInTheNewRun",
-                 {"\"kind\":\"failed\"", "\"class\":\"ZVX_NoSuchClass\"", "\"failed_in\":\"new\""},
-                 false}),
-    test::CaseName());
-
-// Without what says which snapshot and where it came from, the journal's
-// report and the documents' are the same, line for line.
-TEST_F(DiffEndToEnd, DocumentsAndJournalAgree) {
+    // Without what says which snapshot and where it came from, the
+    // journal's report and the documents' are the same, line for line.
     const std::regex snapshots(",\"old_run_id\".*$");
     const std::regex host("\"host\":[^,]*,\"machine_id\":[^,]*,");
     std::multiset<std::string> fromJournal;
@@ -201,9 +195,7 @@ TEST_F(DiffEndToEnd, DocumentsAndJournalAgree) {
     for (const std::string& line : lines(output("documents")))
         fromDocuments.insert(std::regex_replace(std::regex_replace(line, snapshots, ""), host, ""));
     EXPECT_EQ(fromJournal, fromDocuments);
-    EXPECT_FALSE(fromJournal.empty());
-    EXPECT_EQ(code("journal"), 1 + 2 + 4 + 8);
-    EXPECT_EQ(code("documents"), 1 + 2 + 4);
+
     // The text report says the same, for people.
     const std::string text = output("journal-text");
     EXPECT_NE(text.find("ZVX_NoSuchClass: query failed in the new snapshot only\n"), std::string::npos) << text;
@@ -214,15 +206,15 @@ TEST_F(DiffEndToEnd, DocumentsAndJournalAgree) {
 
 // A class whose query failed in the later delivery (its figures name it)
 // is that one record, not the removal of every instance it had before.
-TEST_F(DiffEndToEnd, ClassFailedInOneDeliveryIsNoRemoval) {
-    const std::string document = test::readBytes(folder_->file("b.xml"));
+TEST(DiffDeliveries, ClassFailedInOneDeliveryIsNoRemoval) {
+    const std::string document = test::readBytes(std::string(ZV_SOURCE_DIR) + "/tests/capture/expected/fixture-set.xml");
     std::string without = document;
-    const std::string open = "   <VALUE.OBJECT>\r\n <INSTANCE CLASSNAME=\"ZVX_LocalFileSystem\">";
+    const std::string open = "   <VALUE.OBJECT>\r\n <INSTANCE CLASSNAME=\"Fixture_Generated\">";
     const std::string close = " </VALUE.OBJECT>\r\n";
     std::size_t removed = 0;
     for (std::size_t at; (at = without.find(open)) != std::string::npos; ++removed)
         without.erase(at, without.find(close, at) + close.size() - at);
-    ASSERT_GT(removed, 0u);
+    ASSERT_EQ(removed, 3u);
     test::SyntheticRun before;
     before.document = document;
     before.runId = "0123456789abcdef0123456789abcdef";
@@ -230,7 +222,7 @@ TEST_F(DiffEndToEnd, ClassFailedInOneDeliveryIsNoRemoval) {
     after.document = without;
     after.runId = "fedcba9876543210fedcba9876543210";
     after.realtime += 60000000;
-    after.failedClasses = "  ZVX_LocalFileSystem\n";
+    after.failedClasses = "  Fixture_Generated\n";
     std::vector<test::JournalFields> entries = test::deliveryEntries(before);
     for (test::JournalFields& e : test::deliveryEntries(after))
         entries.push_back(std::move(e));
@@ -240,7 +232,7 @@ TEST_F(DiffEndToEnd, ClassFailedInOneDeliveryIsNoRemoval) {
     const std::vector<std::string> reported = lines(r.out);
     ASSERT_EQ(reported.size(), 1u) << r.out;
     EXPECT_NE(reported[0].find("\"kind\":\"failed\",\"host\":\"alpha\""), std::string::npos) << reported[0];
-    EXPECT_NE(reported[0].find("\"class\":\"ZVX_LocalFileSystem\",\"failed_in\":\"new\""), std::string::npos);
+    EXPECT_NE(reported[0].find("\"class\":\"Fixture_Generated\",\"failed_in\":\"new\""), std::string::npos);
     EXPECT_NE(reported[0].find("\"new_run_id\":\"fedcba9876543210fedcba9876543210\""), std::string::npos);
 }
 
