@@ -88,7 +88,8 @@ for folder in /var/log/wbem /var/lib/zvtarnwick /var/lib/zvtarnwick/tmp; do
     [ -d "$r$folder" ] || fail "the package did not make $folder"
 done
 [ "$(stat -c %a "$r/var/lib/zvtarnwick/tmp")" = 700 ] || fail "the service's temporary folder is not 0700"
-for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg; do
+for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg \
+    /etc/zovrent/drift-ignore.cfg; do
     [ -f "$r$file" ] || fail "$file is not installed"
 done
 for program in "$r"/usr/bin/ZvTarnwick*; do
@@ -206,7 +207,8 @@ in_root dpkg --remove zvtarnwick >"$scratch/out/remove" 2>&1 || { cat "$scratch/
 # The log folder holds the log, its previous generation and its lock.
 : >"$r/var/log/wbem/ZvWBEMServer.lo_"
 in_root dpkg --purge zvtarnwick >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "dpkg --purge"; }
-for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg /usr/bin/ZvTarnwick; do
+for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg /etc/zovrent/drift-ignore.cfg \
+    /usr/bin/ZvTarnwick; do
     [ -e "$r$gone" ] && fail "the purge left $gone"
 done
 # Another program's log in the shared folder outlives a purge, and so does
