@@ -9,8 +9,8 @@
 #include "reader/DeliveryHooks.h"
 #include "reader/ReadRun.h"
 #include "reader/Report.h"
-#include "reader/drift/ChangeJson.h"
-#include "reader/drift/ChangeText.h"
+#include "reader/drift/HistoryDiff.h"
+#include "reader/drift/ReportWriter.h"
 #include "reader/drift/DiffOptions.h"
 #include "reader/drift/Drift.h"
 #include "reader/drift/SnapshotReader.h"
@@ -25,6 +25,8 @@ const std::string_view kDiffHelp =
     "Without --run-id: each host's last two complete snapshots, or with --since or\n"
     "--until every two consecutive ones between them; one --run-id: that snapshot\n"
     "against its host's one before it.\n"
+    "       ZvTarnwickRead diff --sqlite FILE [OPTION...] [--host NAME] [--run-id ...] [--since/--until]\n"
+    "                      (the history of a database that load wrote)\n"
     "OPTION: --json (one object a change), --all (nothing left out of the shipped\n"
     "        list), --ignore CLASS[.PROPERTY] and --ignore-file FILE (repeatable)\n"
     "Exit: 0 no change, else the sum of 1 added, 2 removed, 4 changed, 8 a class\n"
@@ -33,36 +35,9 @@ const std::string_view kDiffHelp =
 
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 16;
-
 void say(const std::string& line) {
     platform::writeConsole(fromUtf8("ZvTarnwickRead: " + line + "\n"));
 }
-
-class Output {
-public:
-    explicit Output(bool json) : json_(json) {}
-    bool json() const { return json_; }
-
-    void write(const std::string& text) {
-        pending_ += text;
-        if (pending_.size() >= kFlushAt)
-            flush();
-    }
-    void flush() {
-        if (!pending_.empty() && !failed_ && platform::writeStandardOutput(pending_) != 0) {
-            failed_ = true;
-            say("cannot write standard output");
-        }
-        pending_.clear();
-    }
-    bool failed() const { return failed_; }
-
-private:
-    bool json_;
-    std::string pending_;
-    bool failed_ = false;
-};
 
 class DiffRun {
 public:
@@ -75,18 +50,14 @@ private:
     // The bits of the changes, or an error code.
     int compare(SnapshotSource before, SnapshotSource after);
     int pairsOfHost(const std::vector<const KeptDelivery*>& complete);
-    int finish(int code) {
-        out_.flush();
-        return out_.failed() ? std::max(code, kDiffUnreadable) : code;
-    }
+    int finish(int code) { return out_.finish(code); }
 
     const DiffOptions& o_;
     const IgnoreList& ignore_;
-    Output out_;
+    ReportWriter out_;
     Inflater inflater_;
     int bits_ = 0;
     int error_ = 0;
-    std::size_t pairs_ = 0;
 };
 
 int codeOf(ReadResult r) {
@@ -94,13 +65,8 @@ int codeOf(ReadResult r) {
 }
 
 int DiffRun::compare(SnapshotSource before, SnapshotSource after) {
-    TextReport text;
-    Drift drift(ignore_, [&](const Change& c) {
-        if (out_.json())
-            out_.write(changeJson(c, before.snapshot, after.snapshot) + "\n");
-        else
-            text.add(c);
-    });
+    out_.begin(before.snapshot, after.snapshot);
+    Drift drift(ignore_, [&](const Change& c) { out_.add(c); });
     drift.setFailed(before.failedClasses, after.failedClasses);
     // The smaller document is held; the larger one streams past it.
     const Side held = before.size <= after.size ? Side::Old : Side::New;
@@ -115,8 +81,7 @@ int DiffRun::compare(SnapshotSource before, SnapshotSource after) {
         return codeOf(r);
     }
     drift.finish();
-    if (!out_.json())
-        out_.write((pairs_++ > 0 ? "\n" : "") + text.render(before.snapshot, after.snapshot));
+    out_.end();
     return drift.bits();
 }
 
@@ -279,6 +244,10 @@ int runDiff(const std::vector<std::string>& arguments) {
             say("cannot read " + file + " (" + platform::errorText(error) + ")");
             return kDiffUsage;
         }
+    if (!options.sqlite.empty()) {
+        ReportWriter out(options.json);
+        return out.finish(diffFromDatabase(options, ignore, out));
+    }
     DiffRun run(options, ignore);
     return options.documents.empty() ? run.deliveries() : run.documents();
 }

@@ -74,6 +74,11 @@ public:
     // What was held and never met, and the classes failed on one side.
     void finish();
 
+    // For changes that come from elsewhere (a database's history): whether
+    // a class is left out, and a change to report as this comparison's.
+    bool skips(std::u16string_view className) { return ruleFor(className).skipped; }
+    void report(Change& change) { emit(change); }
+
     std::size_t held() const { return held_.size(); }
     // The sum of the bits of the changes reported.
     int bits() const { return bits_; }

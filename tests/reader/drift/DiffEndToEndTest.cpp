@@ -3,7 +3,7 @@
 // dpkg status), a file system mounted and another unmounted, a process
 // started, os-release edited, hostile values, a key holding a quote, a
 // class failing in the later run. The same changes must come from the
-// documents and from the journal.
+// documents, from the journal and from a database loaded from it.
 
 #include <filesystem>
 #include <regex>
@@ -97,7 +97,9 @@ protected:
                              run("c", f.file("failing.cfg")) + "kill $sleeper\n" +
                              diff("journal", "diff --json") + diff("journal-text", "diff") +
                              diff("journal-all", "diff --all --json") +
-                             diff("documents", "diff --json " + at("b.xml") + " " + at("c.xml"));
+                             diff("documents", "diff --json " + at("b.xml") + " " + at("c.xml")) +
+                             reader + " load --sqlite " + at("history.db") + " 2>" + at("load.err") + " || exit 91\n" +
+                             diff("database", "diff --json --sqlite " + at("history.db"));
         result_ = new test::ProcessResult(test::runProcess(
             {"/bin/bash", test::machineScript(), "drifthost", "22222222222222222222222222222222", "/bin/bash", "-c",
              script}));
@@ -178,23 +180,31 @@ TEST_F(DiffEndToEnd, ChangesOfTheMachineFromDocumentsAndJournal) {
         SCOPED_TRACE(change.name);
         EXPECT_EQ(matching("journal", change.parts), 1u) << output("journal");
         EXPECT_EQ(matching("journal-all", change.parts), 1u);
+        EXPECT_EQ(matching("database", change.parts), 1u) << output("database");
         EXPECT_EQ(matching("documents", change.parts), change.fromDocuments ? 1u : 0u) << output("documents");
     }
     EXPECT_EQ(code("journal"), 1 + 2 + 4 + 8);
+    EXPECT_EQ(code("database"), 1 + 2 + 4 + 8);
     EXPECT_EQ(code("documents"), 1 + 2 + 4);
 
     // Without what says which snapshot and where it came from, the
     // journal's report and the documents' are the same, line for line.
     const std::regex snapshots(",\"old_run_id\".*$");
     const std::regex host("\"host\":[^,]*,\"machine_id\":[^,]*,");
-    std::multiset<std::string> fromJournal;
-    std::multiset<std::string> fromDocuments;
-    for (const std::string& line : lines(output("journal")))
-        if (line.find("\"kind\":\"failed\"") == std::string::npos)
-            fromJournal.insert(std::regex_replace(std::regex_replace(line, snapshots, ""), host, ""));
-    for (const std::string& line : lines(output("documents")))
-        fromDocuments.insert(std::regex_replace(std::regex_replace(line, snapshots, ""), host, ""));
-    EXPECT_EQ(fromJournal, fromDocuments);
+    // A database keeps no order of an instance's properties.
+    const std::regex values("\"values\":\\{.*\\}$");
+    const auto reported = [&](const std::string& source, bool withFailed, bool ordered) {
+        std::multiset<std::string> all;
+        for (const std::string& line : lines(output(source))) {
+            if (!withFailed && line.find("\"kind\":\"failed\"") != std::string::npos)
+                continue;
+            const std::string bare = std::regex_replace(std::regex_replace(line, snapshots, ""), host, "");
+            all.insert(ordered ? bare : std::regex_replace(bare, values, "\"values\":{}"));
+        }
+        return all;
+    };
+    EXPECT_EQ(reported("journal", false, true), reported("documents", true, true));
+    EXPECT_EQ(reported("journal", true, false), reported("database", true, false));
 
     // The text report says the same, for people.
     const std::string text = output("journal-text");
