@@ -42,7 +42,7 @@ bool digits(std::string_view text, std::size_t count, int& value) {
 std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
     if (chosen && o.source != kind)
         return "one kind of source at a time";
-    if (chosen && kind != SourceKind::Files)
+    if (chosen && kind != SourceKind::Files && kind != SourceKind::Documents)
         return "one source of that kind at a time";
     o.source = kind;
     chosen = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/DocumentParser.h"
+#include "reader/SnapshotDocuments.h"
 #include "support/CaseName.h"
 #include "support/CimXmlRead.h"
 #include "support/Files.h"
@@ -39,20 +40,15 @@ std::vector<ParsedInstance> parseInChunks(const std::string& bytes, std::size_t 
 }
 
 std::string frame(const std::string& instances) {
-    return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-           "<!-- Filename: ZvTarnwick-20260102-030405.xml -->\r\n"
-           "<!DOCTYPE CIM SYSTEM \"CIM_DTD_V22.dtd\">\r\n"
-           "<CIM CIMVERSION=\"2.2\" DTDVERSION=\"2.2\">\r\n <DECLARATION>\r\n  <DECLGROUP>\r\n" +
-           instances + "  </DECLGROUP>\r\n </DECLARATION>\r\n</CIM>\r\n";
+    return test::cimDocument(instances);
 }
 
 std::string instance(const std::string& className, const std::string& properties) {
-    return "   <VALUE.OBJECT>\r\n <INSTANCE CLASSNAME=\"" + className + "\">\r\n" + properties +
-           " </INSTANCE>\r\n </VALUE.OBJECT>\r\n";
+    return test::cimInstance(className, "", properties);
 }
 
 std::string scalar(const std::string& name, const std::string& type, const std::string& value) {
-    return "  <PROPERTY NAME=\"" + name + "\" TYPE=\"" + type + "\">\r\n  <VALUE>" + value + "</VALUE></PROPERTY>\r\n";
+    return test::cimProperty(name, type, value);
 }
 
 TEST(DocumentParser, GoldenDocumentsReadAsLibxml2ReadsThemInAnyChunking) {

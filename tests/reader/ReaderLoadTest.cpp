@@ -1,0 +1,183 @@
+// load and rows as a user runs them, on journal files that
+// systemd-journal-remote wrote from deliveries: a delivery still arriving
+// is loaded once it is whole, a collector folder is read on from where the
+// last load stopped, a killed load leaves every snapshot whole or absent,
+// and hostile values come back byte for byte from the sqlite3 shell.
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reader/Collector.h"
+#include "reader/ReaderRun.h"
+#include "reader/SnapshotDocuments.h"
+#include "reader/SyntheticDelivery.h"
+#include "support/Files.h"
+#include "support/RunProcess.h"
+#include "support/TempFolder.h"
+
+namespace zv {
+namespace {
+
+constexpr const char* kSqlite = "/usr/bin/sqlite3";
+
+std::string sql(const std::string& db, const std::string& query) {
+    const test::ProcessResult r = test::runProcess({kSqlite, db, query});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+test::SyntheticRun run(const std::string& document, const std::string& runId, const std::string& host) {
+    test::SyntheticRun r;
+    r.document = document;
+    r.runId = runId;
+    r.hostname = host;
+    return r;
+}
+
+std::string runId(unsigned n) {
+    std::string id = std::to_string(n);
+    return std::string(32 - id.size(), '0') + id;
+}
+
+class ReaderLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kSqlite) || !std::filesystem::exists(test::kJournalRemote))
+            GTEST_SKIP() << "needs sqlite3 and systemd-journal-remote";
+        std::filesystem::create_directories(remote);
+    }
+    test::ProcessResult load() { return test::runReader({"--directory", remote, "load", "--sqlite", db}); }
+
+    test::TempFolder folder;
+    std::string remote = folder.file("remote");
+    std::string db = folder.file("snapshots.sqlite");
+};
+
+TEST_F(ReaderLoad, ADeliveryStillArrivingIsLoadedOnceWholeAndEachFileIsReadOnwards) {
+    const auto entries = test::deliveryEntries(run(test::noisyCimDocument(300, 600, 7), runId(1), "alpha"));
+    ASSERT_GE(entries.size(), 3u) << "a document of several records";
+    const std::vector<test::JournalFields> early(entries.begin(), entries.end() - 1);
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha.journal", test::exportStream(early)), "");
+
+    // Not there yet: said as list says it, and the exit code stays 0.
+    const test::ProcessResult first = load();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.err.find("incomplete: missing record " + std::to_string(entries.size())), std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("0 snapshots loaded"), std::string::npos) << first.err;
+    EXPECT_EQ(sql(db, "SELECT count(*) FROM snapshot;"), "0\n");
+
+    // The last record arrives late, in a file of its own: the first file is
+    // not read again, its records come from the database.
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha-late.journal", test::exportStream({entries.back()})), "");
+    const test::ProcessResult second = load();
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("1 snapshot loaded"), std::string::npos) << second.err;
+    EXPECT_EQ(sql(db, "SELECT host_name, run_id FROM latest_snapshot;"), "alpha|" + runId(1) + "\n");
+    EXPECT_EQ(sql(db, "SELECT count(*) FROM latest_value WHERE property = 'Noise';"), "300\n");
+    EXPECT_EQ(sql(db, "SELECT count(*) FROM pending_record;"), "0\n");
+
+    // Nothing new: nothing read again, not even to find it there already.
+    const test::ProcessResult third = load();
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_NE(third.err.find("0 snapshots loaded into " + db + "\n"), std::string::npos) << third.err;
+
+    // The folder grows: only the new file's delivery is read.
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-beta.journal",
+                                     test::exportStream(test::deliveryEntries(
+                                         run(test::noisyCimDocument(3, 10, 8), runId(2), "beta")))),
+              "");
+    const test::ProcessResult fourth = load();
+    EXPECT_NE(fourth.err.find("1 snapshot loaded into " + db + "\n"), std::string::npos) << fourth.err;
+    EXPECT_EQ(sql(db, "SELECT host_name FROM latest_snapshot ORDER BY host_name;"), "alpha\nbeta\n");
+
+    // Loaded from the start again (another database), the same snapshots.
+    const test::ProcessResult fresh =
+        test::runReader({"--directory", remote, "load", "--sqlite", folder.file("again.sqlite")});
+    EXPECT_NE(fresh.err.find("2 snapshots loaded"), std::string::npos) << fresh.err;
+}
+
+TEST_F(ReaderLoad, AKilledLoadLeavesEachSnapshotWholeOrAbsent) {
+    // Many hosts, each one snapshot of the same shape: a snapshot is whole
+    // when it has all of its values, 200 instances of 3.
+    constexpr unsigned kDeliveries = 40;
+    std::vector<test::JournalFields> entries;
+    const std::string document = test::noisyCimDocument(200, 40, 9);
+    for (unsigned i = 0; i < kDeliveries; ++i) {
+        const auto more = test::deliveryEntries(run(document, runId(100 + i), "host" + std::to_string(i)));
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote.journal", test::exportStream(entries)), "");
+
+    test::RunningProcess loading = test::startProcess({test::readerPath(), "--directory", remote, "load", "--sqlite", db});
+    // Killed as soon as some snapshots are in; bounded.
+    for (int i = 0; i < 2000; ++i) {
+        if (std::filesystem::exists(db) &&
+            test::runProcess({kSqlite, db, "SELECT count(*) > 2 FROM snapshot;"}).out == "1\n")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(loading.pid(), SIGKILL);
+    loading.finish();
+
+    const std::string whole = "SELECT count(*) FROM snapshot s WHERE (SELECT count(*) FROM value_history v "
+                              "WHERE v.snapshot_id = s.snapshot_id) != 600;";
+    const std::string orphans = "SELECT count(*) FROM value_history WHERE snapshot_id NOT IN "
+                                "(SELECT snapshot_id FROM snapshot);";
+    EXPECT_EQ(sql(db, whole), "0\n");
+    EXPECT_EQ(sql(db, orphans), "0\n");
+
+    // Loaded again, and again: each snapshot exactly once.
+    for (int again = 0; again < 2; ++again) {
+        const test::ProcessResult r = load();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_EQ(sql(db, "SELECT count(*), count(DISTINCT run_id) FROM snapshot;"),
+              std::to_string(kDeliveries) + "|" + std::to_string(kDeliveries) + "\n");
+    EXPECT_EQ(sql(db, whole), "0\n");
+    EXPECT_EQ(sql(db, orphans), "0\n");
+    EXPECT_EQ(sql(db, "PRAGMA journal_mode;"), "wal\n");
+}
+
+TEST_F(ReaderLoad, HostileValuesSurviveTheDatabaseAndTheJsonLines) {
+    const std::string document = test::cimDocument(test::cimInstance(
+        "Hostile_Value", "\\\\h\\root\\ZVX:Hostile_Value.Name=\"a'b\\\\c\"",
+        test::cimProperty("Name", "string", "a'b\\c") +
+            test::cimProperty("Text", "string", "\"quoted\" back\\slash\r\nline&#13;cr \xEF\xBF\xBD; DROP TABLE host;--") +
+            test::cimProperty("Max", "uint64", "18446744073709551615") +
+            test::cimProperty("Min", "sint64", "-9223372036854775808") +
+            "  <PROPERTY.ARRAY NAME=\"None\" TYPE=\"string\">\r\n   <VALUE.ARRAY>\r\n   </VALUE.ARRAY>\r\n"
+            "  </PROPERTY.ARRAY>\r\n"));
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote.journal",
+                                     test::exportStream(test::deliveryEntries(run(document, runId(3), "h'x\"y")))),
+              "");
+    const test::ProcessResult loaded = load();
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_EQ(sql(db, "SELECT property, CASE typeof(value) WHEN 'text' THEN hex(value) ELSE value END, typeof(value) "
+                      "FROM latest_value WHERE property NOT LIKE '\\_\\_%' "
+                      "ESCAPE '\\' ORDER BY property;"),
+              "Max|3138343436373434303733373039353531363135|text\n"
+              "Min|-9223372036854775808|integer\n"
+              "Name|6127625C63|text\n"
+              "None|5B5D|text\n"
+              "Text|2271756F74656422206261636B5C736C6173680A6C696E650D637220EFBFBD3B2044524F50205441424C4520686F73743B2D2D|"
+              "text\n");
+    EXPECT_EQ(sql(db, "SELECT count(*) FROM host WHERE host_name = 'h''x\"y';"), "1\n");
+
+    const test::ProcessResult rows = test::runReader({"--directory", remote, "rows"});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    for (const std::string& expected :
+         {std::string("\"host\":\"h'x\\\"y\""), std::string("\"property\":\"Max\",\"type\":\"uint64\",\"value\":\"18446744073709551615\""),
+          std::string("\"value\":\"-9223372036854775808\""), std::string("\"array\":true,\"value\":[]"),
+          std::string("\"value\":\"\\\"quoted\\\" back\\\\slash\\u000aline\\u000dcr \xEF\xBF\xBD; DROP TABLE host;--\""),
+          std::string("\"path\":\"root\\\\ZVX:Hostile_Value.Name=\\\"a'b\\\\\\\\c\\\"\"")})
+        EXPECT_NE(rows.out.find(expected), std::string::npos) << expected << "\n" << rows.out;
+}
+
+} // namespace
+} // namespace zv
