@@ -65,7 +65,9 @@ ParsedProperty nullLike(const ParsedProperty& other) {
 } // namespace
 
 std::u16string matchKey(const ParsedInstance& instance) {
-    std::u16string key = upperAscii(instance.className);
+    std::u16string key;
+    key.reserve(instance.className.size() + instance.path.size() + 1);
+    key += upperAscii(instance.className);
     if (!instance.path.empty()) {
         key.push_back(u'\n');
         appendFoldedPath(key, instance.path);
@@ -132,8 +134,8 @@ void Drift::hold(Side side, const ParsedInstance& instance) {
     heldSide_ = side;
     if (ruleFor(instance.className).skipped)
         return;
-    index_[matchKey(instance)].push_back(held_.size());
-    held_.push_back(Held{instance, false});
+    index_[matchKey(instance)].push_back(held_.add(instance));
+    met_.push_back(false);
 }
 
 void Drift::compare(const ParsedInstance& instance) {
@@ -143,14 +145,14 @@ void Drift::compare(const ParsedInstance& instance) {
     const auto at = index_.find(matchKey(instance));
     if (at != index_.end()) {
         for (const std::size_t i : at->second) {
-            Held& h = held_[i];
-            if (h.met)
+            if (met_[i])
                 continue;
-            h.met = true;
+            met_[i] = true;
+            held_.get(i, unpacked_);
             if (heldOld)
-                compareInstances(h.instance, instance);
+                compareInstances(unpacked_, instance);
             else
-                compareInstances(instance, h.instance);
+                compareInstances(instance, unpacked_);
             return;
         }
     }
@@ -159,9 +161,11 @@ void Drift::compare(const ParsedInstance& instance) {
 
 void Drift::finish() {
     const ChangeKind left = heldSide_ == Side::Old ? ChangeKind::Removed : ChangeKind::Added;
-    for (const Held& h : held_)
-        if (!h.met)
-            appearOrDisappear(left, h.instance);
+    for (std::size_t i = 0; i < held_.size(); ++i)
+        if (!met_[i]) {
+            held_.get(i, unpacked_);
+            appearOrDisappear(left, unpacked_);
+        }
     for (auto& [folded, change] : failedOnce_)
         emit(change);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document/DocumentParser.h"
+#include "reader/drift/HeldInstances.h"
 #include "reader/drift/IgnoreList.h"
 
 namespace zv::reader::drift {
@@ -84,11 +85,6 @@ public:
     int bits() const { return bits_; }
 
 private:
-    struct Held {
-        ParsedInstance instance;
-        bool met = false;
-    };
-
     // Whether the instances of a class are left out, and which of its
     // properties are; asked once for a run of instances of one class.
     struct ClassRule {
@@ -104,7 +100,9 @@ private:
     const IgnoreList& ignore_;
     Sink sink_;
     Side heldSide_ = Side::Old;
-    std::vector<Held> held_;
+    HeldInstances held_;
+    std::vector<bool> met_;
+    ParsedInstance unpacked_;
     // Key to the held instances of that key, in document order; the next
     // one not yet met first.
     std::unordered_map<std::u16string, std::vector<std::size_t>> index_;
