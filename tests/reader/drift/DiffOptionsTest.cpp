@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"BadRunId", {"diff", "--run-id", "xyz"}, true, "--run-id takes 32"},
         OptionsCase{"ListOption", {"diff", "--latest"}, true, "--latest does not go with diff"},
         OptionsCase{"IgnoreWithoutValue", {"diff", "--ignore"}, true, "--ignore needs a value"},
-        OptionsCase{"AllWithValue", {"diff", "--all=yes"}, true, "--all takes no value"}),
+        OptionsCase{"AllWithValue", {"diff", "--all=yes"}, true, "--all takes no value"},
+        OptionsCase{"Database", {"diff", "--sqlite", "h.db", "--host", "web01", "--since", "-7d"}, true, ""},
+        OptionsCase{"DatabaseAndJournal", {"--directory", "/x", "diff", "--sqlite", "h.db"}, true,
+                    "--sqlite is the source"},
+        OptionsCase{"DatabaseAndDocuments", {"diff", "--sqlite", "h.db", "a", "b"}, true,
+                    "diff takes two documents or a source"}),
     test::CaseName());
 
 } // namespace
