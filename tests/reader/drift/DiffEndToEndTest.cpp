@@ -214,9 +214,24 @@ TEST_F(DiffEndToEnd, ChangesOfTheMachineFromDocumentsAndJournal) {
         << text;
 }
 
-// A class whose query failed in the later delivery (its figures name it)
-// is that one record, not the removal of every instance it had before.
-TEST(DiffDeliveries, ClassFailedInOneDeliveryIsNoRemoval) {
+// Three deliveries of one host: X, then Y in which a class failed (its
+// figures name it, its document lacks the class), then Z the same as X. A
+// failed query is that one record, never its instances removed; which
+// pairs are compared follows the run IDs and the time window.
+struct PairCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    std::vector<std::string> failures; // "old" or "new" per pair, in order
+};
+
+class DiffDeliveryPairs : public ::testing::TestWithParam<PairCase> {};
+
+const char* const kRunX = "0123456789abcdef0123456789abcdef";
+const char* const kRunY = "1123456789abcdef0123456789abcdef";
+const char* const kRunZ = "2123456789abcdef0123456789abcdef";
+
+TEST_P(DiffDeliveryPairs, FailedClassReportedAsSuch) {
     const std::string document = test::readBytes(std::string(ZV_SOURCE_DIR) + "/tests/capture/expected/fixture-set.xml");
     std::string without = document;
     const std::string open = "   <VALUE.OBJECT>\r\n <INSTANCE CLASSNAME=\"Fixture_Generated\">";
@@ -225,26 +240,41 @@ TEST(DiffDeliveries, ClassFailedInOneDeliveryIsNoRemoval) {
     for (std::size_t at; (at = without.find(open)) != std::string::npos; ++removed)
         without.erase(at, without.find(close, at) + close.size() - at);
     ASSERT_EQ(removed, 3u);
-    test::SyntheticRun before;
-    before.document = document;
-    before.runId = "0123456789abcdef0123456789abcdef";
-    test::SyntheticRun after = before;
-    after.document = without;
-    after.runId = "fedcba9876543210fedcba9876543210";
-    after.realtime += 60000000;
-    after.failedClasses = "  Fixture_Generated\n";
-    std::vector<test::JournalFields> entries = test::deliveryEntries(before);
-    for (test::JournalFields& e : test::deliveryEntries(after))
-        entries.push_back(std::move(e));
+    std::vector<test::JournalFields> entries;
+    test::SyntheticRun run;
+    for (const char* id : {kRunX, kRunY, kRunZ}) {
+        run.runId = id;
+        run.document = id == kRunY ? without : document;
+        run.failedClasses = id == kRunY ? "  Fixture_Generated\n" : "";
+        for (test::JournalFields& e : test::deliveryEntries(run))
+            entries.push_back(std::move(e));
+        run.realtime += 60000000;
+    }
     const std::string stream = test::exportStream(entries);
-    const test::ProcessResult r = test::runReader({"-", "diff", "--json"}, &stream);
-    EXPECT_EQ(r.exitCode, 8) << r.err;
+    std::vector<std::string> arguments = {"-", "diff", "--json"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const test::ProcessResult r = test::runReader(arguments, &stream);
+    EXPECT_EQ(r.exitCode, GetParam().code) << r.err;
     const std::vector<std::string> reported = lines(r.out);
-    ASSERT_EQ(reported.size(), 1u) << r.out;
-    EXPECT_NE(reported[0].find("\"kind\":\"failed\",\"host\":\"alpha\""), std::string::npos) << reported[0];
-    EXPECT_NE(reported[0].find("\"class\":\"Fixture_Generated\",\"failed_in\":\"new\""), std::string::npos);
-    EXPECT_NE(reported[0].find("\"new_run_id\":\"fedcba9876543210fedcba9876543210\""), std::string::npos);
+    ASSERT_EQ(reported.size(), GetParam().failures.size()) << r.out;
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+        EXPECT_NE(reported[i].find("\"kind\":\"failed\",\"host\":\"alpha\""), std::string::npos) << reported[i];
+        EXPECT_NE(reported[i].find("\"class\":\"Fixture_Generated\",\"failed_in\":\"" + GetParam().failures[i] +
+                                   "\""),
+                  std::string::npos)
+            << reported[i];
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiffDeliveryPairs,
+    ::testing::Values(PairCase{"LastTwo", {}, 8, {"old"}},
+                      PairCase{"TwoRunIds", {"--run-id", kRunX, "--run-id", kRunZ}, 0, {}},
+                      PairCase{"OneRunIdAgainstTheOneBefore", {"--run-id", kRunY}, 8, {"new"}},
+                      PairCase{"EveryPairInTheWindow", {"--since", "@0"}, 8, {"new", "old"}},
+                      PairCase{"RunNotThere", {"--run-id", "3123456789abcdef0123456789abcdef"}, 18, {}},
+                      PairCase{"OtherHost", {"--host", "beta"}, 18, {}}),
+    test::CaseName());
 
 } // namespace
 } // namespace zv
