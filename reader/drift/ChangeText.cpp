@@ -65,7 +65,7 @@ std::string snapshotLine(const char* label, const Snapshot& s) {
     if (!s.machineId.empty())
         line += " (" + shortMachineId(s.machineId) + ")";
     line += " " + printable(s.time.empty() ? std::string("?") : s.time);
-    if (!s.runId.empty())
+    if (!s.runId.empty() && s.runId != s.source)
         line += " " + printable(s.runId);
     return line + " " + printable(s.source) + "\n";
 }
