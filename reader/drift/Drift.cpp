@@ -64,7 +64,7 @@ ParsedProperty nullLike(const ParsedProperty& other) {
 
 } // namespace
 
-std::u16string matchKey(const ParsedInstance& instance) {
+std::u16string matchKey(const ParsedInstance& instance, const IgnoreList::Names* ignored) {
     std::u16string key;
     key.reserve(instance.className.size() + instance.path.size() + 1);
     key += upperAscii(instance.className);
@@ -76,9 +76,10 @@ std::u16string matchKey(const ParsedInstance& instance) {
     // Without a path only the values tell one instance from another.
     key.push_back(u'\0');
     for (const ParsedProperty& p : instance.properties) {
-        if (isSystemProperty(p.name))
+        const std::u16string name = upperAscii(p.name);
+        if (isSystemProperty(p.name) || (ignored != nullptr && ignored->contains(name)))
             continue;
-        appendCounted(key, upperAscii(p.name));
+        appendCounted(key, name);
         appendCounted(key, p.type);
         key.push_back(p.null ? u'n' : p.array ? u'a' : u's');
         if (!p.null) {
@@ -132,17 +133,19 @@ void Drift::emit(Change& change) {
 
 void Drift::hold(Side side, const ParsedInstance& instance) {
     heldSide_ = side;
-    if (ruleFor(instance.className).skipped)
+    const ClassRule& rule = ruleFor(instance.className);
+    if (rule.skipped)
         return;
-    index_[matchKey(instance)].push_back(held_.add(instance));
+    index_[matchKey(instance, rule.properties)].push_back(held_.add(instance));
     met_.push_back(false);
 }
 
 void Drift::compare(const ParsedInstance& instance) {
-    if (ruleFor(instance.className).skipped)
+    const ClassRule& rule = ruleFor(instance.className);
+    if (rule.skipped)
         return;
     const bool heldOld = heldSide_ == Side::Old;
-    const auto at = index_.find(matchKey(instance));
+    const auto at = index_.find(matchKey(instance, rule.properties));
     if (at != index_.end()) {
         for (const std::size_t i : at->second) {
             if (met_[i])

@@ -112,7 +112,8 @@ private:
     int bits_ = 0;
 };
 
-// The key an instance is matched by.
-std::u16string matchKey(const ParsedInstance& instance);
+// The key an instance is matched by; the values of an instance without a
+// path, but for the properties left out (folded names).
+std::u16string matchKey(const ParsedInstance& instance, const IgnoreList::Names* ignored = nullptr);
 
 } // namespace zv::reader::drift
