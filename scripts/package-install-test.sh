@@ -139,6 +139,13 @@ else
     fail "no document in /var/lib/zvtarnwick"
 fi
 
+echo "-- what changed between the two runs, by the installed list"
+status=0
+read_back diff >"$scratch/out/diff.out" 2>"$scratch/out/diff.err" || status=$?
+[ "$status" -lt 16 ] || { cat "$scratch/out/diff.err" >&2; fail "diff ended with $status"; }
+grep -q "what changes on every run" "$scratch/out/diff.err" && fail "diff does not find /etc/zovrent/drift-ignore.cfg"
+grep -q "^ZVX_Process:" "$scratch/out/diff.out" && fail "diff reports the processes that the installed list leaves out"
+
 echo "-- the unit's system call filter and socket families"
 # Without systemd here, what the unit allows is checked against what the
 # traced runs used.
