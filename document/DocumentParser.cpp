@@ -191,7 +191,7 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
         const char* className = required(markup::kClassNameAttribute);
         if (className == nullptr)
             return;
-        instance_.className = fromUtf8(className);
+        assignFromUtf8(instance_.className, className);
         propertyCount_ = 0;
         break;
     }
@@ -204,11 +204,11 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
         if (propertyName == nullptr || type == nullptr)
             return;
         ParsedProperty& property = nextEntry(instance_.properties, propertyCount_);
-        property.name = fromUtf8(propertyName);
+        assignFromUtf8(property.name, propertyName);
         if (reference)
             property.type.assign(markup::kReferenceType);
         else
-            property.type = fromUtf8(type);
+            assignFromUtf8(property.type, type);
         property.array = shape->self == Element::PropertyArray;
         property.null = true;
         valueCount_ = 0;
@@ -268,8 +268,7 @@ void DocumentParser::endElement() {
     switch (element) {
     case Element::Value: {
         ParsedProperty& property = instance_.properties[propertyCount_ - 1];
-        std::u16string& value = nextEntry(property.values, valueCount_);
-        value = fromUtf8(text_);
+        assignFromUtf8(nextEntry(property.values, valueCount_), text_);
         break;
     }
     case Element::KeyValue:
@@ -288,8 +287,7 @@ void DocumentParser::endElement() {
                 path += '.' + referenceKeys_;
         }
         ParsedProperty& property = instance_.properties[propertyCount_ - 1];
-        std::u16string& value = nextEntry(property.values, valueCount_);
-        value = fromUtf8(path);
+        assignFromUtf8(nextEntry(property.values, valueCount_), path);
         break;
     }
     case Element::Property:

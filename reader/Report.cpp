@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "reader/CivilDays.h"
+#include "reader/rows/TypedValue.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -47,21 +48,9 @@ std::string failedList(const DeliverySummary& d) {
 } // namespace
 
 std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : toUtf8(fromUtf8(text))) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    std::string out;
+    rows::appendJsonString(out, fromUtf8(text));
+    return out;
 }
 
 std::string isoDate(const std::string& date) {

@@ -17,6 +17,7 @@
 #include "reader/ReadRun.h"
 #include "reader/Report.h"
 #include "reader/load/History.h"
+#include "reader/load/InstancePipe.h"
 #include "reader/load/PendingEntry.h"
 #include "reader/load/SqliteStore.h"
 #include "reader/rows/RowsOutput.h"
@@ -174,6 +175,8 @@ public:
             say(store_.error());
             return false;
         }
+        pipe_ = std::make_unique<load::InstancePipe>(
+            [this](const ParsedInstance& instance) { return history_.instance(instance); });
         return true;
     }
 
@@ -261,17 +264,16 @@ private:
         case load::BeginResult::Loading:
             break;
         }
-        bool stored = true;
         std::int64_t instances = 0;
         std::int64_t properties = 0;
+        pipe_->begin();
         DocumentParser parser([&](const ParsedInstance& instance) {
             ++instances;
             properties += static_cast<std::int64_t>(instance.properties.size());
-            stored = history_.instance(instance);
-            return stored;
+            return pipe_->push(instance);
         });
         const bool whole = produce(parser);
-        if (!stored) {
+        if (!pipe_->drain()) {
             say(store_.error());
             failed_ = true;
             return false;
@@ -311,6 +313,8 @@ private:
     rows::RowsOutput rows_;
     load::SqliteStore store_;
     load::History<load::SqliteStore> history_{store_};
+    // Declared after what it loads into: its thread ends first.
+    std::unique_ptr<load::InstancePipe> pipe_;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
     std::unordered_set<std::string> done_;
     std::size_t loaded_ = 0;

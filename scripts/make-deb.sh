@@ -44,6 +44,11 @@ done
 doc="$tree/usr/share/doc/zvtarnwick"
 install -D -m 0644 "$packaging/deb/copyright" "$doc/copyright"
 gzip -9n <"$packaging/deb/changelog" >"$doc/changelog.gz"
+# The example questions of the reader's database, as its manual names them.
+if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
+    install -d "$doc/examples/sqlite"
+    install -m 0644 "$packaging"/examples/sqlite/*.sql "$doc/examples/sqlite/"
+fi
 
 # Depends: what the programs link against, and what they load at run time,
 # which dpkg-shlibdeps cannot see.
@@ -63,7 +68,7 @@ done
 
 reader=""
 if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
-    reader=" .\n ZvTarnwickRead lists the snapshots in the journal and extracts their\n documents."
+    reader=" .\n ZvTarnwickRead lists the snapshots in the journal, extracts their\n documents and loads their values into SQLite with their history."
 fi
 size="$(du -k -s --apparent-size --exclude=DEBIAN "$tree" | cut -f1)"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \

@@ -43,9 +43,17 @@ void encode(std::string& out, std::u16string_view text, Lone lone) {
 
 // Malformed bytes go through `bad`, which gives the unit that stands for them.
 template <class Bad>
-std::u16string decode(std::string_view bytes, Bad bad) {
-    std::u16string out;
+void decodeInto(std::u16string& out, std::string_view bytes, Bad bad) {
+    out.clear();
     out.reserve(bytes.size());
+    // ASCII runs, the most of any text, straight in.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+        ++ascii;
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<unsigned char>(bytes[i]);
+    bytes.remove_prefix(ascii);
     while (!bytes.empty()) {
         const auto b0 = static_cast<unsigned char>(bytes[0]);
         if (b0 < 0x80) {
@@ -60,6 +68,12 @@ std::u16string decode(std::string_view bytes, Bad bad) {
             out.push_back(bad(b0));
         bytes.remove_prefix(c.length);
     }
+}
+
+template <class Bad>
+std::u16string decode(std::string_view bytes, Bad bad) {
+    std::u16string out;
+    decodeInto(out, bytes, bad);
     return out;
 }
 
@@ -118,6 +132,10 @@ std::string toUtf8(std::u16string_view text) {
 
 std::u16string fromUtf8(std::string_view bytes) {
     return decode(bytes, [](unsigned char) { return u'\xFFFD'; });
+}
+
+void assignFromUtf8(std::u16string& out, std::string_view bytes) {
+    decodeInto(out, bytes, [](unsigned char) { return u'\xFFFD'; });
 }
 
 std::u16string fromSystemBytes(std::string_view bytes) {

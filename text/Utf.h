@@ -14,6 +14,8 @@ std::string toUtf8(std::u16string_view text);
 
 // Malformed sequences become U+FFFD, one per offending byte.
 std::u16string fromUtf8(std::string_view bytes);
+// The same into `out`, whose storage is kept.
+void assignFromUtf8(std::u16string& out, std::string_view bytes);
 
 // The character at the front of bytes, which must not be empty: its code
 // point and the number of bytes it takes. A malformed sequence takes one

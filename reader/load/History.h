@@ -198,31 +198,37 @@ public:
             if (!store_.addInstance(hostId_, instanceRow_, known.instanceId))
                 return failed();
         }
-        const std::u16string classKey = rows::foldedName(parsed.className);
+        // The same instance twice in one snapshot: the first one stands.
+        if (known.seen)
+            return true;
+        if (fresh)
+            known.values.reserve(parsed.properties.size());
+        rows::foldInto(classKey_, parsed.className);
         const bool appears = !known.present;
         if (appears && !store_.addInstanceEvent({known.instanceId, snapshotId_, true}))
             return failed();
         known.seen = true;
         for (const document::ParsedProperty& p : parsed.properties) {
             rows::readTypedValue(p, value_);
-            const std::u16string key = rows::foldedName(p.name);
-            auto [v, newValue] = known.values.try_emplace(key);
+            rows::foldInto(key_, p.name);
+            auto [v, newValue] = known.values.try_emplace(key_);
             StoredValue& stored = v->second;
             // After a gap an instance's values appear anew.
             if (!newValue && !appears && sameValue(stored, p, value_))
                 continue;
             if (!newValue && !appears) {
-                ChangeRow change{known.instanceId, snapshotId_, stored.snapshotId, p.name, key, stored.value, value_};
+                ChangeRow change{known.instanceId, snapshotId_, stored.snapshotId, p.name, key_, stored.value, value_};
                 if (!store_.addChange(change))
                     return failed();
             }
-            if (!writeValue(known.instanceId, p, key, classKey, value_))
+            if (!writeValue(known.instanceId, p, key_, classKey_, value_))
                 return failed();
             stored.snapshotId = snapshotId_;
             stored.property = p.name;
             stored.type = p.type;
             stored.array = p.array;
-            stored.value = value_;
+            // The old value's storage is taken for the next one.
+            std::swap(stored.value, value_);
         }
         // A property the instance had and no longer writes has no value now.
         if (known.values.size() > parsed.properties.size()) {
@@ -241,7 +247,7 @@ public:
                 gone.type = stored.type;
                 gone.array = stored.array;
                 gone.null = true;
-                if (!writeValue(known.instanceId, gone, key, classKey, none))
+                if (!writeValue(known.instanceId, gone, key, classKey_, none))
                     return failed();
                 stored.snapshotId = snapshotId_;
                 stored.value = none;
@@ -300,17 +306,20 @@ private:
                 return true;
         return false;
     }
+    // `value` is lent to the row and comes back unchanged.
     bool writeValue(std::int64_t instanceId, const document::ParsedProperty& p, const std::u16string& key,
-                    const std::u16string& classKey, const rows::TypedValue& value) {
+                    const std::u16string& classKey, rows::TypedValue& value) {
         valueRow_.instanceId = instanceId;
         valueRow_.snapshotId = snapshotId_;
         valueRow_.property = p.name;
         valueRow_.propertyKey = key;
         valueRow_.type = p.type;
         valueRow_.array = p.array;
-        valueRow_.value = value;
         valueRow_.versionKey = versionKeyFor(classKey, key, value);
-        return store_.addValue(valueRow_);
+        std::swap(valueRow_.value, value);
+        const bool ok = store_.addValue(valueRow_);
+        std::swap(valueRow_.value, value);
+        return ok;
     }
 
     Store& store_;
@@ -324,6 +333,8 @@ private:
     InstanceRow instanceRow_;
     ValueRow valueRow_;
     rows::TypedValue value_;
+    std::u16string key_;
+    std::u16string classKey_;
 };
 
 } // namespace zv::reader::load

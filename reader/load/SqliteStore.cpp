@@ -14,9 +14,17 @@ namespace {
 // A writer waits this long for another one to finish.
 constexpr int kBusyMilliseconds = 60000;
 
+// UTF-8 made here, in a buffer of each parameter's own that lives until
+// the statement has run: the database's own encoding, so SQLite copies it
+// as it is.
+constexpr int kParameters = 12;
+thread_local std::string utf8Parameters[kParameters];
+
 void bindText(sqlite3_stmt* s, int at, std::u16string_view text) {
-    const char16_t* data = text.data() != nullptr ? text.data() : u"";
-    sqlite3_bind_text16(s, at, data, static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    std::string& buffer = utf8Parameters[at];
+    buffer.clear();
+    appendUtf8(buffer, text);
+    sqlite3_bind_text(s, at, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
 }
 
 void bindBytes(sqlite3_stmt* s, int at, std::string_view text) {
@@ -82,9 +90,9 @@ void SqliteStatement::finalize() {
     statement_ = nullptr;
 }
 
+// Every statement binds all of its parameters each time.
 void SqliteStatement::reset() {
     sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
 }
 
 SqliteStore::~SqliteStore() {
@@ -119,7 +127,10 @@ bool SqliteStore::open(const std::string& path) {
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
     // A committed snapshot survives a killed loader; the last ones before a
     // power cut may be lost, never half kept.
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL"))
+    // The indexes of a large load stay in memory, and the log is written
+    // back into the database in large steps.
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA cache_size=-65536") ||
+        !exec("PRAGMA wal_autocheckpoint=16384"))
         return fail("cannot set up " + path);
     const std::string schema(kSqliteSchema);
     if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str()) || !exec("COMMIT")) {
@@ -309,12 +320,20 @@ bool SqliteStore::addValue(const ValueRow& row) {
     const ValueColumns c = columnsOf(row.value);
     if (c.hasInteger)
         sqlite3_bind_int64(s, 7, c.integer);
+    else
+        sqlite3_bind_null(s, 7);
     if (c.hasReal)
         sqlite3_bind_double(s, 8, c.real);
+    else
+        sqlite3_bind_null(s, 8);
     if (c.hasText)
         bindText(s, 9, c.text);
+    else
+        sqlite3_bind_null(s, 9);
     if (!row.versionKey.empty())
         bindText(s, 10, row.versionKey);
+    else
+        sqlite3_bind_null(s, 10);
     return stepDone(addValue_);
 }
 

@@ -215,11 +215,16 @@ void readTypedValue(const document::ParsedProperty& property, TypedValue& value)
     value.text = fromUtf8(json);
 }
 
-std::u16string foldedName(std::u16string_view name) {
-    std::u16string out(name);
+void foldInto(std::u16string& out, std::u16string_view name) {
+    out.assign(name);
     for (char16_t& c : out)
         if (c >= u'A' && c <= u'Z')
             c = static_cast<char16_t>(c - u'A' + u'a');
+}
+
+std::u16string foldedName(std::u16string_view name) {
+    std::u16string out;
+    foldInto(out, name);
     return out;
 }
 

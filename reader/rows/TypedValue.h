@@ -46,9 +46,11 @@ bool readDmtfTime(std::u16string_view text, std::int64_t& microseconds, bool& in
 // Class and property names are compared as the management service
 // compares them: without regard to case. The key they are compared by.
 std::u16string foldedName(std::u16string_view name);
+// The same into `out`, whose storage is kept.
+void foldInto(std::u16string& out, std::u16string_view name);
 
 // A JSON value, UTF-8: integers beyond +-2^53 as strings, since common
-// JSON tools round them; reals that JSON cannot hold (inf, nan) as strings.
+// JSON tools round them.
 void appendJsonValue(std::string& out, const TypedValue& value);
 void appendJsonString(std::string& out, std::u16string_view text);
 
