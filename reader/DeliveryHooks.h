@@ -23,6 +23,9 @@ struct DeliveryHooks {
     using Inflate = std::function<bool(const Inflater::Output&)>;
     // A delivery whose records are all there and that the filters may select.
     std::function<void(DeliverySummary&, const Inflate&)> delivery;
+    // In its place, for a command that inflates deliveries only once it has
+    // chosen among them: the delivery with its pieces, in record order.
+    std::function<void(DeliverySummary&, const std::vector<std::string>& pieces)> deliveryPieces;
     // Each of the tool's records, before it joins its delivery.
     std::function<void(const SourceEntry&, const DeliveryRecord&)> record;
     // Entries kept from an earlier run, taken before the source.

@@ -14,6 +14,8 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [FILTER...]\n"
     "       ZvTarnwickRead version-key VERSION...\n"
+    "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
+    "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
     "        --file FILE (repeatable), or - for an export stream on standard input,\n"
     "        or --document FILE.xml (repeatable) for documents written to files, with\n"
@@ -37,13 +39,6 @@ bool digits(std::string_view text, std::size_t count, int& value) {
     return true;
 }
 
-bool takesValue(std::string_view option) {
-    return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
-           option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
-           option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
-           option == "--clickhouse";
-}
-
 std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
     if (chosen && o.source != kind)
         return "one kind of source at a time";
@@ -55,6 +50,13 @@ std::string setSource(ReadOptions& o, SourceKind kind, bool& chosen) {
 }
 
 } // namespace
+
+bool takesValue(std::string_view option) {
+    return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
+           option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
+           option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
+           option == "--clickhouse";
+}
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
     std::uint64_t unit = 1;

@@ -52,6 +52,9 @@ extern const std::string_view kReaderUsage;
 // Empty when the arguments (argv[1] on) make a command; otherwise what is wrong.
 std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOptions& options);
 
+// Whether a source or filter option is followed by a value.
+bool takesValue(std::string_view option);
+
 // A number of bytes, with K, M or G (1024, 1024^2, 1024^3) after it.
 bool parseSize(std::string_view text, std::uint64_t& bytes);
 

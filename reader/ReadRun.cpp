@@ -22,6 +22,8 @@
 #include "reader/ReadOptions.h"
 #include "reader/Report.h"
 #include "reader/SnapshotCommand.h"
+#include "reader/drift/DiffOptions.h"
+#include "reader/drift/DiffRun.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -224,6 +226,10 @@ void Run::finishDelivery(DeliverySummary& d, const std::vector<std::string>& pie
     const Inflater::Output nowhere = [](std::string_view) { return true; };
     if (!maySelect(o_, d)) {
         d.verdict = "not selected";
+        return;
+    }
+    if (hooks_ != nullptr && hooks_->deliveryPieces) {
+        hooks_->deliveryPieces(d, pieces);
         return;
     }
     if (hooks_ != nullptr) {
@@ -644,6 +650,8 @@ int readDeliveries(const ReadOptions& options, const ReaderOutside& outside, con
 }
 
 int runReader(const std::vector<std::string>& arguments, const ReaderOutside& outside) {
+    if (drift::isDiffCommand(arguments))
+        return drift::runDiff(arguments, outside);
     ReadOptions options;
     const std::string problem = parseReadOptions(arguments, options);
     if (!problem.empty()) {

@@ -38,14 +38,6 @@ bool runDate(const std::string& date, std::string& iso) {
     return true;
 }
 
-
-
-std::string jsonString(std::string_view text) {
-    std::string out;
-    rows::appendJsonString(out, fromUtf8(text));
-    return out;
-}
-
 std::string failedList(const DeliverySummary& d) {
     std::string list;
     for (const std::string& name : d.figures.failedClasses)
@@ -54,6 +46,12 @@ std::string failedList(const DeliverySummary& d) {
 }
 
 } // namespace
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    rows::appendJsonString(out, fromUtf8(text));
+    return out;
+}
 
 std::string isoDate(const std::string& date) {
     std::string iso;

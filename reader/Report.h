@@ -14,6 +14,9 @@ namespace zv::reader {
 // or move the cursor: each becomes '?'.
 std::string printable(std::string_view text);
 
+// A JSON string of UTF-8 text; a sequence that is not UTF-8 becomes U+FFFD.
+std::string jsonString(std::string_view text);
+
 // The run's own "mm-dd-yy" as "yyyy-mm-dd", as lists show dates.
 std::string isoDate(const std::string& date);
 

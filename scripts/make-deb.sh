@@ -27,6 +27,7 @@ done
 
 install -D -m 0644 "$root/data/ZvTarnwick.cfg" "$tree/etc/zovrent/ZvTarnwick.cfg"
 install -D -m 0644 "$packaging/wbem.reg" "$tree/etc/zovrent/wbem.reg"
+install -D -m 0644 "$root/data/drift-ignore.cfg" "$tree/etc/zovrent/drift-ignore.cfg"
 unitdir="$(pkg-config --variable=systemdsystemunitdir systemd)"
 install -d "$tree$unitdir"
 install -m 0644 "$packaging"/systemd/zvtarnwick.service "$packaging"/systemd/zvtarnwick.timer "$tree$unitdir/"

@@ -88,7 +88,8 @@ for folder in /var/log/wbem /var/lib/zvtarnwick /var/lib/zvtarnwick/tmp; do
     [ -d "$r$folder" ] || fail "the package did not make $folder"
 done
 [ "$(stat -c %a "$r/var/lib/zvtarnwick/tmp")" = 700 ] || fail "the service's temporary folder is not 0700"
-for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg; do
+for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg \
+    /etc/zovrent/drift-ignore.cfg; do
     [ -f "$r$file" ] || fail "$file is not installed"
 done
 for program in "$r"/usr/bin/ZvTarnwick*; do
@@ -137,6 +138,13 @@ if [ -f "${documents[0]}" ]; then
 else
     fail "no document in /var/lib/zvtarnwick"
 fi
+
+echo "-- what changed between the two runs, by the installed list"
+status=0
+read_back diff >"$scratch/out/diff.out" 2>"$scratch/out/diff.err" || status=$?
+[ "$status" -lt 16 ] || { cat "$scratch/out/diff.err" >&2; fail "diff ended with $status"; }
+grep -q "what changes on every run" "$scratch/out/diff.err" && fail "diff does not find /etc/zovrent/drift-ignore.cfg"
+grep -q "^ZVX_Process:" "$scratch/out/diff.out" && fail "diff reports the processes that the installed list leaves out"
 
 echo "-- the unit's system call filter and socket families"
 # Without systemd here, what the unit allows is checked against what the
@@ -206,7 +214,8 @@ in_root dpkg --remove zvtarnwick >"$scratch/out/remove" 2>&1 || { cat "$scratch/
 # The log folder holds the log, its previous generation and its lock.
 : >"$r/var/log/wbem/ZvWBEMServer.lo_"
 in_root dpkg --purge zvtarnwick >"$scratch/out/purge" 2>&1 || { cat "$scratch/out/purge" >&2; fail "dpkg --purge"; }
-for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg /usr/bin/ZvTarnwick; do
+for gone in /var/log/wbem /var/lib/zvtarnwick /etc/zovrent/ZvTarnwick.cfg /etc/zovrent/wbem.reg /etc/zovrent/drift-ignore.cfg \
+    /usr/bin/ZvTarnwick; do
     [ -e "$r$gone" ] && fail "the purge left $gone"
 done
 # Another program's log in the shared folder outlives a purge, and so does

@@ -1,0 +1,15 @@
+#pragma once
+// diff over a database that load wrote: the snapshots of its history, and
+// between two of them what its value, change and event rows say changed,
+// without any document read again.
+
+#include "reader/drift/DiffOptions.h"
+#include "reader/drift/IgnoreList.h"
+#include "reader/drift/ReportWriter.h"
+
+namespace zv::reader::drift {
+
+// The bits of the changes found, or an error code.
+int diffFromDatabase(const DiffOptions& options, const IgnoreList& ignore, ReportWriter& out);
+
+} // namespace zv::reader::drift
