@@ -35,7 +35,8 @@ if [ "${#folders[@]}" -gt 0 ]; then
     mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -not -path 'platform/posix/*' \
         -not -path 'platform/standin/*' -not -path 'platform/win32/*' -not -path 'wbem/*' \
         -not -path 'driver/program/LinuxMain.cpp' -not -path 'document/DocumentParser.cpp' \
-        -not -path 'reader/load/SqliteStore.cpp' -not -path 'reader/load/ClickHouseClient.cpp' | LC_ALL=C sort)
+        -not -path 'reader/load/SqliteStore.cpp' -not -path 'reader/load/ClickHouseClient.cpp' \
+        -not -path 'reader/drift/HistoryDiff.cpp' | LC_ALL=C sort)
     mapfile -t headers < <(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -not -path 'platform/*' |
         LC_ALL=C sort)
 fi
