@@ -158,6 +158,7 @@ private:
     int readJournal();
     int readEntries(platform::JournalReader& journal, const std::string& name);
     // Each file on its own, from where the hooks say the last read stopped.
+    std::vector<std::string> oldestFirst(const std::vector<std::string>& files);
     int readFilesOnwards(const std::vector<std::string>& files);
     std::uint32_t matchDeliveries(platform::JournalReader& journal);
     // False, with the reason on standard error, for a journal file that
@@ -397,9 +398,34 @@ int Run::readJournal() {
     return readEntries(journal, name);
 }
 
+// The files in the order of the first entry each has that was not read
+// yet, so that a host's deliveries reach a history oldest first whatever
+// order the folder lists them in (a collector rotates a host's file, and
+// writes one per connection).
+std::vector<std::string> Run::oldestFirst(const std::vector<std::string>& files) {
+    std::vector<std::pair<std::uint64_t, std::string>> keyed;
+    for (const std::string& file : files) {
+        std::uint64_t first = UINT64_MAX;
+        platform::JournalReader journal;
+        bool found = false;
+        bool more = false;
+        if (journal.openFiles({wide(file)}) == 0) {
+            const std::string cursor = hooks_->start(file);
+            if ((cursor.empty() || journal.seekAfter(cursor, found) == 0) && journal.next(more) == 0 && more)
+                first = journal.realtime();
+        }
+        keyed.emplace_back(first, file);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> sorted;
+    for (auto& [first, file] : keyed)
+        sorted.push_back(std::move(file));
+    return sorted;
+}
+
 int Run::readFilesOnwards(const std::vector<std::string>& files) {
     int code = kReadOk;
-    for (const std::string& file : files) {
+    for (const std::string& file : oldestFirst(files)) {
         platform::JournalReader journal;
         std::uint32_t error = journal.openFiles({wide(file)});
         if (error == 0)

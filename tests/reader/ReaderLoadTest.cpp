@@ -102,6 +102,25 @@ TEST_F(ReaderLoad, ADeliveryStillArrivingIsLoadedOnceWholeAndEachFileIsReadOnwar
     EXPECT_NE(fresh.err.find("2 snapshots loaded"), std::string::npos) << fresh.err;
 }
 
+TEST_F(ReaderLoad, AHostsFilesAreReadOldestFirstWhateverTheFolderOrder) {
+    // Four days of one host, a file each, named and written newest first:
+    // read in the folder's order, the older days would come too late for
+    // the history and keep no values.
+    const char names[] = "abcd";
+    for (unsigned day = 4; day >= 1; --day) {
+        test::SyntheticRun r = run(test::noisyCimDocument(3, 10, day), runId(day), "alpha");
+        r.realtime += day * 86400ull * 1000000ull;
+        ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha-" + names[4 - day] + ".journal",
+                                         test::exportStream(test::deliveryEntries(r))),
+                  "");
+    }
+    const test::ProcessResult loaded = load();
+    EXPECT_NE(loaded.err.find("4 snapshots loaded"), std::string::npos) << loaded.err;
+    EXPECT_EQ(sql(db, "SELECT run_id FROM snapshot WHERE in_history = 1 ORDER BY taken_at;"),
+              runId(1) + "\n" + runId(2) + "\n" + runId(3) + "\n" + runId(4) + "\n");
+    EXPECT_EQ(sql(db, "SELECT run_id FROM latest_snapshot;"), runId(4) + "\n");
+}
+
 TEST_F(ReaderLoad, AKilledLoadLeavesEachSnapshotWholeOrAbsent) {
     // Many hosts, each one snapshot of the same shape: a snapshot is whole
     // when it has all of its values, 200 instances of 3.

@@ -58,8 +58,15 @@ protected:
         folder_ = new test::TempFolder();
         const test::TempFolder& f = *folder_;
         const auto at = [&](const std::string& name) { return shellQuoted(f.file(name)); };
-        for (const char* d : {"dpkg-old", "dpkg-new", "tmp", "fs-old", "fs-new", "mnt-old", "mnt-new"})
+        for (const char* d : {"dpkg-old", "dpkg-new", "tmp"})
             std::filesystem::create_directories(f.file(d));
+        // The mounted folders lie in the build tree, on a disk: the live
+        // class leaves out file systems without a device, as /tmp may be.
+        mounts_ = new std::filesystem::path(std::filesystem::current_path() /
+                                            ("drift-mounts." + std::to_string(::getpid())));
+        const auto onDisk = [&](const std::string& name) { return shellQuoted((*mounts_ / name).string()); };
+        for (const char* d : {"fs-old", "fs-new", "mnt-old", "mnt-new"})
+            std::filesystem::create_directories(*mounts_ / d);
         test::writeBytes(f.file("dpkg-old/status"),
                          dpkgStatus({"Package: zv-keep\nVersion: 1.0\n", "Package: zv-up\nVersion: 1.0\n",
                                      "Package: zv-gone\nVersion: 1.0\n",
@@ -87,13 +94,13 @@ protected:
         std::string script = "set -u\nexport TMPDIR=" + at("tmp") + "\n" +
                              "mount --bind " + at("dpkg-old") + " /var/lib/dpkg\n" +
                              "mount --bind " + at("os-old") + " /etc/os-release\n" +
-                             "mount --bind " + at("fs-old") + " " + at("mnt-old") + "\n" +
+                             "mount --bind " + onDisk("fs-old") + " " + onDisk("mnt-old") + "\n" +
                              run("a", defaults) + "sleep " + sleeper() + " & sleeper=$!\nsleep 1\n" + run("b", defaults) +
                              diff("idle", "diff") + diff("idle-all", "diff --all --json") +
                              "mount --bind " + at("dpkg-new") + " /var/lib/dpkg\n" +
                              "mount --bind " + at("os-new") + " /etc/os-release\n" +
-                             "umount " + at("mnt-old") + "\n" +
-                             "mount --bind " + at("fs-new") + " " + at("mnt-new") + "\n" +
+                             "umount " + onDisk("mnt-old") + "\n" +
+                             "mount --bind " + onDisk("fs-new") + " " + onDisk("mnt-new") + "\n" +
                              run("c", f.file("failing.cfg")) + "kill $sleeper\n" +
                              diff("journal", "diff --json") + diff("journal-text", "diff") +
                              diff("journal-all", "diff --all --json") +
@@ -107,6 +114,11 @@ protected:
     static void TearDownTestSuite() {
         delete result_;
         delete folder_;
+        if (mounts_ != nullptr) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*mounts_, ignored);
+            delete mounts_;
+        }
     }
     void SetUp() override {
         if (::geteuid() != 0)
@@ -119,10 +131,12 @@ protected:
         return std::stoi(test::readBytes(folder_->file(name + ".rc")));
     }
     static test::TempFolder* folder_;
+    static std::filesystem::path* mounts_;
     static test::ProcessResult* result_;
 };
 
 test::TempFolder* DiffEndToEnd::folder_ = nullptr;
+std::filesystem::path* DiffEndToEnd::mounts_ = nullptr;
 test::ProcessResult* DiffEndToEnd::result_ = nullptr;
 
 struct Expected {
