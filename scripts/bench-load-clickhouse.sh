@@ -76,6 +76,7 @@ query "CREATE DATABASE zv_load"
 /usr/bin/time -f "%e %M" -o "$work/time" "$build/ZvTarnwickRead" --directory "$work/journal" \
     load --clickhouse "http://127.0.0.1:${ports[0]}/?database=zv_load" 2>/dev/null
 read -r seconds kb <"$work/time"
+load_seconds="$seconds"
 values="$(query "SELECT count() FROM zv_load.value_history")"
 awk -v s="$seconds" -v k="$kb" -v n="$values" -v h="$hosts" \
     'BEGIN { printf "%-40s %7.2f s  %9.0f rows/s  peak RSS %7d kB  %d hosts, %d values\n", "ZvTarnwickRead load --clickhouse", s, n / s, k, h, n }'
@@ -99,3 +100,5 @@ read -r seconds kb <"$work/time"
 awk -v s="$seconds" -v n="$values" \
     'BEGIN { printf "%-40s %7.2f s  %9.0f rows/s\n", "clickhouse-client < the same rows (TSV)", s, n / s }'
 [ "$(query "SELECT count() FROM zv_copy.value_history")" = "$values" ] || { echo "the copy differs" >&2; exit 1; }
+awk -v ours="$load_seconds" -v theirs="$seconds" 'BEGIN { printf "load ratio=%.2f\n", ours / theirs }'
+

@@ -23,6 +23,11 @@ run() {
         echo "bench-smoke: $label reported an error" >&2
         exit 1
     fi
+    if ! grep -q "ratio=" "$out"; then
+        cat "$out"
+        echo "bench-smoke: $label gave no ratio" >&2
+        exit 1
+    fi
     grep "ratio=" "$out" | while read -r name rest; do
         echo "$name $(grep -oE "(processors|[a-z_]*ratio)=[0-9.]+" <<<"$rest" | paste -sd ' ' -)"
     done
