@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "reader/Deliveries.h"
-#include "reader/DeliveryRecord.h"
-#include "reader/ExportStream.h"
-#include "reader/Inflater.h"
+#include "reader/source/Deliveries.h"
+#include "reader/source/DeliveryRecord.h"
+#include "reader/source/ExportStream.h"
+#include "reader/source/Inflater.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zv::reader;

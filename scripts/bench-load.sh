@@ -45,7 +45,7 @@ for t in $tables; do
     sqlite3 -csv "$work/load.sqlite" "SELECT * FROM $t;" >"$work/csv/$t.csv"
 done
 sqlite3 "$work/import.sqlite" "PRAGMA journal_mode=WAL;" >/dev/null
-sqlite3 "$work/import.sqlite" <"$root/reader/load/sqlite-schema.sql"
+sqlite3 "$work/import.sqlite" <"$root/reader/store/sqlite-schema.sql"
 {
     echo "PRAGMA synchronous=NORMAL;"
     echo ".mode csv"

@@ -2,9 +2,10 @@
 # The core must build for Windows against the system's own headers: every
 # neutral header of platform/ beside <windows.h> and <wbemidl.h>, in both
 # orders, and every core file, compiled (not linked) with MinGW-w64; no
-# system header may be included outside platform/; and the product holds no
-# test seams (scripts/check-seams.sh). The sources are found in the tree
-# itself, so that a copy without git is checked the same way.
+# system header may be included outside platform/; the product holds no
+# test seams (scripts/check-seams.sh); and the reader's folders include one
+# another one way (scripts/check-reader-layers.sh). The sources are found
+# in the tree itself, so that a copy without git is checked the same way.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -35,7 +36,7 @@ if [ "${#folders[@]}" -gt 0 ]; then
     mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -not -path 'platform/posix/*' \
         -not -path 'platform/standin/*' -not -path 'platform/win32/*' -not -path 'wbem/*' \
         -not -path 'driver/program/LinuxMain.cpp' -not -path 'document/DocumentParser.cpp' \
-        -not -path 'reader/load/SqliteStore.cpp' -not -path 'reader/load/ClickHouseClient.cpp' \
+        -not -path 'reader/store/SqliteStore.cpp' -not -path 'reader/store/ClickHouseClient.cpp' \
         -not -path 'reader/drift/HistoryDiff.cpp' | LC_ALL=C sort)
     mapfile -t headers < <(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -not -path 'platform/*' |
         LC_ALL=C sort)
@@ -84,6 +85,9 @@ if grep -n -H -E '#include <(unistd|fcntl|dlfcn|pthread|windows|sys/[a-z_]+|syst
     status=1
 fi
 if ! bash "$root/scripts/check-seams.sh" "$root"; then
+    status=1
+fi
+if ! bash "$root/scripts/check-reader-layers.sh" "$root"; then
     status=1
 fi
 [ "$status" -eq 0 ] && echo "portable core: ${#neutral[@]} neutral headers beside the system's, ${#sources[@]} files compile for Windows"

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "reader/load/ClickHouseClient.h"
-#include "reader/load/TsvRows.h"
+#include "reader/store/ClickHouseClient.h"
+#include "reader/store/TsvRows.h"
 
 namespace {
 
 constexpr const char* kColumns = "host, machine_id, run_id, taken_at, class, path, property, type, value, number";
 
-void addRow(zv::reader::load::TsvRows& rows, unsigned long n) {
+void addRow(zv::reader::store::TsvRows& rows, unsigned long n) {
     const unsigned long host = n / 5000;
     const unsigned long instance = n / 20;
     char text[96];
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const unsigned long count = std::strtoul(argv[1], nullptr, 10);
-    zv::reader::load::TsvRows rows;
+    zv::reader::store::TsvRows rows;
     if (std::strcmp(argv[2], "--tsv") == 0) {
         std::FILE* out = std::fopen(argv[3], "wb");
         if (out == nullptr) {
@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     if (argc < 6) {
         return 2;
     }
-    zv::reader::load::ClickHouseUrl url;
-    std::string error = zv::reader::load::parseClickHouseUrl(argv[3], url);
-    zv::reader::load::ClickHouseClient client;
+    zv::reader::store::ClickHouseUrl url;
+    std::string error = zv::reader::store::parseClickHouseUrl(argv[3], url);
+    zv::reader::store::ClickHouseClient client;
     if (!error.empty() || !client.Open(url, {}, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

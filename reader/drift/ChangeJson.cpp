@@ -1,6 +1,6 @@
 #include "reader/drift/ChangeJson.h"
 
-#include "reader/Report.h"
+#include "reader/common/JsonText.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "reader/Report.h"
+#include "reader/common/Shown.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 

@@ -8,8 +8,11 @@
 #include <memory>
 
 #include "platform/Console.h"
-#include "reader/Report.h"
-#include "reader/load/SqliteStore.h"
+#include "reader/common/ExitCodes.h"
+#include "reader/common/Say.h"
+#include "reader/common/Shown.h"
+#include "reader/source/DeliveryText.h"
+#include "reader/store/SqliteStore.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -17,11 +20,7 @@ namespace zv::reader::drift {
 
 namespace {
 
-using load::SqliteStatement;
-
-void say(const std::string& line) {
-    platform::writeConsole(fromUtf8("ZvTarnwickRead: " + line + "\n"));
-}
+using store::SqliteStatement;
 
 struct CloseDatabase {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -283,8 +282,8 @@ private:
     SqliteStatement snapshots_, eventful_, present_, touched_, valueAt_, valuesAt_, instance_;
 };
 
-bool hostWanted(const DiffOptions& o, const Snapshot& s) {
-    const auto& hosts = o.source.hosts;
+bool hostWanted(const SourceOptions& o, const Snapshot& s) {
+    const auto& hosts = o.hosts;
     return hosts.empty() || std::any_of(hosts.begin(), hosts.end(), [&](const std::string& h) {
                return h == s.host || h == safeHostName(s.host);
            });
@@ -292,10 +291,10 @@ bool hostWanted(const DiffOptions& o, const Snapshot& s) {
 
 } // namespace
 
-int diffFromDatabase(const DiffOptions& o, const IgnoreList& ignore, ReportWriter& out) {
+int diffFromDatabase(const std::string& path, const SourceOptions& o, const IgnoreList& ignore, ReportWriter& out) {
     Database db;
     std::vector<StoredSnapshot> all;
-    if (!db.open(o.sqlite) || !db.readSnapshots(all)) {
+    if (!db.open(path) || !db.readSnapshots(all)) {
         say(db.error());
         return kDiffUnreadable;
     }
@@ -324,10 +323,10 @@ int diffFromDatabase(const DiffOptions& o, const IgnoreList& ignore, ReportWrite
         for (const StoredSnapshot& s : all)
             if (s.snapshot.runId == id && hostWanted(o, s.snapshot))
                 return &s;
-        say("no snapshot of run " + id + " in the history of " + o.sqlite);
+        say("no snapshot of run " + id + " in the history of " + path);
         return nullptr;
     };
-    const std::vector<std::string>& ids = o.source.runIds;
+    const std::vector<std::string>& ids = o.runIds;
     if (ids.size() == 2) {
         const StoredSnapshot* a = findRun(ids[0]);
         const StoredSnapshot* b = findRun(ids[1]);
@@ -353,16 +352,16 @@ int diffFromDatabase(const DiffOptions& o, const IgnoreList& ignore, ReportWrite
         comparePair(**(at - 1), *b);
         return error != 0 ? error : bits;
     }
-    const bool window = o.source.since.has_value() || o.source.until.has_value();
+    const bool window = o.since.has_value() || o.until.has_value();
     if (hosts.empty()) {
-        say("no snapshots selected in " + o.sqlite);
+        say("no snapshots selected in " + path);
         return kDiffMissing;
     }
     for (auto& [host, list] : hosts) {
         if (window)
             std::erase_if(list, [&](const StoredSnapshot* s) {
-                return (o.source.since && s->takenAt < *o.source.since) ||
-                       (o.source.until && s->takenAt > *o.source.until);
+                return (o.since && s->takenAt < *o.since) ||
+                       (o.until && s->takenAt > *o.until);
             });
         if (list.size() < 2) {
             say((list.empty() ? std::string("a host") : printable(list.front()->snapshot.host)) +

@@ -3,13 +3,17 @@
 // between two of them what its value, change and event rows say changed,
 // without any document read again.
 
-#include "reader/drift/DiffOptions.h"
+#include <string>
+
+#include "reader/source/SourceOptions.h"
 #include "reader/drift/IgnoreList.h"
 #include "reader/drift/ReportWriter.h"
 
 namespace zv::reader::drift {
 
 // The bits of the changes found, or an error code.
-int diffFromDatabase(const DiffOptions& options, const IgnoreList& ignore, ReportWriter& out);
+// `selection`: the hosts, runs and window of the snapshots compared.
+int diffFromDatabase(const std::string& path, const SourceOptions& selection, const IgnoreList& ignore,
+                     ReportWriter& out);
 
 } // namespace zv::reader::drift

@@ -5,7 +5,7 @@
 #include "platform/Console.h"
 #include "platform/StandardStreams.h"
 #include "reader/drift/ChangeJson.h"
-#include "reader/drift/DiffOptions.h"
+#include "reader/common/ExitCodes.h"
 #include "text/Utf.h"
 
 namespace zv::reader::drift {

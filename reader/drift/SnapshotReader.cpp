@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "platform/System.h"
-#include "reader/Report.h"
+#include "reader/common/Shown.h"
+#include "reader/source/DeliveryText.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 

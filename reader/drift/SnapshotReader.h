@@ -8,8 +8,8 @@
 #include <string>
 
 #include "document/DocumentParser.h"
-#include "reader/Deliveries.h"
-#include "reader/Inflater.h"
+#include "reader/source/Deliveries.h"
+#include "reader/source/Inflater.h"
 #include "reader/drift/Snapshot.h"
 
 namespace zv::reader::drift {

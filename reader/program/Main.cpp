@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/ReadRun.h"
+#include "reader/program/Dispatch.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;

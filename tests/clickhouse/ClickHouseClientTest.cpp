@@ -14,17 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "clickhouse/ClickHouseServers.h"
-#include "reader/load/ClickHouseClient.h"
-#include "reader/load/RowBinaryRows.h"
-#include "reader/load/TsvRows.h"
+#include "reader/store/ClickHouseClient.h"
+#include "reader/store/RowBinaryRows.h"
+#include "reader/store/TsvRows.h"
 
 namespace zv::test {
 namespace {
 
-namespace load = zv::reader::load;
-using load::ClickHouseClient;
-using load::ClickHouseUrl;
-using load::parseClickHouseUrl;
+namespace store = zv::reader::store;
+using store::ClickHouseClient;
+using store::ClickHouseUrl;
+using store::parseClickHouseUrl;
 
 class ClickHouseClientTest : public ::testing::Test {
 protected:
@@ -107,8 +107,8 @@ TEST_F(ClickHouseClientTest, HostileValuesComeBackByteForByte) {
                                    "ENGINE = MergeTree() ORDER BY n",
                                    error))
             << error;
-        load::TsvRows tsv;
-        load::RowBinaryRows binary;
+        store::TsvRows tsv;
+        store::RowBinaryRows binary;
         for (std::size_t n = 0; n < sent.size(); ++n) {
             tsv.UInt(n);
             tsv.Text(sent[n].text);
@@ -146,7 +146,7 @@ TEST_F(ClickHouseClientTest, HostileValuesComeBackByteForByte) {
     }
 
     // The same texts select their rows as a table sent with the query.
-    load::TsvRows wanted;
+    store::TsvRows wanted;
     for (std::size_t n = 1; n < rows.size(); n += 2) {
         wanted.Text(rows[n].text);
         wanted.EndRow();
@@ -163,7 +163,7 @@ TEST_F(ClickHouseClientTest, NaNAndNullReadBack) {
     ASSERT_TRUE(client.Execute("CREATE TABLE t (n UInt8, s Nullable(String), f Float64) ENGINE = MergeTree() ORDER BY n",
                                error))
         << error;
-    load::TsvRows tsv;
+    store::TsvRows tsv;
     tsv.UInt(1);
     tsv.Null();
     tsv.Real(std::nan(""));
@@ -227,8 +227,8 @@ TEST_F(ClickHouseClientTest, PasswordFromTheEnvironmentOrItsFile) {
         std::string value;
     };
     const std::vector<Case> cases = {
-        {"variable", load::kClickHousePasswordVariable, password},
-        {"file", load::kClickHousePasswordFileVariable, servers.Folder(1) + "/password"},
+        {"variable", store::kClickHousePasswordVariable, password},
+        {"file", store::kClickHousePasswordFileVariable, servers.Folder(1) + "/password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +258,7 @@ TEST_F(ClickHouseClientTest, InsertThroughDistributedIsSeenAtOnceOnBothShards) {
                                "ENGINE = Distributed(zv_shards, zv_shard, t, cityHash64(k))",
                                error))
         << error;
-    load::TsvRows tsv;
+    store::TsvRows tsv;
     constexpr int kRows = 1000;
     for (int k = 0; k < kRows; ++k) {
         tsv.UInt(static_cast<std::uint64_t>(k));
@@ -308,7 +308,7 @@ TEST(ClickHouseUrlTest, ParsedOrRefusedWithoutShowingThePassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ClickHouseUrl url;
-        std::string problem = load::parseClickHouseUrl(c.text, url);
+        std::string problem = store::parseClickHouseUrl(c.text, url);
         if (c.problem.empty()) {
             EXPECT_EQ(problem, "");
             EXPECT_EQ(url.shown(), c.shown);
@@ -319,7 +319,7 @@ TEST(ClickHouseUrlTest, ParsedOrRefusedWithoutShowingThePassword) {
         EXPECT_EQ(problem.find("cret"), std::string::npos);
     }
     ClickHouseUrl url;
-    ASSERT_EQ(load::parseClickHouseUrl("https://loader:s%40cret@db:8443/", url), "");
+    ASSERT_EQ(store::parseClickHouseUrl("https://loader:s%40cret@db:8443/", url), "");
     EXPECT_EQ(url.user, "loader");
     EXPECT_EQ(url.password, "s@cret");
 }

@@ -322,8 +322,8 @@ TEST_F(LoadEndToEnd, ThroughADistributedTableOverTwoShards) {
     const std::string remote = work.file("remote");
     std::filesystem::create_directories(remote);
 
-    const std::string schema = readBytes(std::string(ZV_SOURCE_DIR) + "/reader/load/clickhouse-schema.sql");
-    const std::string cluster = readBytes(std::string(ZV_SOURCE_DIR) + "/reader/load/clickhouse-cluster.sql");
+    const std::string schema = readBytes(std::string(ZV_SOURCE_DIR) + "/reader/store/clickhouse-schema.sql");
+    const std::string cluster = readBytes(std::string(ZV_SOURCE_DIR) + "/reader/store/clickhouse-cluster.sql");
     for (int server = 0; server < ClickHouseServers::kCount; ++server) {
         ASSERT_EQ(freshDatabase(server, "zv_local"), "");
         const ProcessResult r = runProcess({"/bin/sh", "-c",

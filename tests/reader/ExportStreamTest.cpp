@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/ExportStream.h"
+#include "reader/source/ExportStream.h"
 #include "reader/SyntheticDelivery.h"
 
 namespace zv {

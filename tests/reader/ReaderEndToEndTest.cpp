@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "reader/Collector.h"
-#include "reader/DeliveryRecord.h"
-#include "reader/Report.h"
+#include "reader/source/DeliveryRecord.h"
+#include "reader/common/Shown.h"
+#include "reader/source/DeliveryText.h"
 #include "reader/ReaderRun.h"
 #include "reader/SyntheticDelivery.h"
 #include "support/Files.h"

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/Report.h"
+#include "reader/common/Shown.h"
+#include "reader/source/DeliveryText.h"
 #include "support/CaseName.h"
 
 namespace zv {

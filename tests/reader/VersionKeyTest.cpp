@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/rows/VersionKey.h"
+#include "reader/values/VersionKey.h"
 #include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempFolder.h"

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/drift/DiffOptions.h"
+#include "reader/commands/DiffOptions.h"
 #include "support/CaseName.h"
 
 namespace zv {
 namespace {
 
-using reader::drift::DiffOptions;
+using reader::DiffOptions;
 
 struct OptionsCase {
     const char* name;
@@ -23,11 +23,11 @@ struct OptionsCase {
 class DiffArguments : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(DiffArguments, AcceptedOrRefusedWithTheReason) {
-    EXPECT_EQ(reader::drift::isDiffCommand(GetParam().arguments), GetParam().diff);
+    EXPECT_EQ(reader::isDiffCommand(GetParam().arguments), GetParam().diff);
     if (!GetParam().diff)
         return;
     DiffOptions o;
-    const std::string problem = reader::drift::parseDiffOptions(GetParam().arguments, o);
+    const std::string problem = reader::parseDiffOptions(GetParam().arguments, o);
     EXPECT_EQ(problem.substr(0, GetParam().problem.size()), GetParam().problem) << problem;
     EXPECT_EQ(problem.empty(), GetParam().problem.empty()) << problem;
 }

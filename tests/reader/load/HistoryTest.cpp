@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "reader/load/History.h"
-#include "reader/load/SqliteStore.h"
+#include "reader/store/History.h"
+#include "reader/store/SqliteStore.h"
 #include "support/TempFolder.h"
 #include "text/Utf.h"
 
-namespace zv::reader::load {
+namespace zv::reader::store {
 namespace {
 
 using document::ParsedInstance;
@@ -197,4 +197,4 @@ TEST_F(HistoryTest, AnotherLoaderBetweenTwoSnapshotsIsSeen) {
 }
 
 } // namespace
-} // namespace zv::reader::load
+} // namespace zv::reader::store

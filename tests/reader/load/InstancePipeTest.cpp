@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "reader/load/InstancePipe.h"
+#include "reader/store/InstancePipe.h"
 
-namespace zv::reader::load {
+namespace zv::reader::store {
 namespace {
 
 document::ParsedInstance numbered(int n) {
@@ -67,4 +67,4 @@ TEST(InstancePipe, DoesEveryPieceOfWorkInOrder) {
 }
 
 } // namespace
-} // namespace zv::reader::load
+} // namespace zv::reader::store

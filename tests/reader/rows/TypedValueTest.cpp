@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "reader/rows/TypedValue.h"
+#include "reader/values/TypedValue.h"
 #include "support/CaseName.h"
 #include "text/Utf.h"
 
-namespace zv::reader::rows {
+namespace zv::reader::values {
 namespace {
 
 struct ValueCase {
@@ -99,4 +99,4 @@ TEST(TypedValues, NullAndFolding) {
 }
 
 } // namespace
-} // namespace zv::reader::rows
+} // namespace zv::reader::values

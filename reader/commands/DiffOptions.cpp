@@ -1,0 +1,101 @@
+#include "reader/commands/DiffOptions.h"
+
+namespace zv::reader {
+
+namespace {
+
+bool ownValue(std::string_view option) {
+    return option == "--ignore" || option == "--ignore-file" || option == "--sqlite";
+}
+
+std::string_view optionName(std::string_view argument) {
+    return argument.substr(0, argument.find('='));
+}
+
+// The first argument that is neither an option nor an option's value.
+std::size_t commandAt(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "-")
+            continue; // standard input as the source
+        if (!a.starts_with("--") || a == "--")
+            return a == "--" ? arguments.size() : i;
+        if (a.find('=') == std::string::npos && (takesValue(a) || ownValue(a)))
+            ++i;
+    }
+    return arguments.size();
+}
+
+} // namespace
+
+bool isDiffCommand(const std::vector<std::string>& arguments) {
+    const std::size_t at = commandAt(arguments);
+    return at < arguments.size() && arguments[at] == "diff";
+}
+
+std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOptions& o) {
+    o = DiffOptions{};
+    std::vector<std::string> passed;
+    bool haveCommand = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        const std::string_view name = optionName(a);
+        if (a == "diff" && !haveCommand) {
+            haveCommand = true;
+        } else if (!a.starts_with("-")) {
+            o.documents.push_back(a);
+        } else if (name == "--json" || name == "--all") {
+            if (name != a)
+                return std::string(name) + " takes no value";
+            (name == "--json" ? o.json : o.all) = true;
+        } else if (ownValue(name)) {
+            std::string value;
+            if (name != a) {
+                value = a.substr(name.size() + 1);
+            } else {
+                if (i + 1 == arguments.size())
+                    return a + " needs a value";
+                value = arguments[++i];
+            }
+            if (value.empty())
+                return std::string(name) + " needs a value";
+            if (name == "--ignore")
+                o.ignore.push_back(value);
+            else if (name == "--ignore-file")
+                o.ignoreFiles.push_back(value);
+            else if (!o.sqlite.empty())
+                return "--sqlite, once";
+            else
+                o.sqlite = value;
+        } else if (name == "--complete" || name == "--latest" || name == "--verbose" || name == "--output" ||
+                   name == "--stdout" || name == "--max-size") {
+            return std::string(name) + " does not go with diff";
+        } else if (name == "--help" || name == "-h") {
+            return "help";
+        } else {
+            // The source and its filters, read as list reads them.
+            passed.push_back(a);
+            if (name == a && takesValue(a) && i + 1 < arguments.size())
+                passed.push_back(arguments[++i]);
+        }
+    }
+    if (!haveCommand)
+        return "diff";
+    o.sourceGiven = !passed.empty();
+    passed.push_back("list");
+    if (std::string problem = parseReadOptions(passed, o.source); !problem.empty())
+        return problem;
+    if (o.source.command == Command::Help)
+        return "help";
+    if (!o.documents.empty() && o.documents.size() != 2)
+        return "diff takes two documents, OLD and NEW, or a source";
+    if (!o.documents.empty() && (o.sourceGiven || !o.sqlite.empty()))
+        return "diff takes two documents or a source, not both";
+    if (!o.sqlite.empty() && o.source.source != SourceKind::Local)
+        return "--sqlite is the source; it goes with no other";
+    if (o.source.runIds.size() > 2)
+        return "diff compares two snapshots: --run-id at most twice";
+    return {};
+}
+
+} // namespace zv::reader

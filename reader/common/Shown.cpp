@@ -1,0 +1,105 @@
+#include "reader/common/Shown.h"
+
+#include <cstdio>
+
+#include "reader/common/CivilDays.h"
+#include "text/Utf.h"
+
+namespace zv::reader {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86400ll * 1000000;
+
+constexpr std::size_t kLongestHost = 64;
+constexpr std::size_t kShortMachineId = 8;
+
+bool kept(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+           c == u'-' || c == u'_';
+}
+
+} // namespace
+
+// One '_' per character, a surrogate pair being one.
+std::string safeName(std::string_view text, std::size_t longest) {
+    const std::u16string wide = fromUtf8(text);
+    std::string name;
+    for (std::size_t i = 0; i < wide.size() && name.size() < longest; ++i) {
+        const char16_t c = wide[i];
+        name.push_back(kept(c) ? static_cast<char>(c) : '_');
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+            ++i;
+    }
+    return name;
+}
+
+bool runDate(const std::string& date, std::string& iso) {
+    if (date.size() != 8 || date[2] != '-' || date[5] != '-')
+        return false;
+    iso = "20" + date.substr(6, 2) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
+    return true;
+}
+
+std::string isoDate(const std::string& date) {
+    std::string iso;
+    return runDate(date, iso) ? iso : printable(date);
+}
+
+std::string utcTime(std::uint64_t microseconds) {
+    const auto seconds = static_cast<std::int64_t>(microseconds / 1000000);
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(seconds / 86400, year, month, day);
+    const std::int64_t inDay = seconds % 86400;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
+                  day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
+                  static_cast<long long>(inDay % 60));
+    return text;
+}
+
+std::string printable(std::string_view text) {
+    std::string out = toUtf8(fromUtf8(text));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+std::string safeHostName(std::string_view hostname) {
+    std::string name = safeName(hostname, kLongestHost);
+    // A leading dot would hide the file that bears the name.
+    if (name.starts_with('.'))
+        name.front() = '_';
+    return name.empty() ? "unknown" : name;
+}
+
+std::string shortMachineId(std::string_view machineId) {
+    const std::string id = safeName(machineId, kShortMachineId);
+    return id.empty() ? "-" : id;
+}
+
+
+std::string utcMicroseconds(std::int64_t microseconds) {
+    std::int64_t days = microseconds / kMicrosPerDay;
+    std::int64_t rest = microseconds % kMicrosPerDay;
+    if (rest < 0) {
+        rest += kMicrosPerDay;
+        --days;
+    }
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(days, year, month, day);
+    const std::int64_t seconds = rest / 1000000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<long long>(year),
+                  month, day, static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60), static_cast<long long>(rest % 1000000));
+    return text;
+}
+
+} // namespace zv::reader

@@ -1,0 +1,521 @@
+#include "reader/store/ClickHouseStore.h"
+
+#include <charconv>
+#include <chrono>
+#include <unordered_map>
+
+#include "reader/store/ClickHouseSchema.h"
+#include "reader/store/TsvAnswer.h"
+#include "reader/store/TsvRows.h"
+#include "reader/common/JsonText.h"
+#include "reader/common/Shown.h"
+#include "reader/values/TypedValue.h"
+#include "text/Utf.h"
+
+namespace zv::reader::store {
+
+namespace {
+
+// The schema's statements, one at a time as the HTTP interface takes them.
+std::vector<std::string> statementsOf(std::string_view schema) {
+    std::string text;
+    while (!schema.empty()) {
+        std::size_t end = schema.find('\n');
+        std::string_view line = schema.substr(0, end);
+        schema = end == std::string_view::npos ? std::string_view{} : schema.substr(end + 1);
+        std::size_t indent = line.find_first_not_of(' ');
+        if (indent != std::string_view::npos && line.substr(indent).starts_with("--")) {
+            continue;
+        }
+        text.append(line);
+        text += '\n';
+    }
+    std::vector<std::string> statements;
+    std::size_t start = 0;
+    for (std::size_t semicolon; (semicolon = text.find(';', start)) != std::string::npos; start = semicolon + 1) {
+        std::string statement = text.substr(start, semicolon - start);
+        if (statement.find_first_not_of(" \n") != std::string::npos) {
+            statements.push_back(statement);
+        }
+    }
+    return statements;
+}
+
+// "CREATE TABLE IF NOT EXISTS name (" or "CREATE VIEW IF NOT EXISTS name AS".
+std::string createdName(const std::string& statement) {
+    constexpr std::string_view kIfNotExists = "IF NOT EXISTS ";
+    const std::size_t at = statement.find(kIfNotExists);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + kIfNotExists.size();
+    return statement.substr(start, statement.find_first_of(" (\n", start) - start);
+}
+
+// The same host gets the same id at every load, from its name and machine
+// id: positive, never 0.
+std::int64_t hostIdOf(const HostKey& host) {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::string_view bytes) {
+        for (char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(toUtf8(host.name));
+    mix(std::string_view("\0", 1));
+    mix(toUtf8(host.machineId));
+    return static_cast<std::int64_t>((hash >> 1) | 1);
+}
+
+void addOptionalText(RowBinaryRows& rows, std::u16string_view text) {
+    if (text.empty()) {
+        rows.Null();
+    } else {
+        rows.Present();
+        rows.Text(text);
+    }
+}
+
+void addCount(RowBinaryRows& rows, std::int64_t count) {
+    if (count < 0) {
+        rows.Null();
+    } else {
+        rows.Present();
+        rows.Int(count);
+    }
+}
+
+// old_value and new_value: the text of what value_int, value_real or
+// value_text holds.
+void addValueText(RowBinaryRows& rows, const values::TypedValue& value) {
+    const ValueColumns c = columnsOf(value);
+    if (!c.hasInteger && !c.hasReal && !c.hasText) {
+        rows.Null();
+        return;
+    }
+    rows.Present();
+    if (c.hasInteger || c.hasReal) {
+        char text[32];
+        const auto end = c.hasInteger ? std::to_chars(text, text + sizeof text, c.integer)
+                                      : std::to_chars(text, text + sizeof text, c.real);
+        rows.Text(std::string_view(text, static_cast<std::size_t>(end.ptr - text)));
+    } else {
+        rows.Text(c.text);
+    }
+}
+
+std::uint64_t unsignedOf(std::u16string_view decimal) {
+    std::string text = toUtf8(decimal);
+    std::uint64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
+bool ClickHouseStore::fail(const std::string& what) {
+    error_ = what;
+    return false;
+}
+
+bool ClickHouseStore::open(const ClickHouseUrl& url) {
+    error_.clear();
+    if (!client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
+        return false;
+    }
+    // Only what is missing: the tables of a cluster's database are
+    // Distributed ones of the same names, made by its administrator.
+    std::string existing;
+    if (!query("SELECT name FROM system.tables WHERE database = currentDatabase()", existing)) {
+        return false;
+    }
+    std::unordered_set<std::string> names;
+    for (TsvAnswer line(existing); line.Next();) {
+        names.emplace(line.Text(0));
+    }
+    const bool hostsExist = names.count("host") != 0;
+    for (const std::string& statement : statementsOf(kClickHouseSchema)) {
+        if (names.count(createdName(statement)) != 0) {
+            continue;
+        }
+        std::string why;
+        if (!client_.Execute(statement, why)) {
+            return fail("cannot create the tables of ClickHouse's database " + url.database + ": " + why);
+        }
+    }
+    // Every host there is, at once: a host not among them has no rows to
+    // read (its host row goes before its first snapshot row).
+    if (hostsExist) {
+        std::string answer;
+        if (!query("SELECT DISTINCT host_id FROM host", answer)) {
+            return false;
+        }
+        for (TsvAnswer line(answer); line.Next();) {
+            knownHosts_.insert(line.Int(0));
+        }
+    }
+    return true;
+}
+
+bool ClickHouseStore::query(const std::string& sql, std::string& answer) {
+    std::string why;
+    return client_.Query(sql + " FORMAT TabSeparated", answer, why) || fail(why);
+}
+
+bool ClickHouseStore::query(const std::string& sql, const ExternalTable& table, std::string& answer) {
+    std::string why;
+    return client_.Query(sql + " FORMAT TabSeparated", table, answer, why) || fail(why);
+}
+
+std::int64_t ClickHouseStore::freshId() {
+    return static_cast<std::int64_t>((random_() >> 1) | 1);
+}
+
+std::int64_t ClickHouseStore::writtenAt() {
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    // Strictly rising within a load, so that the newest row is the last one.
+    lastWrittenAt_ = now > lastWrittenAt_ ? static_cast<std::int64_t>(now) : lastWrittenAt_ + 1;
+    return lastWrittenAt_;
+}
+
+bool ClickHouseStore::send(Pending& pending) {
+    if (pending.rows.Size() == 0) {
+        return true;
+    }
+    return sender_.Send(pending.table, pending.columns, pending.rows.Take(), error_);
+}
+
+bool ClickHouseStore::sendIfFull(Pending& pending) {
+    if (pending.rows.Size() < kBatchBytes) {
+        return true;
+    }
+    sentSinceBegin_ = true;
+    return send(pending);
+}
+
+bool ClickHouseStore::sendAll() {
+    // A snapshot row after every row of its snapshot; cursors and pending
+    // records after the snapshot rows of the deliveries they follow.
+    sentSinceBegin_ = true;
+    for (Pending* pending : {&instances_, &events_, &values_, &changes_, &hosts_, &snapshots_, &cursors_, &pending_}) {
+        if (!send(*pending)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ClickHouseStore::flush() {
+    if (!sendAll() || !sender_.Wait(error_)) {
+        return false;
+    }
+    waitingHosts_.clear();
+    waitingRuns_.clear();
+    return true;
+}
+
+bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
+                                    bool& alreadyLoaded) {
+    error_.clear();
+    hostId = hostIdOf(row.host);
+    std::string answer;
+    openHostIsNew_ = knownHosts_.count(hostId) == 0;
+    alreadyLoaded = waitingRuns_.count({hostId, row.runId}) != 0;
+    if (!alreadyLoaded && !openHostIsNew_) {
+        TsvRows runs;
+        runs.Text(row.runId);
+        runs.EndRow();
+        if (!query("SELECT count() FROM snapshot WHERE host_id = " + std::to_string(hostId) +
+                       " AND run_id IN (SELECT run_id FROM wanted)",
+                   {"wanted", "run_id String", runs.Bytes()}, answer)) {
+            return false;
+        }
+        TsvAnswer count(answer);
+        alreadyLoaded = count.Next() && count.Int(0) != 0;
+    }
+    snapshotId = freshId();
+    openHostId_ = hostId;
+    openSnapshotId_ = snapshotId;
+    openTakenAt_ = row.takenAt;
+    sentSinceBegin_ = false;
+    Pending* data[] = {&instances_, &events_, &values_, &changes_};
+    for (std::size_t i = 0; i < 4; ++i) {
+        marks_[i] = data[i]->rows.Here();
+    }
+    return true;
+}
+
+bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
+    if (hostId == openHostId_ && openHostIsNew_) {
+        return true;
+    }
+    // Rows of the host still waiting would be missing from what it says.
+    if (waitingHosts_.count(hostId) != 0 && !flush()) {
+        return false;
+    }
+    const std::string host = std::to_string(hostId);
+    // GLOBAL: through a Distributed table the set is made once, here, and
+    // sent to the shards (a plain IN of two Distributed tables is refused).
+    const std::string visible = " AND snapshot_id GLOBAL IN (SELECT snapshot_id FROM snapshot WHERE host_id = " + host + ")";
+    std::string answer;
+    if (!query("SELECT count(), max(taken_at) FROM snapshot WHERE host_id = " + host + " AND in_history = 1",
+               answer)) {
+        return false;
+    }
+    TsvAnswer newest(answer);
+    if (newest.Next() && newest.Int(0) > 0) {
+        state.newestTakenAt = newest.Int(1);
+    }
+
+    std::unordered_map<std::int64_t, InstanceState*> byId;
+    if (!query("SELECT instance_id, any(identity) FROM instance WHERE host_id = " + host + visible +
+                   " GROUP BY instance_id",
+               answer)) {
+        return false;
+    }
+    for (TsvAnswer line(answer); line.Next();) {
+        InstanceState& known = state.instances[fromUtf8(line.Text(1))];
+        known.instanceId = line.Int(0);
+        byId[known.instanceId] = &known;
+    }
+
+    // Every row, oldest first, the newest kept: the same for any number of
+    // shards, and no aggregate state of ClickHouse's crosses between them
+    // (18.16 fails sending argMax over a tuple from a shard).
+    if (!query("SELECT instance_id, present FROM instance_event WHERE host_id = " + host + visible +
+                   " ORDER BY instance_id, taken_at",
+               answer)) {
+        return false;
+    }
+    for (TsvAnswer line(answer); line.Next();) {
+        const auto at = byId.find(line.Int(0));
+        if (at != byId.end()) {
+            at->second->present = line.Int(1) != 0;
+        }
+    }
+
+    if (!query("SELECT instance_id, property_key, snapshot_id, property, type, is_array, value_int, value_real, "
+               "value_text FROM value_history WHERE host_id = " +
+                   host + visible + " ORDER BY instance_id, property_key, taken_at",
+               answer)) {
+        return false;
+    }
+    std::u16string text;
+    for (TsvAnswer line(answer); line.Next();) {
+        const auto at = byId.find(line.Int(0));
+        if (at == byId.end()) {
+            continue;
+        }
+        StoredValue& stored = at->second->values[fromUtf8(line.Text(1))];
+        stored.snapshotId = line.Int(2);
+        stored.property = fromUtf8(line.Text(3));
+        stored.type = fromUtf8(line.Text(4));
+        stored.array = line.Int(5) != 0;
+        ValueColumns c;
+        c.hasInteger = !line.IsNull(6);
+        c.integer = line.Int(6);
+        c.hasReal = !line.IsNull(7);
+        c.real = c.hasReal ? line.Real(7) : 0;
+        c.hasText = !line.IsNull(8);
+        text = c.hasText ? fromUtf8(line.Text(8)) : std::u16string();
+        c.text = text;
+        valueFromColumns(c, stored.value);
+    }
+    return true;
+}
+
+bool ClickHouseStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {
+    instanceId = freshId();
+    RowBinaryRows& rows = instances_.rows;
+    rows.Int(instanceId);
+    rows.Int(hostId);
+    rows.Text(row.className);
+    rows.Text(row.classKey);
+    rows.Text(row.path);
+    rows.Text(row.identity);
+    rows.Flag(row.keyless);
+    rows.Int(openSnapshotId_);
+    rows.EndRow();
+    return sendIfFull(instances_);
+}
+
+bool ClickHouseStore::addValue(const ValueRow& row) {
+    RowBinaryRows& rows = values_.rows;
+    rows.Int(row.instanceId);
+    rows.Int(openHostId_);
+    rows.Text(row.propertyKey);
+    rows.Int(row.snapshotId);
+    rows.Int(openTakenAt_);
+    rows.Text(row.property);
+    rows.Text(row.type);
+    rows.Flag(row.array);
+    const ValueColumns c = columnsOf(row.value);
+    if (c.hasInteger) {
+        rows.Present();
+        rows.Int(c.integer);
+    } else {
+        rows.Null();
+    }
+    if (row.value.kind == values::ValueKind::Unsigned) {
+        rows.Present();
+        rows.UInt(unsignedOf(row.value.text));
+    } else {
+        rows.Null();
+    }
+    if (c.hasReal) {
+        rows.Present();
+        rows.Real(c.real);
+    } else {
+        rows.Null();
+    }
+    if (c.hasText) {
+        rows.Present();
+        rows.Text(c.text);
+    } else {
+        rows.Null();
+    }
+    addOptionalText(rows, row.versionKey);
+    rows.EndRow();
+    return sendIfFull(values_);
+}
+
+bool ClickHouseStore::addChange(const ChangeRow& row) {
+    RowBinaryRows& rows = changes_.rows;
+    rows.Int(row.instanceId);
+    rows.Int(openHostId_);
+    rows.Text(row.propertyKey);
+    rows.Int(row.snapshotId);
+    rows.Int(row.oldSnapshotId);
+    rows.Int(openTakenAt_);
+    rows.Text(row.property);
+    addValueText(rows, row.oldValue);
+    addValueText(rows, row.newValue);
+    rows.EndRow();
+    return sendIfFull(changes_);
+}
+
+bool ClickHouseStore::addInstanceEvent(const InstanceEventRow& row) {
+    RowBinaryRows& rows = events_.rows;
+    rows.Int(row.instanceId);
+    rows.Int(openHostId_);
+    rows.Int(row.snapshotId);
+    rows.Int(openTakenAt_);
+    rows.Flag(row.present);
+    rows.EndRow();
+    return sendIfFull(events_);
+}
+
+bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
+                                     bool inHistory) {
+    if (openHostIsNew_ && knownHosts_.insert(hostId).second) {
+        RowBinaryRows& hosts = hosts_.rows;
+        hosts.Int(hostId);
+        hosts.Text(row.host.name);
+        hosts.Text(row.host.machineId);
+        hosts.EndRow();
+    }
+    RowBinaryRows& rows = snapshots_.rows;
+    rows.Int(snapshotId);
+    rows.Int(hostId);
+    rows.Text(row.host.name);
+    rows.Text(row.host.machineId);
+    rows.Text(row.runId);
+    rows.Int(row.takenAt);
+    rows.Text(std::string_view(utcMicroseconds(row.takenAt)));
+    addCount(rows, row.queries);
+    addCount(rows, row.instances);
+    addCount(rows, row.properties);
+    std::string failed = "[";
+    for (const std::u16string& name : row.failedClasses) {
+        failed += failed.size() > 1 ? "," : "";
+        appendJsonString(failed, name);
+    }
+    rows.Text(std::string_view(failed + "]"));
+    rows.Text(row.source);
+    rows.Flag(inHistory);
+    rows.EndRow();
+    waitingHosts_.insert(hostId);
+    waitingRuns_.insert({hostId, row.runId});
+    std::size_t waiting = 0;
+    for (const Pending* pending : {&instances_, &events_, &values_, &changes_, &snapshots_, &pending_}) {
+        waiting += pending->rows.Size();
+    }
+    return waiting < kBatchBytes || sendAll();
+}
+
+void ClickHouseStore::rollbackSnapshot() {
+    if (sentSinceBegin_) {
+        return;
+    }
+    Pending* data[] = {&instances_, &events_, &values_, &changes_};
+    for (std::size_t i = 0; i < 4; ++i) {
+        data[i]->rows.Truncate(marks_[i]);
+    }
+}
+
+bool ClickHouseStore::readCursors(std::map<std::string, std::string>& cursors) {
+    // The newest row of each file, the one written last.
+    std::string answer;
+    if (!query("SELECT file, cursor FROM journal_cursor WHERE (file, written_at) GLOBAL IN "
+               "(SELECT file, max(written_at) FROM journal_cursor GROUP BY file)",
+               answer)) {
+        return false;
+    }
+    for (TsvAnswer line(answer); line.Next();) {
+        cursors[std::string(line.Text(0))] = std::string(line.Text(1));
+    }
+    return true;
+}
+
+bool ClickHouseStore::writeCursor(const std::string& file, const std::string& cursor) {
+    RowBinaryRows& rows = cursors_.rows;
+    rows.Text(std::string_view(file));
+    rows.Text(std::string_view(cursor));
+    rows.Int(writtenAt());
+    rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::readPending(const std::function<void(std::string_view entry)>& take) {
+    if (!flush()) {
+        return false;
+    }
+    std::string answer;
+    if (!query("SELECT any(entry) FROM pending_record WHERE dropped = 0 AND delivery GLOBAL NOT IN "
+               "(SELECT delivery FROM pending_record WHERE dropped = 1) "
+               "GROUP BY delivery, digest ORDER BY min(written_at)",
+               answer)) {
+        return false;
+    }
+    for (TsvAnswer line(answer); line.Next();) {
+        take(line.Text(0));
+    }
+    return true;
+}
+
+bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+    RowBinaryRows& rows = pending_.rows;
+    rows.Text(std::string_view(delivery));
+    rows.Text(std::string_view(digest));
+    rows.Text(entry);
+    rows.Flag(false);
+    rows.Int(writtenAt());
+    rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::dropPending(const std::string& delivery) {
+    RowBinaryRows& rows = pending_.rows;
+    rows.Text(std::string_view(delivery));
+    rows.Text(std::string_view());
+    rows.Text(std::string_view());
+    rows.Flag(true);
+    rows.Int(writtenAt());
+    rows.EndRow();
+    return true;
+}
+
+} // namespace zv::reader::store

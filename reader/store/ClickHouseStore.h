@@ -1,0 +1,133 @@
+#pragma once
+// The history's store in ClickHouse, over its HTTP interface: the tables
+// and views of reader/store/clickhouse-schema.sql, rows inserted in batches
+// in RowBinary form. Nothing is updated in place: a snapshot becomes
+// visible when its snapshot row is written, after all its other rows, and
+// the cursors and pending records of the journal files after the snapshot
+// rows, so that a killed load leaves each snapshot whole or absent and the
+// next load takes up what the killed one did not finish. Values never go
+// into SQL text: they travel as rows, or as a table sent with the query.
+//
+// Rows wait in memory until a batch is full, the load ends (flush), or a
+// host's state is read again while rows of it wait: many snapshots go in
+// one insert each table, as ClickHouse wants. The inserts go out on a
+// thread of their own (ClickHouseSender), in order, while the next
+// snapshots are parsed. One load at a time per
+// database: ids are drawn at random, but two loaders could both load one
+// delivery.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "reader/store/ClickHouseClient.h"
+#include "reader/store/ClickHouseSender.h"
+#include "reader/store/History.h"
+#include "reader/store/RowBinaryRows.h"
+
+namespace zv::reader::store {
+
+class ClickHouseStore {
+public:
+    // A batch is sent when it reaches this size (see
+    // scripts/bench-load-clickhouse.sh).
+    static constexpr std::size_t kBatchBytes = 8u << 20;
+
+    // Connects and creates the tables and views that are missing.
+    bool open(const ClickHouseUrl& url);
+
+    // The history's store (see reader/store/History.h).
+    bool beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId, bool& alreadyLoaded);
+    bool readHostState(std::int64_t hostId, HostState& state);
+    bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
+    bool addValue(const ValueRow& row);
+    bool addChange(const ChangeRow& row);
+    bool addInstanceEvent(const InstanceEventRow& row);
+    bool commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId, bool inHistory);
+    void rollbackSnapshot();
+    const std::string& error() const { return error_; }
+
+    // The cursors and pending records of a load go together after its
+    // snapshots: commitTransaction sends everything that waits.
+    bool beginTransaction() { return true; }
+    bool commitTransaction() { return flush(); }
+    // Where the last load stopped in each journal file.
+    bool readCursors(std::map<std::string, std::string>& cursors);
+    bool writeCursor(const std::string& file, const std::string& cursor);
+    bool readPending(const std::function<void(std::string_view entry)>& take);
+    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
+    bool dropPending(const std::string& delivery);
+
+    // Sends every row that waits and waits until it is in; the load is not
+    // done before this.
+    bool flush();
+    // The database as messages name it, without credentials.
+    std::string shown() const { return client_.Url().shown(); }
+
+private:
+    // The rows of one table waiting to be sent.
+    struct Pending {
+        const char* table;
+        const char* columns;
+        RowBinaryRows rows;
+    };
+
+    bool fail(const std::string& what);
+    bool send(Pending& pending);
+    // Hands every batch to the sender, in the order the rows must arrive.
+    bool sendAll();
+    // A batch of the rows that only a snapshot row shows goes at once.
+    bool sendIfFull(Pending& pending);
+    bool query(const std::string& sql, std::string& answer);
+    bool query(const std::string& sql, const ExternalTable& table, std::string& answer);
+    std::int64_t freshId();
+    std::int64_t writtenAt();
+
+    ClickHouseClient client_;
+    ClickHouseSender sender_;
+    std::string error_;
+    std::mt19937_64 random_{std::random_device{}()};
+    std::int64_t lastWrittenAt_ = 0;
+
+    // The open snapshot. Its rows may be sent before it commits: without
+    // its snapshot row nothing shows them. Dropped, they are taken back
+    // from the batches when these were not sent meanwhile.
+    std::int64_t openHostId_ = 0;
+    std::int64_t openSnapshotId_ = 0;
+    std::int64_t openTakenAt_ = 0;
+    bool openHostIsNew_ = false;
+    bool sentSinceBegin_ = false;
+    RowBinaryRows::Mark marks_[4];
+
+    // Waiting to be sent, in the order they must reach the database.
+    Pending instances_{"instance", "instance_id, host_id, class, class_key, path, identity, keyless, snapshot_id", {}};
+    Pending events_{"instance_event", "instance_id, host_id, snapshot_id, taken_at, present", {}};
+    Pending values_{"value_history",
+                    "instance_id, host_id, property_key, snapshot_id, taken_at, property, type, is_array, "
+                    "value_int, value_uint, value_real, value_text, version_key",
+                    {}};
+    Pending changes_{"value_change",
+                     "instance_id, host_id, property_key, snapshot_id, old_snapshot_id, taken_at, property, "
+                     "old_value, new_value",
+                     {}};
+    Pending hosts_{"host", "host_id, host_name, machine_id", {}};
+    Pending snapshots_{"snapshot",
+                       "snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, "
+                       "instances, properties, failed_classes, source, in_history",
+                       {}};
+    Pending cursors_{"journal_cursor", "file, cursor, written_at", {}};
+    Pending pending_{"pending_record", "delivery, digest, entry, dropped, written_at", {}};
+
+    // What the batches hold that the database does not show yet.
+    std::unordered_set<std::int64_t> waitingHosts_;
+    std::set<std::pair<std::int64_t, std::u16string>> waitingRuns_;
+    std::unordered_set<std::int64_t> knownHosts_;
+};
+
+} // namespace zv::reader::store

@@ -1,0 +1,376 @@
+#pragma once
+// A snapshot turned into append-only history: the loader compares each
+// instance with what the host's history says of it and writes only what is
+// new. A value row when a value first appears or changes, a change row
+// (old value, new value) when it changes, an event row when an instance
+// appears or disappears; nothing is ever updated in place, so that 30
+// snapshots in which nothing changed take little more room than one.
+//
+// The database is a template parameter, `Store`, with these members (no
+// virtual calls; every bool is true on success, error() says what failed):
+//
+//   // Starts one snapshot: its own transaction, or what stands for one.
+//   // Finds or adds the host, and tells whether this snapshot (host and
+//   // run id) is loaded already. `snapshotId` is the id the snapshot's rows
+//   // refer to; the snapshot row itself may be written only at commit.
+//   bool beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
+//                      bool& alreadyLoaded);
+//   // The host's history as of its newest snapshot: every instance it has
+//   // had, present or not, and each one's newest value of each property.
+//   // `newestTakenAt` the time of that snapshot (INT64_MIN when none),
+//   // `newestSnapshotId` its id (0 when none).
+//   bool readHostState(std::int64_t hostId, HostState& state);
+//   bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
+//   bool addValue(const ValueRow& row);
+//   bool addChange(const ChangeRow& row);
+//   bool addInstanceEvent(const InstanceEventRow& row);
+//   // Writes the snapshot row and makes everything of the snapshot visible
+//   // at once; `inHistory` false for a snapshot older than the host's
+//   // newest, which is kept without values (see below).
+//   bool commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId, bool inHistory);
+//   // Leaves nothing of the snapshot behind.
+//   void rollbackSnapshot();
+//   const std::string& error() const;
+//
+// and may have, for a host's history that another loader may add to:
+//
+//   // The id of the host's newest snapshot in its history, 0 when none.
+//   bool newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId);
+//
+// The names of the tables and columns these rows go into are those of
+// reader/store/sqlite-schema.sql.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "document/DocumentParser.h"
+#include "reader/values/InstanceIdentity.h"
+#include "reader/values/SnapshotRow.h"
+#include "reader/values/TypedValue.h"
+
+namespace zv::reader::store {
+
+using values::HostKey;
+using values::SnapshotRow;
+
+// instance: an instance of a host, whatever snapshots it stands in.
+struct InstanceRow {
+    std::u16string className;  // as written
+    std::u16string classKey;   // folded
+    std::u16string path;       // as written, without the server; empty for a keyless one
+    std::u16string identity;   // values::InstanceIdentity::key
+    bool keyless = false;
+};
+
+// value_history: a value as of the snapshot in which it first appeared so.
+struct ValueRow {
+    std::int64_t instanceId = 0;
+    std::int64_t snapshotId = 0;
+    std::u16string property;    // as written
+    std::u16string propertyKey; // folded
+    std::u16string type;        // the CIM type as written, "reference" for references
+    bool array = false;
+    values::TypedValue value;
+    std::u16string versionKey;  // empty where the property is no version
+};
+
+// value_change: the value a property had, and the one it has since.
+struct ChangeRow {
+    std::int64_t instanceId = 0;
+    std::int64_t snapshotId = 0;    // where the new value first stands
+    std::int64_t oldSnapshotId = 0; // where the old value first stood
+    std::u16string property;
+    std::u16string propertyKey;
+    values::TypedValue oldValue;
+    values::TypedValue newValue;
+};
+
+// instance_event: an instance appears in a snapshot (present) or is
+// missing from it for the first time since it was there.
+struct InstanceEventRow {
+    std::int64_t instanceId = 0;
+    std::int64_t snapshotId = 0;
+    bool present = true;
+};
+
+struct StoredValue {
+    std::int64_t snapshotId = 0;
+    std::u16string property; // as last written
+    std::u16string type;
+    bool array = false;
+    values::TypedValue value;
+};
+
+struct InstanceState {
+    std::int64_t instanceId = 0;
+    bool present = false;
+    bool seen = false; // in the snapshot being loaded
+    std::unordered_map<std::u16string, StoredValue> values; // by folded property name
+};
+
+struct HostState {
+    std::int64_t hostId = 0;
+    std::int64_t newestTakenAt = std::numeric_limits<std::int64_t>::min();
+    std::int64_t newestSnapshotId = 0; // 0 when the host has none in its history
+    std::unordered_map<std::u16string, InstanceState> instances; // by identity key
+    void clear() {
+        hostId = 0;
+        newestTakenAt = std::numeric_limits<std::int64_t>::min();
+        newestSnapshotId = 0;
+        instances.clear();
+    }
+};
+
+// How a typed value is held in the value_int, value_real and value_text
+// columns; two values are the same when these are.
+struct ValueColumns {
+    bool hasInteger = false;
+    std::int64_t integer = 0;
+    bool hasReal = false;
+    double real = 0;
+    bool hasText = false;
+    std::u16string_view text;
+    bool operator==(const ValueColumns&) const = default;
+};
+ValueColumns columnsOf(const values::TypedValue& value);
+// The value that the columns read back hold, in the form columnsOf takes.
+void valueFromColumns(const ValueColumns& columns, values::TypedValue& value);
+
+bool sameValue(const StoredValue& stored, const document::ParsedProperty& property, const values::TypedValue& value);
+
+// The sortable key of a version property's value; empty for any other.
+std::u16string versionKeyFor(std::u16string_view classKey, std::u16string_view propertyKey,
+                             const values::TypedValue& value);
+
+enum class BeginResult { Loading, AlreadyLoaded, Failed };
+
+template <class Store>
+class History {
+public:
+    explicit History(Store& store) : store_(store) {}
+
+    // Starts loading a snapshot; AlreadyLoaded leaves nothing open.
+    BeginResult begin(const SnapshotRow& row) {
+        row_ = row;
+        bool already = false;
+        if (!store_.beginSnapshot(row_, hostId_, snapshotId_, already))
+            return fail();
+        if (already) {
+            store_.rollbackSnapshot();
+            return BeginResult::AlreadyLoaded;
+        }
+        // The host of the last snapshot is remembered as it stood after it,
+        // unless another loader has added to its history since.
+        if (state_.hostId != hostId_ || hostId_ == 0 || !stillNewest()) {
+            state_.clear();
+            if (!store_.readHostState(hostId_, state_))
+                return fail();
+            state_.hostId = hostId_;
+        }
+        inHistory_ = row_.takenAt >= state_.newestTakenAt;
+        // A host's first snapshot has nothing to be compared with: its values
+        // are written without being remembered, and the host is read from
+        // the database should another snapshot of it follow.
+        firstOfHost_ = state_.instances.empty();
+        identities_ = values::InstanceIdentities();
+        return BeginResult::Loading;
+    }
+
+    // One instance of the snapshot, as parsed.
+    bool instance(const document::ParsedInstance& parsed) {
+        if (!inHistory_)
+            return true;
+        identities_.identify(parsed, identity_);
+        auto [at, fresh] = state_.instances.try_emplace(identity_.key);
+        InstanceState& known = at->second;
+        if (fresh) {
+            instanceRow_.className = parsed.className;
+            instanceRow_.classKey = values::foldedName(parsed.className);
+            instanceRow_.path = parsed.path;
+            instanceRow_.identity = identity_.key;
+            instanceRow_.keyless = identity_.keyless;
+            if (!store_.addInstance(hostId_, instanceRow_, known.instanceId))
+                return failed();
+        }
+        // The same instance twice in one snapshot: the first one stands.
+        if (known.seen)
+            return true;
+        if (fresh && !firstOfHost_)
+            known.values.reserve(parsed.properties.size());
+        values::foldInto(classKey_, parsed.className);
+        const bool appears = !known.present;
+        if (appears && !store_.addInstanceEvent({known.instanceId, snapshotId_, true}))
+            return failed();
+        known.seen = true;
+        written_ = 0;
+        for (const document::ParsedProperty& p : parsed.properties) {
+            values::foldInto(key_, p.name);
+            if (!firstTime(key_))
+                continue;
+            values::readTypedValue(p, value_);
+            // A host's first snapshot: nothing to compare with or to keep.
+            if (firstOfHost_) {
+                if (!writeValue(known.instanceId, p, key_, classKey_, value_))
+                    return failed();
+                continue;
+            }
+            auto [v, newValue] = known.values.try_emplace(key_);
+            StoredValue& stored = v->second;
+            // After a gap an instance's values appear anew.
+            if (!newValue && !appears && sameValue(stored, p, value_))
+                continue;
+            if (!newValue && !appears) {
+                ChangeRow change{known.instanceId, snapshotId_, stored.snapshotId, p.name, key_, stored.value, value_};
+                if (!store_.addChange(change))
+                    return failed();
+            }
+            if (!writeValue(known.instanceId, p, key_, classKey_, value_))
+                return failed();
+            stored.snapshotId = snapshotId_;
+            stored.property = p.name;
+            stored.type = p.type;
+            stored.array = p.array;
+            // The old value's storage is taken for the next one.
+            std::swap(stored.value, value_);
+        }
+        // A property the instance had and no longer writes has no value now.
+        if (known.values.size() > parsed.properties.size()) {
+            for (auto& [key, stored] : known.values) {
+                if (stored.snapshotId == snapshotId_ || stored.value.kind == values::ValueKind::Null)
+                    continue;
+                if (hasProperty(parsed, key))
+                    continue;
+                values::TypedValue none;
+                if (!appears &&
+                    !store_.addChange({known.instanceId, snapshotId_, stored.snapshotId, stored.property, key, stored.value,
+                                       none}))
+                    return failed();
+                document::ParsedProperty gone;
+                gone.name = stored.property;
+                gone.type = stored.type;
+                gone.array = stored.array;
+                gone.null = true;
+                if (!writeValue(known.instanceId, gone, key, classKey_, none))
+                    return failed();
+                stored.snapshotId = snapshotId_;
+                stored.value = none;
+            }
+        }
+        known.present = true;
+        return true;
+    }
+
+    // The instances not seen have disappeared; then the snapshot is
+    // committed whole.
+    bool finish() {
+        if (inHistory_) {
+            for (auto& [key, known] : state_.instances) {
+                if (known.present && !known.seen) {
+                    if (!store_.addInstanceEvent({known.instanceId, snapshotId_, false}))
+                        return failed();
+                    known.present = false;
+                }
+                known.seen = false;
+            }
+        }
+        if (!store_.commitSnapshot(row_, hostId_, snapshotId_, inHistory_))
+            return failed();
+        if (inHistory_) {
+            state_.newestTakenAt = row_.takenAt;
+            state_.newestSnapshotId = snapshotId_;
+        }
+        if (firstOfHost_)
+            state_.clear();
+        return true;
+    }
+
+    // Nothing of the snapshot stays, and the host is read anew next time.
+    void abandon() {
+        store_.rollbackSnapshot();
+        state_.clear();
+    }
+
+    // The snapshot row being loaded, for what is known only at its end.
+    SnapshotRow& row() { return row_; }
+
+    // False when the snapshot is older than the host's newest: it is kept as
+    // a snapshot row only, since its values would rewrite history.
+    bool inHistory() const { return inHistory_; }
+
+private:
+    // A store that can say its host's newest snapshot lets the remembered
+    // host be checked; for one that cannot, one loader at a time is assumed.
+    bool stillNewest() {
+        if constexpr (requires(Store& s, std::int64_t id) { s.newestSnapshotId(id, id); }) {
+            std::int64_t newest = 0;
+            return store_.newestSnapshotId(hostId_, newest) && newest == state_.newestSnapshotId;
+        } else {
+            return true;
+        }
+    }
+    BeginResult fail() {
+        store_.rollbackSnapshot();
+        state_.clear();
+        return BeginResult::Failed;
+    }
+    bool failed() {
+        abandon();
+        return false;
+    }
+    // The same property twice in one instance: the first one stands.
+    bool firstTime(const std::u16string& key) {
+        const auto end = writtenKeys_.begin() + static_cast<std::ptrdiff_t>(written_);
+        if (std::find(writtenKeys_.begin(), end, key) != end)
+            return false;
+        if (written_ == writtenKeys_.size())
+            writtenKeys_.emplace_back();
+        writtenKeys_[written_++] = key;
+        return true;
+    }
+    static bool hasProperty(const document::ParsedInstance& parsed, const std::u16string& key) {
+        for (const document::ParsedProperty& p : parsed.properties)
+            if (values::foldedName(p.name) == key)
+                return true;
+        return false;
+    }
+    // `value` is lent to the row and comes back unchanged.
+    bool writeValue(std::int64_t instanceId, const document::ParsedProperty& p, const std::u16string& key,
+                    const std::u16string& classKey, values::TypedValue& value) {
+        valueRow_.instanceId = instanceId;
+        valueRow_.snapshotId = snapshotId_;
+        valueRow_.property = p.name;
+        valueRow_.propertyKey = key;
+        valueRow_.type = p.type;
+        valueRow_.array = p.array;
+        valueRow_.versionKey = versionKeyFor(classKey, key, value);
+        std::swap(valueRow_.value, value);
+        const bool ok = store_.addValue(valueRow_);
+        std::swap(valueRow_.value, value);
+        return ok;
+    }
+
+    Store& store_;
+    SnapshotRow row_;
+    std::int64_t hostId_ = 0;
+    std::int64_t snapshotId_ = 0;
+    bool inHistory_ = true;
+    HostState state_;
+    values::InstanceIdentities identities_;
+    values::InstanceIdentity identity_;
+    InstanceRow instanceRow_;
+    ValueRow valueRow_;
+    values::TypedValue value_;
+    std::u16string key_;
+    std::u16string classKey_;
+    bool firstOfHost_ = false;
+    std::vector<std::u16string> writtenKeys_; // the instance's properties so far
+    std::size_t written_ = 0;
+};
+
+} // namespace zv::reader::store

@@ -1,0 +1,112 @@
+#include "reader/store/InstancePipe.h"
+
+#include <utility>
+
+namespace zv::reader::store {
+
+InstancePipe::InstancePipe(Worker worker) : worker_(std::move(worker)) {
+    threaded_ = platform::usableProcessors() > 1 && thread_.start(&InstancePipe::work, this);
+}
+
+InstancePipe::~InstancePipe() {
+    drain();
+    if (threaded_) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+}
+
+void InstancePipe::work(void* self) {
+    static_cast<InstancePipe*>(self)->loop();
+}
+
+void InstancePipe::loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;
+        LoadWork work = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        worker_(work);
+        lock.lock();
+        busy_ = false;
+        if (work.kind == LoadWork::Kind::Instances)
+            spare_.push_back(std::move(work));
+        changed_.notify_all();
+    }
+}
+
+void InstancePipe::handOver(LoadWork work) {
+    if (!threaded_) {
+        worker_(work);
+        if (work.kind == LoadWork::Kind::Instances)
+            spare_.push_back(std::move(work));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kAhead; });
+    queue_.push_back(std::move(work));
+    changed_.notify_all();
+}
+
+void InstancePipe::flushInstances() {
+    if (used_ == 0)
+        return;
+    filling_.kind = LoadWork::Kind::Instances;
+    filling_.instances.resize(used_);
+    handOver(std::move(filling_));
+    used_ = 0;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        filling_ = LoadWork();
+    }
+}
+
+void InstancePipe::begin(const SnapshotRow& row, const std::string& delivery) {
+    flushInstances();
+    LoadWork work;
+    work.kind = LoadWork::Kind::Begin;
+    work.row = row;
+    work.delivery = delivery;
+    handOver(std::move(work));
+}
+
+void InstancePipe::push(const document::ParsedInstance& instance) {
+    // Copied into an instance of the batch: its strings keep their storage.
+    if (used_ < filling_.instances.size())
+        filling_.instances[used_] = instance;
+    else
+        filling_.instances.push_back(instance);
+    if (++used_ == kBatch)
+        flushInstances();
+}
+
+void InstancePipe::end(bool whole, std::int64_t instances, std::int64_t properties) {
+    flushInstances();
+    LoadWork work;
+    work.kind = LoadWork::Kind::End;
+    work.whole = whole;
+    work.instanceCount = instances;
+    work.propertyCount = properties;
+    handOver(std::move(work));
+}
+
+void InstancePipe::drain() {
+    flushInstances();
+    if (!threaded_)
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+} // namespace zv::reader::store

@@ -1,0 +1,74 @@
+#pragma once
+// The loading of snapshots handed from the thread that inflates and parses
+// their documents to one that writes them into the database, in order, so
+// that parsing and the database's work overlap on two processors, also
+// from one snapshot to the next. With one processor, or no thread to be
+// had, each piece of work is done as it comes, on the caller's thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "document/DocumentParser.h"
+#include "platform/Threads.h"
+#include "reader/store/History.h"
+
+namespace zv::reader::store {
+
+struct LoadWork {
+    enum class Kind : std::uint8_t { Begin, Instances, End };
+    Kind kind = Kind::Instances;
+    SnapshotRow row;      // Begin
+    std::string delivery; // Begin: names its pending records; empty for a document
+    std::vector<document::ParsedInstance> instances; // Instances
+    bool whole = false;   // End: the document was whole
+    std::int64_t instanceCount = 0; // End
+    std::int64_t propertyCount = 0;
+};
+
+class InstancePipe {
+public:
+    using Worker = std::function<void(LoadWork& work)>;
+
+    explicit InstancePipe(Worker worker);
+    ~InstancePipe(); // does what is handed over, then ends
+    InstancePipe(const InstancePipe&) = delete;
+    InstancePipe& operator=(const InstancePipe&) = delete;
+
+    void begin(const SnapshotRow& row, const std::string& delivery);
+    void push(const document::ParsedInstance& instance);
+    void end(bool whole, std::int64_t instances, std::int64_t properties);
+    // Waits until everything handed over is done.
+    void drain();
+
+private:
+    static void work(void* self);
+    void loop();
+    void handOver(LoadWork work);
+    void flushInstances();
+
+    static constexpr std::size_t kBatch = 128;
+    static constexpr std::size_t kAhead = 16;
+
+    Worker worker_;
+    platform::Thread thread_;
+    bool threaded_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<LoadWork> queue_;
+    std::vector<LoadWork> spare_; // instance batches done with, their storage kept
+    bool busy_ = false;
+    bool stop_ = false;
+
+    // The batch being filled, and how much of it is in use.
+    LoadWork filling_;
+    std::size_t used_ = 0;
+};
+
+} // namespace zv::reader::store

@@ -1,0 +1,445 @@
+#include "reader/store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include "reader/store/SqliteSchema.h"
+#include "reader/common/JsonText.h"
+#include "reader/common/Shown.h"
+#include "reader/values/TypedValue.h"
+#include "text/Utf.h"
+
+namespace zv::reader::store {
+
+namespace {
+
+// A writer waits this long for another one to finish.
+constexpr int kBusyMilliseconds = 60000;
+
+// UTF-8 made here, in a buffer of each parameter's own that lives until
+// the statement has run: the database's own encoding, so SQLite copies it
+// as it is.
+constexpr int kParameters = 12;
+thread_local std::string utf8Parameters[kParameters];
+
+void bindText(sqlite3_stmt* s, int at, std::u16string_view text) {
+    std::string& buffer = utf8Parameters[at];
+    buffer.clear();
+    appendUtf8(buffer, text);
+    sqlite3_bind_text(s, at, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
+}
+
+void bindBytes(sqlite3_stmt* s, int at, std::string_view text) {
+    sqlite3_bind_text(s, at, text.data() != nullptr ? text.data() : "", static_cast<int>(text.size()),
+                      SQLITE_STATIC);
+}
+
+std::u16string_view columnText(sqlite3_stmt* s, int at) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, at));
+    const int bytes = sqlite3_column_bytes16(s, at);
+    return text == nullptr ? std::u16string_view() : std::u16string_view(text, static_cast<std::size_t>(bytes) / 2);
+}
+
+// One dynamic column holding what value_int, value_real or value_text would.
+void bindValue(sqlite3_stmt* s, int at, const values::TypedValue& value) {
+    const ValueColumns c = columnsOf(value);
+    if (c.hasInteger)
+        sqlite3_bind_int64(s, at, c.integer);
+    else if (c.hasReal)
+        sqlite3_bind_double(s, at, c.real);
+    else if (c.hasText)
+        bindText(s, at, c.text);
+    else
+        sqlite3_bind_null(s, at);
+}
+
+void bindCount(sqlite3_stmt* s, int at, std::int64_t count) {
+    if (count < 0)
+        sqlite3_bind_null(s, at);
+    else
+        sqlite3_bind_int64(s, at, count);
+}
+
+std::u16string jsonList(const std::vector<std::u16string>& names) {
+    std::string json = "[";
+    for (const std::u16string& name : names) {
+        if (json.size() > 1)
+            json += ',';
+        appendJsonString(json, name);
+    }
+    json += ']';
+    std::u16string out;
+    for (const char c : json)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(statement_);
+}
+
+bool SqliteStatement::prepare(sqlite3* db, std::string_view sql) {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement_,
+                              nullptr) == SQLITE_OK;
+}
+
+void SqliteStatement::finalize() {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+}
+
+// Every statement binds all of its parameters each time.
+void SqliteStatement::reset() {
+    sqlite3_reset(statement_);
+}
+
+SqliteStore::~SqliteStore() {
+    if (inTransaction_)
+        exec("ROLLBACK");
+    // The statements go before the connection.
+    for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
+                               &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
+                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_})
+        s->finalize();
+    sqlite3_close(db_);
+}
+
+bool SqliteStore::fail(const std::string& what) {
+    error_ = what + (db_ != nullptr ? std::string(": ") + sqlite3_errmsg(db_) : std::string());
+    return false;
+}
+
+bool SqliteStore::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    error_ = message != nullptr ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return false;
+}
+
+bool SqliteStore::open(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return fail("cannot open " + path);
+    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    // A committed snapshot survives a killed loader; the last ones before a
+    // power cut may be lost, never half kept.
+    // The indexes of a large load stay in memory, and the log is written
+    // back into the database in large steps.
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA cache_size=-65536") ||
+        !exec("PRAGMA wal_autocheckpoint=16384"))
+        return fail("cannot set up " + path);
+    const std::string schema(kSqliteSchema);
+    if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str()) || !exec("COMMIT")) {
+        const std::string why = error_;
+        exec("ROLLBACK");
+        error_ = "cannot create the tables of " + path + ": " + why;
+        return false;
+    }
+    return prepareAll() || fail("cannot prepare the statements of " + path);
+}
+
+bool SqliteStore::prepareAll() {
+    return findHost_.prepare(db_, "SELECT host_id FROM host WHERE host_name = ?1 AND machine_id = ?2") &&
+           addHost_.prepare(db_, "INSERT INTO host (host_name, machine_id) VALUES (?1, ?2)") &&
+           findSnapshot_.prepare(db_, "SELECT 1 FROM snapshot WHERE host_id = ?1 AND run_id = ?2") &&
+           nextSnapshot_.prepare(db_, "SELECT coalesce(max(snapshot_id), 0) + 1 FROM snapshot") &&
+           newestTaken_.prepare(db_, "SELECT max(taken_at) FROM snapshot WHERE host_id = ?1 AND in_history = 1") &&
+           newestSnapshot_.prepare(db_, "SELECT snapshot_id FROM snapshot WHERE host_id = ?1 AND in_history = 1 "
+                                        "ORDER BY taken_at DESC, snapshot_id DESC LIMIT 1") &&
+           hostInstances_.prepare(db_, "SELECT instance_id, identity FROM instance WHERE host_id = ?1") &&
+           hostEvents_.prepare(db_, "SELECT e.instance_id, e.present FROM instance_event e JOIN instance i "
+                                    "ON i.instance_id = e.instance_id WHERE i.host_id = ?1 "
+                                    "ORDER BY e.instance_id, e.snapshot_id") &&
+           hostValues_.prepare(db_, "SELECT v.instance_id, v.property_key, v.snapshot_id, v.property, v.type, "
+                                    "v.is_array, v.value_int, v.value_real, v.value_text FROM value_history v "
+                                    "JOIN instance i ON i.instance_id = v.instance_id WHERE i.host_id = ?1 "
+                                    "ORDER BY v.instance_id, v.property_key, v.snapshot_id") &&
+           addInstance_.prepare(db_, "INSERT INTO instance (host_id, class, class_key, path, identity, keyless) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)") &&
+           addValue_.prepare(db_, "INSERT INTO value_history (instance_id, property_key, snapshot_id, property, "
+                                  "type, is_array, value_int, value_real, value_text, version_key) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)") &&
+           addChange_.prepare(db_, "INSERT INTO value_change (instance_id, property_key, snapshot_id, "
+                                   "old_snapshot_id, property, old_value, new_value) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)") &&
+           addEvent_.prepare(db_, "INSERT INTO instance_event (instance_id, snapshot_id, present) "
+                                  "VALUES (?1, ?2, ?3)") &&
+           addSnapshot_.prepare(db_, "INSERT INTO snapshot (snapshot_id, host_id, run_id, taken_at, taken_at_utc, "
+                                     "queries, instances, properties, failed_classes, source, in_history) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") &&
+           readCursor_.prepare(db_, "SELECT file, cursor FROM journal_cursor") &&
+           writeCursor_.prepare(db_, "INSERT OR REPLACE INTO journal_cursor (file, cursor) VALUES (?1, ?2)") &&
+           readPending_.prepare(db_, "SELECT entry FROM pending_record ORDER BY rowid") &&
+           addPending_.prepare(db_, "INSERT OR IGNORE INTO pending_record (delivery, digest, entry) "
+                                    "VALUES (?1, ?2, ?3)") &&
+           dropPending_.prepare(db_, "DELETE FROM pending_record WHERE delivery = ?1");
+}
+
+bool SqliteStore::step(SqliteStatement& statement, bool& row) {
+    const int result = sqlite3_step(statement.get());
+    row = result == SQLITE_ROW;
+    if (result == SQLITE_ROW || result == SQLITE_DONE)
+        return true;
+    fail("cannot write the database");
+    statement.reset();
+    return false;
+}
+
+bool SqliteStore::stepDone(SqliteStatement& statement) {
+    bool row = false;
+    const bool ok = step(statement, row);
+    statement.reset();
+    return ok;
+}
+
+bool SqliteStore::beginTransaction() {
+    error_.clear();
+    if (!exec("BEGIN IMMEDIATE"))
+        return fail("cannot start a transaction");
+    inTransaction_ = true;
+    return true;
+}
+
+bool SqliteStore::commitTransaction() {
+    if (!exec("COMMIT"))
+        return fail("cannot commit");
+    inTransaction_ = false;
+    return true;
+}
+
+bool SqliteStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
+                                bool& alreadyLoaded) {
+    // Taken for writing at once: another loader waits rather than failing
+    // halfway.
+    if (!beginTransaction())
+        return false;
+    bool found = false;
+    bindText(findHost_.get(), 1, row.host.name);
+    bindText(findHost_.get(), 2, row.host.machineId);
+    if (!step(findHost_, found))
+        return false;
+    hostId = found ? sqlite3_column_int64(findHost_.get(), 0) : 0;
+    findHost_.reset();
+    if (!found) {
+        bindText(addHost_.get(), 1, row.host.name);
+        bindText(addHost_.get(), 2, row.host.machineId);
+        if (!stepDone(addHost_))
+            return false;
+        hostId = sqlite3_last_insert_rowid(db_);
+    }
+    sqlite3_bind_int64(findSnapshot_.get(), 1, hostId);
+    bindText(findSnapshot_.get(), 2, row.runId);
+    if (!step(findSnapshot_, alreadyLoaded))
+        return false;
+    findSnapshot_.reset();
+    bool any = false;
+    if (!step(nextSnapshot_, any))
+        return false;
+    snapshotId = sqlite3_column_int64(nextSnapshot_.get(), 0);
+    nextSnapshot_.reset();
+    return true;
+}
+
+bool SqliteStore::readHostState(std::int64_t hostId, HostState& state) {
+    bool row = false;
+    sqlite3_bind_int64(newestTaken_.get(), 1, hostId);
+    if (!step(newestTaken_, row))
+        return false;
+    if (row && sqlite3_column_type(newestTaken_.get(), 0) != SQLITE_NULL)
+        state.newestTakenAt = sqlite3_column_int64(newestTaken_.get(), 0);
+    newestTaken_.reset();
+    if (!newestSnapshotId(hostId, state.newestSnapshotId))
+        return false;
+
+    std::unordered_map<std::int64_t, InstanceState*> byId;
+    sqlite3_bind_int64(hostInstances_.get(), 1, hostId);
+    while (step(hostInstances_, row) && row) {
+        InstanceState& known = state.instances[std::u16string(columnText(hostInstances_.get(), 1))];
+        known.instanceId = sqlite3_column_int64(hostInstances_.get(), 0);
+        byId[known.instanceId] = &known;
+    }
+    hostInstances_.reset();
+    if (!error_.empty())
+        return false;
+
+    // The newest event of each instance comes last.
+    sqlite3_bind_int64(hostEvents_.get(), 1, hostId);
+    while (step(hostEvents_, row) && row) {
+        const auto at = byId.find(sqlite3_column_int64(hostEvents_.get(), 0));
+        if (at != byId.end())
+            at->second->present = sqlite3_column_int64(hostEvents_.get(), 1) != 0;
+    }
+    hostEvents_.reset();
+
+    sqlite3_stmt* s = hostValues_.get();
+    sqlite3_bind_int64(s, 1, hostId);
+    while (step(hostValues_, row) && row) {
+        const auto at = byId.find(sqlite3_column_int64(s, 0));
+        if (at == byId.end())
+            continue;
+        StoredValue& stored = at->second->values[std::u16string(columnText(s, 1))];
+        stored.snapshotId = sqlite3_column_int64(s, 2);
+        stored.property.assign(columnText(s, 3));
+        stored.type.assign(columnText(s, 4));
+        stored.array = sqlite3_column_int64(s, 5) != 0;
+        ValueColumns c;
+        c.hasInteger = sqlite3_column_type(s, 6) != SQLITE_NULL;
+        c.integer = sqlite3_column_int64(s, 6);
+        c.hasReal = sqlite3_column_type(s, 7) != SQLITE_NULL;
+        c.real = sqlite3_column_double(s, 7);
+        c.hasText = sqlite3_column_type(s, 8) != SQLITE_NULL;
+        c.text = c.hasText ? columnText(s, 8) : std::u16string_view();
+        valueFromColumns(c, stored.value);
+    }
+    hostValues_.reset();
+    return error_.empty();
+}
+
+bool SqliteStore::newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId) {
+    bool row = false;
+    sqlite3_bind_int64(newestSnapshot_.get(), 1, hostId);
+    if (!step(newestSnapshot_, row))
+        return false;
+    snapshotId = row ? sqlite3_column_int64(newestSnapshot_.get(), 0) : 0;
+    newestSnapshot_.reset();
+    return true;
+}
+
+bool SqliteStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {
+    sqlite3_stmt* s = addInstance_.get();
+    sqlite3_bind_int64(s, 1, hostId);
+    bindText(s, 2, row.className);
+    bindText(s, 3, row.classKey);
+    bindText(s, 4, row.path);
+    bindText(s, 5, row.identity);
+    sqlite3_bind_int(s, 6, row.keyless ? 1 : 0);
+    if (!stepDone(addInstance_))
+        return false;
+    instanceId = sqlite3_last_insert_rowid(db_);
+    return true;
+}
+
+bool SqliteStore::addValue(const ValueRow& row) {
+    sqlite3_stmt* s = addValue_.get();
+    sqlite3_bind_int64(s, 1, row.instanceId);
+    bindText(s, 2, row.propertyKey);
+    sqlite3_bind_int64(s, 3, row.snapshotId);
+    bindText(s, 4, row.property);
+    bindText(s, 5, row.type);
+    sqlite3_bind_int(s, 6, row.array ? 1 : 0);
+    const ValueColumns c = columnsOf(row.value);
+    if (c.hasInteger)
+        sqlite3_bind_int64(s, 7, c.integer);
+    else
+        sqlite3_bind_null(s, 7);
+    if (c.hasReal)
+        sqlite3_bind_double(s, 8, c.real);
+    else
+        sqlite3_bind_null(s, 8);
+    if (c.hasText)
+        bindText(s, 9, c.text);
+    else
+        sqlite3_bind_null(s, 9);
+    if (!row.versionKey.empty())
+        bindText(s, 10, row.versionKey);
+    else
+        sqlite3_bind_null(s, 10);
+    return stepDone(addValue_);
+}
+
+bool SqliteStore::addChange(const ChangeRow& row) {
+    sqlite3_stmt* s = addChange_.get();
+    sqlite3_bind_int64(s, 1, row.instanceId);
+    bindText(s, 2, row.propertyKey);
+    sqlite3_bind_int64(s, 3, row.snapshotId);
+    sqlite3_bind_int64(s, 4, row.oldSnapshotId);
+    bindText(s, 5, row.property);
+    bindValue(s, 6, row.oldValue);
+    bindValue(s, 7, row.newValue);
+    return stepDone(addChange_);
+}
+
+bool SqliteStore::addInstanceEvent(const InstanceEventRow& row) {
+    sqlite3_stmt* s = addEvent_.get();
+    sqlite3_bind_int64(s, 1, row.instanceId);
+    sqlite3_bind_int64(s, 2, row.snapshotId);
+    sqlite3_bind_int(s, 3, row.present ? 1 : 0);
+    return stepDone(addEvent_);
+}
+
+bool SqliteStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
+                                 bool inHistory) {
+    sqlite3_stmt* s = addSnapshot_.get();
+    const std::u16string utc = fromUtf8(utcMicroseconds(row.takenAt));
+    const std::u16string failed = jsonList(row.failedClasses);
+    sqlite3_bind_int64(s, 1, snapshotId);
+    sqlite3_bind_int64(s, 2, hostId);
+    bindText(s, 3, row.runId);
+    sqlite3_bind_int64(s, 4, row.takenAt);
+    bindText(s, 5, utc);
+    bindCount(s, 6, row.queries);
+    bindCount(s, 7, row.instances);
+    bindCount(s, 8, row.properties);
+    bindText(s, 9, failed);
+    bindText(s, 10, row.source);
+    sqlite3_bind_int(s, 11, inHistory ? 1 : 0);
+    return stepDone(addSnapshot_) && commitTransaction();
+}
+
+void SqliteStore::rollbackSnapshot() {
+    if (inTransaction_) {
+        const std::string kept = error_;
+        exec("ROLLBACK");
+        error_ = kept;
+    }
+    inTransaction_ = false;
+}
+
+bool SqliteStore::readCursors(std::map<std::string, std::string>& cursors) {
+    bool row = false;
+    sqlite3_stmt* s = readCursor_.get();
+    const auto text = [&](int at) {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, at)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(s, at)));
+    };
+    while (step(readCursor_, row) && row)
+        cursors[text(0)] = text(1);
+    readCursor_.reset();
+    return error_.empty();
+}
+
+bool SqliteStore::writeCursor(const std::string& file, const std::string& cursor) {
+    bindBytes(writeCursor_.get(), 1, file);
+    bindBytes(writeCursor_.get(), 2, cursor);
+    return stepDone(writeCursor_);
+}
+
+bool SqliteStore::readPending(const std::function<void(std::string_view entry)>& take) {
+    bool row = false;
+    sqlite3_stmt* s = readPending_.get();
+    while (step(readPending_, row) && row)
+        take(std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(s, 0))));
+    readPending_.reset();
+    return error_.empty();
+}
+
+bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+    sqlite3_stmt* s = addPending_.get();
+    bindBytes(s, 1, delivery);
+    bindBytes(s, 2, digest);
+    sqlite3_bind_blob(s, 3, entry.data(), static_cast<int>(entry.size()), SQLITE_STATIC);
+    return stepDone(addPending_);
+}
+
+bool SqliteStore::dropPending(const std::string& delivery) {
+    bindBytes(dropPending_.get(), 1, delivery);
+    return stepDone(dropPending_);
+}
+
+} // namespace zv::reader::store

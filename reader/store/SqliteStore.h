@@ -1,0 +1,91 @@
+#pragma once
+// The history's store in an SQLite database file: WAL mode, so that
+// queries run while a load writes, one transaction per snapshot, every
+// value bound as a parameter. Also keeps where the last load stopped in
+// each journal file and the records of deliveries not complete yet. Used
+// by one thread at a time.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/store/History.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zv::reader::store {
+
+class SqliteStatement {
+public:
+    SqliteStatement() = default;
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool prepare(sqlite3* db, std::string_view sql);
+    sqlite3_stmt* get() const { return statement_; }
+    void reset();
+    void finalize();
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+class SqliteStore {
+public:
+    SqliteStore() = default;
+    ~SqliteStore();
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    // Opens or creates the database and its tables.
+    bool open(const std::string& path);
+
+    // The history's store (see reader/store/History.h).
+    bool beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId, bool& alreadyLoaded);
+    bool readHostState(std::int64_t hostId, HostState& state);
+    bool newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId);
+    bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
+    bool addValue(const ValueRow& row);
+    bool addChange(const ChangeRow& row);
+    bool addInstanceEvent(const InstanceEventRow& row);
+    bool commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId, bool inHistory);
+    void rollbackSnapshot();
+    const std::string& error() const { return error_; }
+
+    // A transaction for what is kept outside the snapshots; rollbackSnapshot
+    // ends it too.
+    bool beginTransaction();
+    bool commitTransaction();
+
+    // Where the last load stopped in each journal file.
+    bool readCursors(std::map<std::string, std::string>& cursors);
+    bool writeCursor(const std::string& file, const std::string& cursor);
+
+    // The records of deliveries still open, kept until they complete.
+    bool readPending(const std::function<void(std::string_view entry)>& take);
+    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
+    // Inside the snapshot's transaction, so that both go together.
+    bool dropPending(const std::string& delivery);
+
+private:
+    bool fail(const std::string& what);
+    bool exec(const char* sql);
+    bool step(SqliteStatement& statement, bool& row);
+    bool stepDone(SqliteStatement& statement);
+    bool prepareAll();
+
+    sqlite3* db_ = nullptr;
+    std::string error_;
+    bool inTransaction_ = false;
+    SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, newestSnapshot_, hostInstances_, hostEvents_,
+        hostValues_, addInstance_, addValue_, addChange_, addEvent_, addSnapshot_, readCursor_, writeCursor_,
+        readPending_, addPending_, dropPending_;
+};
+
+} // namespace zv::reader::store
