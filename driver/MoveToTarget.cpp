@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/File.h"
 #include "platform/NewFile.h"
+#include "settings/DumpConfig.h"
 #include "text/WideFormat.h"
 
 namespace zv {

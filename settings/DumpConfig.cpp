@@ -1,4 +1,4 @@
-#include "driver/DumpConfig.h"
+#include "settings/DumpConfig.h"
 
 #include <string_view>
 
