@@ -296,7 +296,7 @@ std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, st
     constexpr std::size_t kNamed = journal::kData.size() + 1;
     unsigned char* named = data.data() - kNamed - 8;
     std::memcpy(named, journal::kData.data(), journal::kData.size());
-    named[journal::kData.size()] = '\n';
+    std::memcpy(named + journal::kData.size(), "\n", 1);
     std::uint64_t size = length;
     for (std::size_t i = 0; i < 8; ++i) {
         named[kNamed + i] = static_cast<unsigned char>(size & 0xFF);
