@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "capture/Tarnwick.h"
-#include "driver/DumpConfig.h"
 #include "PeakMemory.h"
+#include "settings/DumpConfig.h"
 #include "support/FixtureClasses.h"
 #include "support/ScopedService.h"
 #include "text/Utf.h"

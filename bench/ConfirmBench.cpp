@@ -16,8 +16,8 @@
 
 #include "capture/Tarnwick.h"
 #include "delivery/LogAsEvent.h"
-#include "driver/DumpConfig.h"
 #include "platform/EventLog.h"
+#include "settings/DumpConfig.h"
 #include "text/Utf.h"
 #include "wbem/Service.h"
 

@@ -17,10 +17,10 @@
 #include <zlib.h>
 
 #include "delivery/LogAsEvent.h"
-#include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/FileMapping.h"
 #include "platform/Threads.h"
+#include "settings/DumpConfig.h"
 #include "text/Utf.h"
 
 namespace {
