@@ -1,5 +1,6 @@
 #include "convert/ValueText.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +127,33 @@ bool readElement(const CimTypeRow* type, std::u16string_view text, TypedValue& v
     return true;
 }
 
+// A row's slot by its name's length, first and last letters, which tell
+// the names apart: a type is found in one step, per value read.
+constexpr std::size_t kNameSlots = 64;
+
+constexpr std::size_t nameSlot(std::u16string_view name) {
+    return (name.size() + static_cast<std::size_t>(name.front()) * 6 + static_cast<std::size_t>(name.back())) %
+           kNameSlots;
+}
+
+constexpr std::array<std::uint8_t, kNameSlots> slotRows() {
+    std::array<std::uint8_t, kNameSlots> slots{};
+    for (std::size_t i = 0; i < std::size(kCimTypes); ++i)
+        slots[nameSlot(kCimTypes[i].name)] = static_cast<std::uint8_t>(i + 1);
+    return slots;
+}
+
+constexpr bool slotsApart() {
+    std::size_t used = 0;
+    for (const std::uint8_t row : slotRows())
+        used += row != 0 ? 1 : 0;
+    return used == std::size(kCimTypes);
+}
+
+static_assert(slotsApart(), "two type names share a slot: change nameSlot");
+
+constexpr std::array<std::uint8_t, kNameSlots> kRowOfSlot = slotRows();
+
 void appendAscii(std::u16string& out, const char* begin, const char* end) {
     for (const char* p = begin; p != end; ++p)
         out.push_back(static_cast<char16_t>(*p));
@@ -134,10 +162,10 @@ void appendAscii(std::u16string& out, const char* begin, const char* end) {
 } // namespace
 
 const CimTypeRow* findCimTypeNamed(std::u16string_view name) {
-    for (const CimTypeRow& row : kCimTypes)
-        if (row.name == name)
-            return &row;
-    return nullptr;
+    if (name.empty())
+        return nullptr;
+    const std::uint8_t row = kRowOfSlot[nameSlot(name)];
+    return row != 0 && kCimTypes[row - 1].name == name ? &kCimTypes[row - 1] : nullptr;
 }
 
 bool readValueText(const CimTypeRow* type, std::u16string_view text, TypedValue& value) {
