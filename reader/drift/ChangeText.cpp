@@ -77,7 +77,7 @@ bool sameElement(std::u16string_view type, std::u16string_view a, std::u16string
     values::TypedValue y;
     values::readScalar(type, a, x);
     values::readScalar(type, b, y);
-    return values::columnsOf(x) == values::columnsOf(y);
+    return values::sameValue(type, false, x, type, false, y);
 }
 
 std::string pathText(const std::u16string& path) {

@@ -247,7 +247,7 @@ bool sameValue(const document::ParsedProperty& a, const document::ParsedProperty
     thread_local TypedValue y;
     readTypedValue(a, x);
     readTypedValue(b, y);
-    return columnsOf(x) == columnsOf(y);
+    return sameValue(a.type, a.array, x, b.type, b.array, y);
 }
 
 void foldInto(std::u16string& out, std::u16string_view name) {
