@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/StandardStreams.h"
-#include "reader/common/CivilDays.h"
+#include "text/CivilDays.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -44,7 +44,7 @@ void RowsOutput::instance(const document::ParsedInstance& instance) {
             buffer_ += ",\"array\":true";
         values::readTypedValue(p, value_);
         buffer_ += ",\"value\":";
-        values::appendJsonValue(buffer_, value_);
+        values::appendJsonValue(buffer_, value_, values::TimeAs::Microseconds);
         if (value_.kind == values::ValueKind::DateTime || value_.kind == values::ValueKind::Interval) {
             buffer_ += ",\"text\":";
             appendJsonString(buffer_, value_.text);
