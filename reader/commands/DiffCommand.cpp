@@ -99,9 +99,9 @@ int DiffRun::compare(SnapshotSource before, SnapshotSource after) {
     SnapshotSource& second = held == Side::Old ? after : before;
     std::string problem;
     const std::u16string_view zlib = outside_.zlibLibrary;
-    ReadResult r = readSnapshot(first, inflater_, zlib, [&](const ParsedInstance& i) { drift.hold(held, i); }, problem);
+    ReadResult r = readSnapshot(first, inflater_, zlib, o_.source.limits, [&](const ParsedInstance& i) { drift.hold(held, i); }, problem);
     if (r == ReadResult::Read)
-        r = readSnapshot(second, inflater_, zlib, [&](const ParsedInstance& i) { drift.compare(i); }, problem);
+        r = readSnapshot(second, inflater_, zlib, o_.source.limits, [&](const ParsedInstance& i) { drift.compare(i); }, problem);
     if (r != ReadResult::Read) {
         say(problem);
         return codeOf(r);

@@ -16,6 +16,7 @@
 #include "reader/common/Say.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/SnapshotFeed.h"
+#include "reader/source/SnapshotLimits.h"
 #include "reader/store/ClickHouseStore.h"
 #include "reader/store/History.h"
 #include "reader/store/InstancePipe.h"
@@ -103,6 +104,8 @@ public:
         for (const auto& [delivery, records] : pending_)
             for (const auto& [digest, entry] : records)
                 ok = ok && store_.addPending(delivery, digest, entry);
+        for (const std::string& delivery : setAsideDeliveries_)
+            ok = ok && store_.dropPending(delivery);
         ok = ok && store_.commitTransaction();
         if (!ok) {
             say(store_.error());
@@ -125,8 +128,9 @@ public:
         const std::size_t loaded = loaded_;
         const std::size_t already = already_;
         say(std::to_string(loaded) + (loaded == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
-            (already > 0 ? ", " + std::to_string(already) + " there already" : ""));
-        return failed_ ? kReadIncomplete : kReadOk;
+            (already > 0 ? ", " + std::to_string(already) + " there already" : "") +
+            (setAside_ > 0 ? ", " + std::to_string(setAside_) + " set aside" : ""));
+        return failed_ || setAside_ > 0 ? kReadIncomplete : kReadOk;
     }
 
 private:
@@ -136,15 +140,31 @@ private:
         std::int64_t instances = 0;
         std::int64_t properties = 0;
         pipe_->begin(row, delivery);
-        DocumentParser parser([&](const ParsedInstance& instance) {
-            ++instances;
-            properties += static_cast<std::int64_t>(instance.properties.size());
-            pipe_->push(instance);
-            return true;
-        });
+        DocumentParser parser(
+            [&](const ParsedInstance& instance) {
+                ++instances;
+                properties += static_cast<std::int64_t>(instance.properties.size());
+                pipe_->push(instance);
+                return true;
+            },
+            o_.limits);
         const bool whole = produce(parser);
+        if (!whole && parser.refusedBy() != document::DocumentLimit::None)
+            setAside(row, delivery, parser);
         pipe_->end(whole, instances, properties);
         return whole;
+    }
+
+    // Named, kept out of the history, and its records no longer pending:
+    // the next load does not meet it again.
+    void setAside(const SnapshotRow& row, const std::string& delivery, const DocumentParser& parser) {
+        say(shownSnapshot(row, !delivery.empty()) + ": set aside: " + refusal(parser));
+        ++setAside_;
+        if (delivery.empty())
+            return;
+        pending_.erase(delivery);
+        done_.insert(delivery);
+        setAsideDeliveries_.push_back(delivery);
     }
 
     // On the pipe's thread: one step of a snapshot's loading.
@@ -250,6 +270,8 @@ private:
     // The parsing thread's own.
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
     std::unordered_set<std::string> done_;
+    std::vector<std::string> setAsideDeliveries_;
+    std::size_t setAside_ = 0;
     bool progressShown_ = false;
     // Declared last: its thread ends before what it loads into goes.
     std::unique_ptr<store::InstancePipe> pipe_;

@@ -27,7 +27,11 @@ const std::string_view kReaderUsage =
     "--complete: only complete deliveries; --latest: each host's newest complete one\n"
     "--verbose: extract --output names the documents that were there already\n"
     "--uid UID|NAME: the account whose tool made the deliveries (root by default)\n"
-    "--max-size BYTES[K|M|G]: extract no larger document (1G by default)\n";
+    "--max-size BYTES[K|M|G]: extract no larger document (1G by default); rows,\n"
+    "        load and diff set aside a larger one, as one past any of these:\n"
+    "--max-attribute BYTES (a tag with its attributes, 64K), --max-value BYTES\n"
+    "        (a value, an array's elements together, all of one instance, 4M),\n"
+    "        --max-array N (elements, 1M), --max-properties N (of one instance, 10000)\n";
 
 namespace {
 
@@ -55,7 +59,8 @@ bool takesValue(std::string_view option) {
     return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
            option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
-           option == "--clickhouse";
+           option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
+           option == "--max-array" || option == "--max-properties";
 }
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
@@ -347,6 +352,16 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         } else if (option == "--max-size") {
             if (!parseSize(value, o.maxSize))
                 return "--max-size takes a number of bytes, with K, M or G after it";
+            o.limits.documentBytes = o.maxSize;
+        } else if (option == "--max-attribute" || option == "--max-value" || option == "--max-array" ||
+                   option == "--max-properties") {
+            document::DocumentLimits& l = o.limits;
+            std::uint64_t& limit = option == "--max-attribute" ? l.attributeBytes
+                                   : option == "--max-value"   ? l.valueBytes
+                                   : option == "--max-array"   ? l.arrayElements
+                                                               : l.properties;
+            if (!parseSize(value, limit) || limit == 0)
+                return option + " takes a number above 0, with K, M or G after it";
         } else if (option == "--since" || option == "--until") {
             std::int64_t usec = 0;
             if (!parseWhen(value, option == "--since" ? WhenBound::Since : WhenBound::Until, usec))

@@ -13,6 +13,7 @@
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
 #include "reader/source/ExportedEntry.h"
+#include "reader/source/SnapshotLimits.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -110,7 +111,9 @@ bool feedFile(const std::string& path, DocumentParser& parser, std::string& prob
 
 // The host of a document that does not come with one: its computer system
 // instance, else the server its instances name.
-void documentHost(const std::string& path, std::u16string& host, std::u16string& machineId) {
+// False, with the parser's reason, for a document that is not one.
+bool documentHost(const std::string& path, const document::DocumentLimits& limits, std::u16string& host,
+                  std::u16string& machineId, std::string& problem) {
     std::u16string server;
     DocumentParser parser([&](const ParsedInstance& instance) {
         if (server.empty())
@@ -134,11 +137,14 @@ void documentHost(const std::string& path, std::u16string& host, std::u16string&
                 if ((*descriptions)[i] == u"machine-id")
                     machineId = (*info)[i];
         return false;
-    });
-    std::string ignored;
-    feedFile(path, parser, ignored);
+    }, limits);
+    const bool read = feedFile(path, parser, problem) || parser.stoppedBySink();
+    if (read)
+        problem.clear();
     if (host.empty())
         host = server;
+    // One past a limit is the sink's to set aside.
+    return read || parser.refusedBy() != document::DocumentLimit::None;
 }
 
 std::string baseName(const std::string& path) {
@@ -159,16 +165,24 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
             continue;
         row.host.name = o.hosts.empty() ? u"" : fromSystemBytes(o.hosts.front());
         row.host.machineId = fromSystemBytes(o.machineId);
+        bool refused = false;
         if (row.host.name.empty() || row.host.machineId.empty()) {
             std::u16string host;
             std::u16string machineId;
-            documentHost(path, host, machineId);
+            std::string problem;
+            // The parser's reason, not a missing host, for a document it refused.
+            if (!documentHost(path, o.limits, host, machineId, problem)) {
+                say(problem);
+                code = kReadIncomplete;
+                continue;
+            }
             if (row.host.name.empty())
                 row.host.name = host;
             if (row.host.machineId.empty())
                 row.host.machineId = machineId;
+            refused = !problem.empty();
         }
-        if (row.host.name.empty()) {
+        if (row.host.name.empty() && !refused) {
             say(path + ": the document does not name its host; name it with --host");
             code = kReadIncomplete;
             continue;
@@ -179,16 +193,17 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
         const Producer produce = [&](DocumentParser& parser) {
             if (feedFile(path, parser, problem))
                 return true;
-            if (!parser.stoppedBySink())
+            if (!parser.stoppedBySink() && parser.refusedBy() == document::DocumentLimit::None)
                 say(problem);
             return false;
         };
         // rows writes nothing of a document that turns out not whole.
         const std::function<bool()> check = [&] {
-            DocumentParser parser([](const ParsedInstance&) { return true; });
+            DocumentParser parser([](const ParsedInstance&) { return true; }, o.limits);
             if (feedFile(path, parser, problem))
                 return true;
-            say(problem);
+            say(parser.refusedBy() == document::DocumentLimit::None ? problem
+                                                                     : path + ": set aside: " + refusal(parser));
             return false;
         };
         if (!target.snapshot(row, check, produce, {}))
@@ -219,7 +234,18 @@ public:
         const Inflater::Output nowhere = [](std::string_view) { return true; };
         const WholeCheck check = [&] { return document.inflate(nowhere) && d.complete(); };
         const Producer produce = [&](DocumentParser& parser) {
+            if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
+                declared > parser.limits().documentBytes) {
+                parser.refuse(document::DocumentLimit::Document,
+                              "a document longer than " + std::to_string(parser.limits().documentBytes) +
+                                  " bytes (" + std::to_string(declared) + " declared)");
+                d.verdict = std::string(kComplete);
+                return false;
+            }
             const bool whole = document.inflate([&](std::string_view chunk) { return parser.feed(chunk); });
+            // A refused one is the sink's to name.
+            if (parser.refusedBy() != document::DocumentLimit::None)
+                return false;
             if (!parser.error().empty() && !parser.stoppedBySink()) {
                 d.verdict = "not a document: " + parser.error();
                 return false;

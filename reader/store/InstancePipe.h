@@ -29,6 +29,7 @@ struct LoadWork {
     bool whole = false;   // End: the document was whole
     std::int64_t instanceCount = 0; // End
     std::int64_t propertyCount = 0;
+    std::size_t bytes = 0; // Instances: about what their texts hold
 };
 
 class InstancePipe {
@@ -54,6 +55,10 @@ private:
 
     static constexpr std::size_t kBatch = 128;
     static constexpr std::size_t kAhead = 16;
+    // Large instances go on alone, and no more than this waits: memory
+    // does not grow with what one instance may hold.
+    static constexpr std::size_t kBatchBytes = 1u << 20;
+    static constexpr std::size_t kAheadBytes = 32u << 20;
 
     Worker worker_;
     platform::Thread thread_;
@@ -62,6 +67,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<LoadWork> queue_;
+    std::size_t queuedBytes_ = 0;
     std::vector<LoadWork> spare_; // instance batches done with, their storage kept
     bool busy_ = false;
     bool stop_ = false;
