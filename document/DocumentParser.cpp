@@ -165,7 +165,10 @@ bool DocumentParser::overLimit(DocumentLimit limit, std::uint64_t used, std::uin
         return false;
     if (!failed_)
         refused_ = limit;
-    fail(std::string(what) + " longer than " + std::to_string(most) + (limit == DocumentLimit::Array ? " elements" : " bytes"));
+    const std::string count = std::to_string(most);
+    fail(limit == DocumentLimit::Array        ? std::string(what) + " of more than " + count + " elements"
+         : limit == DocumentLimit::Properties ? std::string(what) + " of more than " + count + " properties"
+                                              : std::string(what) + " longer than " + count + " bytes");
     return true;
 }
 
@@ -244,7 +247,7 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
         const char* type = reference ? "" : required(markup::kTypeAttribute);
         if (propertyName == nullptr || type == nullptr)
             return;
-        if (overLimit(DocumentLimit::Properties, propertyCount_ + 1, limits_.properties, "an instance with properties"))
+        if (overLimit(DocumentLimit::Properties, propertyCount_ + 1, limits_.properties, "an instance"))
             return;
         ParsedProperty& property = nextEntry(instance_.properties, propertyCount_);
         assignFromUtf8(property.name, propertyName);

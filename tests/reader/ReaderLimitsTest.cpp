@@ -70,8 +70,8 @@ const Hostile kHostile[] = {
      "a tag or other markup longer than 65536 bytes", "--max-attribute", {}},
     {"Value", [] { return test::cimInstance("Test_V", "", test::cimProperty("V", "string", std::string(200u << 20, 'v'))); },
      "a value longer than 4194304 bytes", "--max-value", {}},
-    {"Array", [] { return bigArray(16u << 20); }, "an array longer than 1048576 elements", "--max-array", {}},
-    {"Properties", [] { return manyProperties(10001); }, "an instance with properties longer than 10000",
+    {"Array", [] { return bigArray(16u << 20); }, "an array of more than 1048576 elements", "--max-array", {}},
+    {"Properties", [] { return manyProperties(10001); }, "an instance of more than 10000 properties",
      "--max-properties", {}},
     {"InstanceBytes",
      [] {
