@@ -1,9 +1,11 @@
 #include "reader/commands/LoadCommand.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +14,7 @@
 #include "document/DocumentParser.h"
 #include "platform/Console.h"
 #include "platform/StandardStreams.h"
+#include "platform/System.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
 #include "reader/source/ExportedEntry.h"
@@ -49,10 +52,30 @@ bool openStore(store::ClickHouseStore& store, const ReadOptions& o, std::string&
 
 // Each snapshot loaded into Store with its history: parsed on the
 // reader's thread, written on the pipe's.
+// What is kept of deliveries still arriving: a few fleets' worth.
+constexpr std::uint64_t kPendingBytes = 64u << 20;
+constexpr std::size_t kPendingRecords = 20000;
+
+struct PendingRecord {
+    std::string digest; // "number:digest"
+    std::string entry;  // as an export stream
+    std::int64_t keptAt = 0;
+};
+
+struct PendingDelivery {
+    std::int64_t keptAt = INT64_MAX; // of its first record kept
+    std::uint64_t bytes = 0;
+    std::vector<PendingRecord> records;
+};
+
 template <class Store>
 class LoadSink final : public SnapshotSink {
 public:
-    explicit LoadSink(const ReadOptions& o) : o_(o) {}
+    explicit LoadSink(const ReadOptions& o) : o_(o) {
+        now_ = platform::currentTimeMicroseconds();
+        keptAt_ = now_;
+        oldestKept_ = now_ - o.keepPendingDays * 86400 * 1000000ll;
+    }
     LoadSink(const LoadSink&) = delete;
     LoadSink& operator=(const LoadSink&) = delete;
 
@@ -73,12 +96,64 @@ public:
         return loadOf(row, produce, delivery);
     }
 
-    // Records of deliveries not complete, kept until they are.
+    // Records of deliveries not complete, kept until they are: none of a
+    // delivery that cannot complete or is older than --keep-pending, and
+    // the oldest deliveries' dropped past the bound.
     void record(const SourceEntry& entry, const DeliveryRecord& record) override {
         takeDone();
-        if (done_.count(record.key) == 0)
-            pending_[record.key].emplace_back(std::to_string(record.number) + ":" + std::to_string(record.digest),
-                                              exportEntry(entry));
+        const std::string& key = record.key;
+        if (done_.count(key) != 0)
+            return;
+        if (const auto at = dropped_.find(key); at != dropped_.end()) {
+            ++droppedRecords_[at->second];
+            return;
+        }
+        if (!record.fault.empty())
+            return drop(key, Dropped::Inconsistent, 1);
+        if (keptAt_ < oldestKept_)
+            return drop(key, Dropped::Expired, 1);
+        PendingDelivery& p = pending_[key];
+        if (keptAt_ < p.keptAt) {
+            byAge_.erase({p.keptAt, key});
+            p.keptAt = keptAt_;
+        }
+        byAge_.insert({p.keptAt, key});
+        p.records.push_back(
+            {std::to_string(record.number) + ":" + std::to_string(record.digest), exportEntry(entry), keptAt_});
+        p.bytes += p.records.back().entry.size();
+        pendingBytes_ += p.records.back().entry.size();
+        ++pendingRecords_;
+        while (pendingBytes_ > kPendingBytes || pendingRecords_ > kPendingRecords)
+            drop(byAge_.begin()->second, Dropped::PastBound, 0);
+    }
+
+    // One loaded before whose records came again is neither kept nor
+    // listed; an inconsistent one is not kept.
+    bool unfinished(const std::string& delivery, bool inconsistent) override {
+        pipe_->drain();
+        takeDone();
+        if (inconsistent) {
+            drop(delivery, Dropped::Inconsistent, 0);
+            return true;
+        }
+        // Said once, in the count of those expired.
+        if (const auto at = dropped_.find(delivery); at != dropped_.end() && at->second == Dropped::Expired)
+            return false;
+        const auto at = pending_.find(delivery);
+        std::vector<std::string> loaded;
+        if (at == pending_.end() || !store_.readLoaded(delivery, loaded) || loaded.empty()) {
+            if (!store_.error().empty())
+                say(store_.error());
+            return true;
+        }
+        for (const PendingRecord& r : at->second.records)
+            if (std::find(loaded.begin(), loaded.end(), r.digest) == loaded.end()) {
+                drop(delivery, Dropped::Inconsistent, 0);
+                return true;
+            }
+        forget(at);
+        dropped_.emplace(delivery, Dropped::SentAgain);
+        return false;
     }
 
     bool keepsPlaces() const override { return true; }
@@ -90,7 +165,11 @@ public:
     }
     // The records kept by an earlier load, taken before the source.
     void earlier(const std::function<void(const SourceEntry&)>& take) override {
-        store_.readPending([&](std::string_view bytes) { readExportedEntries(bytes, take); });
+        store_.readPending([&](std::string_view bytes, std::int64_t keptAt) {
+            keptAt_ = keptAt;
+            readExportedEntries(bytes, take);
+        });
+        keptAt_ = now_;
     }
 
     // Cursors and the records still pending, together, once every snapshot
@@ -101,16 +180,27 @@ public:
         bool ok = store_.beginTransaction();
         for (const auto& [file, cursor] : cursors)
             ok = ok && store_.writeCursor(file, cursor);
-        for (const auto& [delivery, records] : pending_)
-            for (const auto& [digest, entry] : records)
-                ok = ok && store_.addPending(delivery, digest, entry);
+        for (const auto& [delivery, p] : pending_)
+            for (const PendingRecord& r : p.records)
+                ok = ok && store_.addPending(delivery, r.digest, r.entry, r.keptAt);
         for (const std::string& delivery : setAsideDeliveries_)
+            ok = ok && store_.dropPending(delivery);
+        for (const auto& [delivery, why] : dropped_)
             ok = ok && store_.dropPending(delivery);
         ok = ok && store_.commitTransaction();
         if (!ok) {
             say(store_.error());
             store_.rollbackSnapshot();
         }
+        const std::string why[] = {"of deliveries that cannot complete (inconsistent)",
+                                   "older than " + std::to_string(o_.keepPendingDays) + " days (--keep-pending)",
+                                   "past the " + std::to_string(kPendingBytes >> 20) + " MiB or " +
+                                       std::to_string(kPendingRecords) +
+                                       " records kept of deliveries still arriving, the oldest first"};
+        for (std::size_t i = 0; i < 3; ++i)
+            if (droppedRecords_[i] > 0)
+                say(std::to_string(droppedRecords_[i]) + (droppedRecords_[i] == 1 ? " record " : " records ") +
+                    why[i] + " not kept");
         return ok;
     }
 
@@ -139,7 +229,11 @@ private:
         progress(false);
         std::int64_t instances = 0;
         std::int64_t properties = 0;
-        pipe_->begin(row, delivery);
+        std::vector<std::string> digests;
+        if (const auto at = pending_.find(delivery); at != pending_.end())
+            for (const PendingRecord& r : at->second.records)
+                digests.push_back(r.digest);
+        pipe_->begin(row, delivery, std::move(digests));
         DocumentParser parser(
             [&](const ParsedInstance& instance) {
                 ++instances;
@@ -162,7 +256,8 @@ private:
         ++setAside_;
         if (delivery.empty())
             return;
-        pending_.erase(delivery);
+        if (const auto at = pending_.find(delivery); at != pending_.end())
+            forget(at);
         done_.insert(delivery);
         setAsideDeliveries_.push_back(delivery);
     }
@@ -172,6 +267,7 @@ private:
         switch (work.kind) {
         case store::LoadWork::Kind::Begin:
             delivery_ = work.delivery;
+            digests_ = std::move(work.digests);
             loadingOne_ = false;
             switch (history_.begin(work.row)) {
             case store::BeginResult::Failed:
@@ -205,7 +301,7 @@ private:
                 history_.row().instances = work.instanceCount;
                 history_.row().properties = work.propertyCount;
             }
-            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !history_.finish()) {
+            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !addLoaded() || !history_.finish()) {
                 history_.abandon();
                 fail();
                 return;
@@ -219,6 +315,34 @@ private:
     void fail() {
         say(store_.error());
         failed_ = true;
+    }
+
+    // With its snapshot: the records a later copy of one is told by.
+    bool addLoaded() {
+        for (const std::string& digest : digests_)
+            if (!store_.addLoaded(delivery_, digest))
+                return false;
+        return true;
+    }
+
+    enum Dropped : std::size_t { Inconsistent, Expired, PastBound, SentAgain };
+
+    void forget(std::unordered_map<std::string, PendingDelivery>::iterator at) {
+        byAge_.erase({at->second.keptAt, at->first});
+        pendingBytes_ -= at->second.bytes;
+        pendingRecords_ -= at->second.records.size();
+        pending_.erase(at);
+    }
+
+    // The delivery's records, those kept and `more`, are not kept, nor
+    // any of it that follows.
+    void drop(const std::string& delivery, Dropped why, std::size_t more) {
+        if (const auto at = pending_.find(delivery); at != pending_.end()) {
+            more += at->second.records.size();
+            forget(at);
+        }
+        const Dropped reason = dropped_.emplace(delivery, why).first->second;
+        droppedRecords_[reason] += more;
     }
 
     void done(const std::string& delivery) {
@@ -236,7 +360,8 @@ private:
             done.swap(doneSoFar_);
         }
         for (const std::string& delivery : done) {
-            pending_.erase(delivery);
+            if (const auto at = pending_.find(delivery); at != pending_.end())
+                forget(at);
             done_.insert(delivery);
         }
     }
@@ -260,6 +385,7 @@ private:
     std::map<std::string, std::string> cursors_;
     // The pipe's thread's own.
     std::string delivery_;
+    std::vector<std::string> digests_;
     bool loadingOne_ = false;
     // Told across the threads.
     std::atomic<std::size_t> loaded_{0};
@@ -268,7 +394,15 @@ private:
     std::mutex doneMutex_;
     std::vector<std::string> doneSoFar_;
     // The parsing thread's own.
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
+    std::unordered_map<std::string, PendingDelivery> pending_;
+    std::set<std::pair<std::int64_t, std::string>> byAge_; // (kept at, delivery) of each pending one
+    std::uint64_t pendingBytes_ = 0;
+    std::size_t pendingRecords_ = 0;
+    std::int64_t now_ = 0;
+    std::int64_t keptAt_ = 0;      // of the record being taken
+    std::int64_t oldestKept_ = 0;  // older ones have expired
+    std::unordered_map<std::string, Dropped> dropped_;
+    std::size_t droppedRecords_[4] = {};
     std::unordered_set<std::string> done_;
     std::vector<std::string> setAsideDeliveries_;
     std::size_t setAside_ = 0;

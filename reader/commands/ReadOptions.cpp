@@ -12,7 +12,8 @@ const std::string_view kReaderUsage =
     "usage: ZvTarnwickRead [SOURCE] list [--json] [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
-    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [FILTER...]\n"
+    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [--keep-pending DAYS]\n"
+    "                      [FILTER...] (records of a delivery still arriving kept DAYS, 7)\n"
     "       ZvTarnwickRead version-key VERSION...\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
@@ -60,7 +61,7 @@ bool takesValue(std::string_view option) {
            option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
            option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
-           option == "--max-array" || option == "--max-properties";
+           option == "--max-array" || option == "--max-properties" || option == "--keep-pending";
 }
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
@@ -264,6 +265,7 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     bool haveCommand = false;
     bool haveSource = false;
     bool haveOutput = false;
+    bool keepPending = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -353,6 +355,12 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             if (!parseSize(value, o.maxSize))
                 return "--max-size takes a number of bytes, with K, M or G after it";
             o.limits.documentBytes = o.maxSize;
+        } else if (option == "--keep-pending") {
+            std::uint64_t days = 0;
+            if (!parseDecimal(value, 5, days) || days == 0)
+                return "--keep-pending takes a number of days above 0";
+            o.keepPendingDays = static_cast<std::int64_t>(days);
+            keepPending = true;
         } else if (option == "--max-attribute" || option == "--max-value" || option == "--max-array" ||
                    option == "--max-properties") {
             document::DocumentLimits& l = o.limits;
@@ -391,8 +399,8 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         return "--host names the host of the documents once";
     if (rows && o.latest)
         return "--latest goes with list and extract";
-    if ((!o.sqlite.empty() || !o.clickhouse.empty()) && o.command != Command::Load)
-        return "--sqlite and --clickhouse go with load";
+    if ((!o.sqlite.empty() || !o.clickhouse.empty() || keepPending) && o.command != Command::Load)
+        return "--sqlite, --clickhouse and --keep-pending go with load";
     if (o.command == Command::Load && o.sqlite.empty() == o.clickhouse.empty())
         return "load needs --sqlite FILE or --clickhouse URL";
     if (o.json && o.command != Command::List)

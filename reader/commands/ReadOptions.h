@@ -30,6 +30,8 @@ struct ReadOptions : SourceOptions {
     // load: the database.
     std::string sqlite;
     std::string clickhouse;
+    // load: records of a delivery not complete are kept this long.
+    std::int64_t keepPendingDays = 7;
     // version-key: the versions whose sort keys are printed.
     std::vector<std::string> versions;
 };

@@ -270,7 +270,7 @@ public:
         // What is not loaded now is said as list says it; an hourly load
         // must not fail for ever on a delivery still arriving.
         for (const DeliverySummary& d : chosen)
-            if (!d.complete())
+            if (!d.complete() && target_.unfinished(d.key, d.verdict.starts_with("inconsistent")))
                 platform::writeConsole(fromUtf8(listLine(d) + "\n"));
         if (onwards_ && !target_.reachedPlaces(cursors_))
             return kReadIncomplete;

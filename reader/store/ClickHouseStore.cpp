@@ -200,7 +200,8 @@ bool ClickHouseStore::sendAll() {
     // A snapshot row after every row of its snapshot; cursors and pending
     // records after the snapshot rows of the deliveries they follow.
     sentSinceBegin_ = true;
-    for (Pending* pending : {&instances_, &events_, &values_, &changes_, &hosts_, &snapshots_, &cursors_, &pending_}) {
+    for (Pending* pending :
+         {&instances_, &events_, &values_, &changes_, &hosts_, &snapshots_, &loaded_, &cursors_, &pending_}) {
         if (!send(*pending)) {
             return false;
         }
@@ -479,24 +480,27 @@ bool ClickHouseStore::writeCursor(const std::string& file, const std::string& cu
     return true;
 }
 
-bool ClickHouseStore::readPending(const std::function<void(std::string_view entry)>& take) {
+bool ClickHouseStore::readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take) {
     if (!flush()) {
         return false;
     }
     std::string answer;
-    if (!query("SELECT any(entry) FROM pending_record WHERE dropped = 0 AND delivery GLOBAL NOT IN "
+    // A record is written again at every load that keeps it: its first row
+    // says when it was first kept.
+    if (!query("SELECT any(entry), min(written_at) FROM pending_record WHERE dropped = 0 AND delivery GLOBAL NOT IN "
                "(SELECT delivery FROM pending_record WHERE dropped = 1) "
                "GROUP BY delivery, digest ORDER BY min(written_at)",
                answer)) {
         return false;
     }
     for (TsvAnswer line(answer); line.Next();) {
-        take(line.Text(0));
+        take(line.Text(0), line.Int(1));
     }
     return true;
 }
 
-bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                                 std::int64_t /*keptAt*/) {
     RowBinaryRows& rows = pending_.rows;
     rows.Text(std::string_view(delivery));
     rows.Text(std::string_view(digest));
@@ -515,6 +519,33 @@ bool ClickHouseStore::dropPending(const std::string& delivery) {
     rows.Flag(true);
     rows.Int(writtenAt());
     rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::addLoaded(const std::string& delivery, const std::string& digest) {
+    RowBinaryRows& rows = loaded_.rows;
+    rows.Text(std::string_view(delivery));
+    rows.Text(std::string_view(digest));
+    rows.Int(writtenAt());
+    rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::readLoaded(const std::string& delivery, std::vector<std::string>& digests) {
+    if (!flush()) {
+        return false;
+    }
+    TsvRows wanted;
+    wanted.Text(std::string_view(delivery));
+    wanted.EndRow();
+    std::string answer;
+    if (!query("SELECT DISTINCT digest FROM loaded_record WHERE delivery IN (SELECT delivery FROM wanted)",
+               {"wanted", "delivery String", wanted.Bytes()}, answer)) {
+        return false;
+    }
+    for (TsvAnswer line(answer); line.Next();) {
+        digests.emplace_back(line.Text(0));
+    }
     return true;
 }
 

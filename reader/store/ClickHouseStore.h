@@ -25,6 +25,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "reader/store/ClickHouseClient.h"
 #include "reader/store/ClickHouseSender.h"
@@ -60,9 +61,12 @@ public:
     // Where the last load stopped in each journal file.
     bool readCursors(std::map<std::string, std::string>& cursors);
     bool writeCursor(const std::string& file, const std::string& cursor);
-    bool readPending(const std::function<void(std::string_view entry)>& take);
-    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
+    bool readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take);
+    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                    std::int64_t keptAt);
     bool dropPending(const std::string& delivery);
+    bool addLoaded(const std::string& delivery, const std::string& digest);
+    bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
 
     // Sends every row that waits and waits until it is in; the load is not
     // done before this.
@@ -123,6 +127,7 @@ private:
                        {}};
     Pending cursors_{"journal_cursor", "file, cursor, written_at", {}};
     Pending pending_{"pending_record", "delivery, digest, entry, dropped, written_at", {}};
+    Pending loaded_{"loaded_record", "delivery, digest, written_at", {}};
 
     // What the batches hold that the database does not show yet.
     std::unordered_set<std::int64_t> waitingHosts_;

@@ -77,12 +77,13 @@ void InstancePipe::flushInstances() {
     filling_.bytes = 0;
 }
 
-void InstancePipe::begin(const SnapshotRow& row, const std::string& delivery) {
+void InstancePipe::begin(const SnapshotRow& row, const std::string& delivery, std::vector<std::string> digests) {
     flushInstances();
     LoadWork work;
     work.kind = LoadWork::Kind::Begin;
     work.row = row;
     work.delivery = delivery;
+    work.digests = std::move(digests);
     handOver(std::move(work));
 }
 

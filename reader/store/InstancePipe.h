@@ -25,6 +25,7 @@ struct LoadWork {
     Kind kind = Kind::Instances;
     SnapshotRow row;      // Begin
     std::string delivery; // Begin: names its pending records; empty for a document
+    std::vector<std::string> digests; // Begin: of the delivery's records
     std::vector<document::ParsedInstance> instances; // Instances
     bool whole = false;   // End: the document was whole
     std::int64_t instanceCount = 0; // End
@@ -41,7 +42,7 @@ public:
     InstancePipe(const InstancePipe&) = delete;
     InstancePipe& operator=(const InstancePipe&) = delete;
 
-    void begin(const SnapshotRow& row, const std::string& delivery);
+    void begin(const SnapshotRow& row, const std::string& delivery, std::vector<std::string> digests = {});
     void push(const document::ParsedInstance& instance);
     void end(bool whole, std::int64_t instances, std::int64_t properties);
     // Waits until everything handed over is done.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/System.h"
 #include "reader/store/SqliteSchema.h"
 #include "reader/common/JsonText.h"
 #include "reader/common/Shown.h"
@@ -102,7 +103,8 @@ SqliteStore::~SqliteStore() {
     // The statements go before the connection.
     for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
-                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_})
+                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_,
+                               &addLoaded_, &readLoaded_})
         s->finalize();
     sqlite3_close(db_);
 }
@@ -134,13 +136,32 @@ bool SqliteStore::open(const std::string& path) {
         !exec("PRAGMA wal_autocheckpoint=16384"))
         return fail("cannot set up " + path);
     const std::string schema(kSqliteSchema);
-    if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str()) || !exec("COMMIT")) {
+    if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str()) || !upgrade() || !exec("COMMIT")) {
         const std::string why = error_;
         exec("ROLLBACK");
         error_ = "cannot create the tables of " + path + ": " + why;
         return false;
     }
     return prepareAll() || fail("cannot prepare the statements of " + path);
+}
+
+// What a database of an earlier version lacks; its rows stay as they are.
+bool SqliteStore::upgrade() {
+    bool hasKeptAt = false;
+    SqliteStatement columns;
+    if (!columns.prepare(db_, "SELECT 1 FROM pragma_table_info('pending_record') WHERE name = 'kept_at'"))
+        return fail("cannot read the tables");
+    bool row = false;
+    if (!step(columns, row))
+        return false;
+    hasKeptAt = row;
+    columns.finalize();
+    if (hasKeptAt)
+        return true;
+    // Records kept before count from now.
+    const std::string now = std::to_string(platform::currentTimeMicroseconds());
+    return exec("ALTER TABLE pending_record ADD COLUMN kept_at INTEGER") &&
+           exec(("UPDATE pending_record SET kept_at = " + now).c_str());
 }
 
 bool SqliteStore::prepareAll() {
@@ -174,10 +195,12 @@ bool SqliteStore::prepareAll() {
                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") &&
            readCursor_.prepare(db_, "SELECT file, cursor FROM journal_cursor") &&
            writeCursor_.prepare(db_, "INSERT OR REPLACE INTO journal_cursor (file, cursor) VALUES (?1, ?2)") &&
-           readPending_.prepare(db_, "SELECT entry FROM pending_record ORDER BY rowid") &&
-           addPending_.prepare(db_, "INSERT OR IGNORE INTO pending_record (delivery, digest, entry) "
-                                    "VALUES (?1, ?2, ?3)") &&
-           dropPending_.prepare(db_, "DELETE FROM pending_record WHERE delivery = ?1");
+           readPending_.prepare(db_, "SELECT entry, kept_at FROM pending_record ORDER BY rowid") &&
+           addPending_.prepare(db_, "INSERT OR IGNORE INTO pending_record (delivery, digest, entry, kept_at) "
+                                    "VALUES (?1, ?2, ?3, ?4)") &&
+           dropPending_.prepare(db_, "DELETE FROM pending_record WHERE delivery = ?1") &&
+           addLoaded_.prepare(db_, "INSERT OR IGNORE INTO loaded_record (delivery, digest) VALUES (?1, ?2)") &&
+           readLoaded_.prepare(db_, "SELECT digest FROM loaded_record WHERE delivery = ?1");
 }
 
 bool SqliteStore::step(SqliteStatement& statement, bool& row) {
@@ -419,27 +442,47 @@ bool SqliteStore::writeCursor(const std::string& file, const std::string& cursor
     return stepDone(writeCursor_);
 }
 
-bool SqliteStore::readPending(const std::function<void(std::string_view entry)>& take) {
+bool SqliteStore::readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take) {
     bool row = false;
     sqlite3_stmt* s = readPending_.get();
     while (step(readPending_, row) && row)
         take(std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(s, 0))));
+                              static_cast<std::size_t>(sqlite3_column_bytes(s, 0))),
+             sqlite3_column_int64(s, 1));
     readPending_.reset();
     return error_.empty();
 }
 
-bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                             std::int64_t keptAt) {
     sqlite3_stmt* s = addPending_.get();
     bindBytes(s, 1, delivery);
     bindBytes(s, 2, digest);
     sqlite3_bind_blob(s, 3, entry.data(), static_cast<int>(entry.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 4, keptAt);
     return stepDone(addPending_);
 }
 
 bool SqliteStore::dropPending(const std::string& delivery) {
     bindBytes(dropPending_.get(), 1, delivery);
     return stepDone(dropPending_);
+}
+
+bool SqliteStore::addLoaded(const std::string& delivery, const std::string& digest) {
+    bindBytes(addLoaded_.get(), 1, delivery);
+    bindBytes(addLoaded_.get(), 2, digest);
+    return stepDone(addLoaded_);
+}
+
+bool SqliteStore::readLoaded(const std::string& delivery, std::vector<std::string>& digests) {
+    bool row = false;
+    sqlite3_stmt* s = readLoaded_.get();
+    bindBytes(s, 1, delivery);
+    while (step(readLoaded_, row) && row)
+        digests.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    readLoaded_.reset();
+    return error_.empty();
 }
 
 } // namespace zv::reader::store

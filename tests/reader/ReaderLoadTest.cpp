@@ -260,7 +260,7 @@ TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {
         {{"list", "--document", "a.xml"}, "--document goes with rows and load"},
         {{"rows", "--machine-id", "m"}, "--machine-id goes with --document"},
         {{"rows", "--latest"}, "--latest goes with list and extract"},
-        {{"list", "--sqlite", "x.sqlite"}, "--sqlite and --clickhouse go with load"},
+        {{"list", "--sqlite", "x.sqlite"}, "--sqlite, --clickhouse and --keep-pending go with load"},
         {{"version-key"}, "version-key takes versions and no source"},
         {{"--document", "a.xml", "--host", "a", "--host", "b", "rows"}, "--host names the host of the documents once"},
     };
