@@ -2,9 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/NewFile.h"
 #include "platform/System.h"
 #include "reader/store/SqliteSchema.h"
 #include "reader/common/JsonText.h"
+#include "reader/common/Say.h"
 #include "reader/common/Shown.h"
 #include "reader/values/TypedValue.h"
 #include "text/Utf.h"
@@ -15,6 +20,10 @@ namespace {
 
 // A writer waits this long for another one to finish.
 constexpr int kBusyMilliseconds = 60000;
+
+// "ZvTr": the file is the loader's; the schema's version beside it.
+constexpr std::int64_t kApplicationId = 0x5A765472;
+constexpr std::int64_t kSchemaVersion = 1;
 
 // UTF-8 made here, in a buffer of each parameter's own that lives until
 // the statement has run: the database's own encoding, so SQLite copies it
@@ -116,18 +125,44 @@ bool SqliteStore::fail(const std::string& what) {
 
 bool SqliteStore::exec(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (result == SQLITE_OK)
         return true;
+    busy_ = (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
     error_ = message != nullptr ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
     return false;
 }
 
 bool SqliteStore::open(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    bool created = false;
+    if (const std::uint32_t error = platform::createKeptFile(fromSystemBytes(path), created)) {
+        error_ = "cannot open " + path + " (" + platform::errorText(error) + ")";
+        return false;
+    }
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("cannot open " + path);
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    // Another loader setting up the same new file makes some of these
+    // answer "busy" at once, without the busy timeout: tried again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+    for (;;) {
+        if (setUp(path))
+            break;
+        if (!busy_ || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return prepareAll() || fail("cannot prepare the statements of " + path);
+}
+
+bool SqliteStore::setUp(const std::string& path) {
+    error_.clear();
+    busy_ = false;
+    // Nothing is written to a file that is not ours.
+    if (!isOurs(path))
+        return false;
     // A committed snapshot survives a killed loader; the last ones before a
     // power cut may be lost, never half kept.
     // The indexes of a large load stay in memory, and the log is written
@@ -136,13 +171,54 @@ bool SqliteStore::open(const std::string& path) {
         !exec("PRAGMA wal_autocheckpoint=16384"))
         return fail("cannot set up " + path);
     const std::string schema(kSqliteSchema);
-    if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str()) || !upgrade() || !exec("COMMIT")) {
+    const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    if (!exec("BEGIN IMMEDIATE") || !isOurs(path) || !exec(schema.c_str()) || !upgrade() || !exec(marks.c_str()) ||
+        !exec("COMMIT")) {
         const std::string why = error_;
+        const bool busy = busy_;
         exec("ROLLBACK");
+        busy_ = busy;
         error_ = "cannot create the tables of " + path + ": " + why;
         return false;
     }
-    return prepareAll() || fail("cannot prepare the statements of " + path);
+    return true;
+}
+
+// Marked as ours; or, unmarked, empty, or with the tables of an earlier
+// version of ours.
+bool SqliteStore::isOurs(const std::string& path) {
+    SqliteStatement marks;
+    bool row = false;
+    if (!marks.prepare(db_,
+                       "SELECT (SELECT application_id FROM pragma_application_id), "
+                       "(SELECT user_version FROM pragma_user_version), "
+                       "(SELECT count(*) FROM sqlite_master), "
+                       "(SELECT count(*) FROM pragma_table_info('host') "
+                       " WHERE name IN ('host_id', 'host_name', 'machine_id')) = 3 AND "
+                       "(SELECT count(*) FROM pragma_table_info('snapshot') "
+                       " WHERE name IN ('snapshot_id', 'run_id', 'in_history')) = 3 AND "
+                       "(SELECT count(*) FROM pragma_table_info('journal_cursor') WHERE name IN ('file', 'cursor')) = 2") ||
+        !step(marks, row) || !row) {
+        const int code = sqlite3_errcode(db_) & 0xFF;
+        busy_ = busy_ || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return fail("cannot open " + path);
+    }
+    const std::int64_t application = sqlite3_column_int64(marks.get(), 0);
+    const std::int64_t version = sqlite3_column_int64(marks.get(), 1);
+    const bool empty = sqlite3_column_int64(marks.get(), 2) == 0;
+    const bool earlier = sqlite3_column_int64(marks.get(), 3) != 0;
+    if (application == kApplicationId && version > kSchemaVersion) {
+        error_ = path + " was written by a newer version of the loader (schema " + std::to_string(version) +
+                 "); not changed";
+        return false;
+    }
+    if (application == kApplicationId || (application == 0 && (empty || earlier)))
+        return true;
+    error_ = path + " is a database of another program" +
+             (application != 0 ? " (application id " + std::to_string(application) + ")" : std::string()) +
+             "; not changed";
+    return false;
 }
 
 // What a database of an earlier version lacks; its rows stay as they are.
@@ -208,6 +284,7 @@ bool SqliteStore::step(SqliteStatement& statement, bool& row) {
     row = result == SQLITE_ROW;
     if (result == SQLITE_ROW || result == SQLITE_DONE)
         return true;
+    busy_ = (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
     fail("cannot write the database");
     statement.reset();
     return false;

@@ -85,11 +85,14 @@ private:
     bool step(SqliteStatement& statement, bool& row);
     bool stepDone(SqliteStatement& statement);
     bool prepareAll();
+    bool setUp(const std::string& path);
+    bool isOurs(const std::string& path);
     bool upgrade();
 
     sqlite3* db_ = nullptr;
     std::string error_;
     bool inTransaction_ = false;
+    bool busy_ = false; // the last failure was another connection's lock
     SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, newestSnapshot_, hostInstances_, hostEvents_,
         hostValues_, addInstance_, addValue_, addChange_, addEvent_, addSnapshot_, readCursor_, writeCursor_,
         readPending_, addPending_, dropPending_, addLoaded_, readLoaded_;
