@@ -156,6 +156,13 @@ public:
         return false;
     }
 
+    // A database that answered what was not asked for.
+    bool answeredWrongly() const {
+        if constexpr (requires(const Store& s) { s.answeredWrongly(); })
+            return store_.answeredWrongly();
+        return false;
+    }
+
     bool keepsPlaces() const override { return true; }
     // Where the last load stopped in each journal file, read before any
     // snapshot is loaded.
@@ -415,7 +422,7 @@ template <class Store>
 int loadInto(const ReadOptions& options, const ReaderOutside& outside) {
     LoadSink<Store> sink(options);
     if (!sink.open())
-        return kReadSourceFailed;
+        return sink.answeredWrongly() ? kReadIncomplete : kReadSourceFailed;
     return readSnapshots(options, outside, sink);
 }
 

@@ -5,6 +5,7 @@
 #include "reader/common/CivilDays.h"
 #include "reader/common/Decimal.h"
 #include "reader/source/DeliveryRecord.h"
+#include "reader/store/ClickHouseUrl.h"
 
 namespace zv::reader {
 
@@ -403,6 +404,10 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         return "--sqlite, --clickhouse and --keep-pending go with load";
     if (o.command == Command::Load && o.sqlite.empty() == o.clickhouse.empty())
         return "load needs --sqlite FILE or --clickhouse URL";
+    if (store::ClickHouseUrl url; !o.clickhouse.empty()) {
+        if (const std::string problem = store::parseClickHouseUrl(o.clickhouse, url, false); !problem.empty())
+            return "--clickhouse: " + problem;
+    }
     if (o.json && o.command != Command::List)
         return "--json goes with list";
     if (haveOutput && o.command != Command::Extract)

@@ -105,6 +105,16 @@ void addValueText(RowBinaryRows& rows, const values::TypedValue& value) {
     }
 }
 
+// "ZvTarnwick\t18.16.1\n": the text asked for, and a version.
+bool isVersionAnswer(std::string_view answer) {
+    constexpr std::string_view kAsked = "ZvTarnwick\t";
+    if (!answer.starts_with(kAsked) || !answer.ends_with('\n'))
+        return false;
+    answer = answer.substr(kAsked.size(), answer.size() - kAsked.size() - 1);
+    return !answer.empty() && answer.front() >= '0' && answer.front() <= '9' &&
+           answer.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
 std::uint64_t unsignedOf(std::u16string_view decimal) {
     std::string text = toUtf8(decimal);
     std::uint64_t value = 0;
@@ -123,6 +133,17 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
     error_.clear();
     if (!client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
         return false;
+    }
+    // Whatever answers at the URL must say it is ClickHouse before it is
+    // given anything.
+    std::string identity;
+    if (!query("SELECT 'ZvTarnwick', version()", identity)) {
+        return false;
+    }
+    if (!isVersionAnswer(identity)) {
+        wrongAnswer_ = true;
+        return fail("what answers at " + url.shown() + " is not ClickHouse: it answered \"" +
+                    printable(identity.substr(0, 80)) + "\" to SELECT version()");
     }
     // Only what is missing: the tables of a cluster's database are
     // Distributed ones of the same names, made by its administrator.
@@ -160,12 +181,18 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
 
 bool ClickHouseStore::query(const std::string& sql, std::string& answer) {
     std::string why;
-    return client_.Query(sql + " FORMAT TabSeparated", answer, why) || fail(why);
+    if (client_.Query(sql + " FORMAT TabSeparated", answer, why))
+        return true;
+    wrongAnswer_ = client_.AnsweredTooMuch();
+    return fail(why);
 }
 
 bool ClickHouseStore::query(const std::string& sql, const ExternalTable& table, std::string& answer) {
     std::string why;
-    return client_.Query(sql + " FORMAT TabSeparated", table, answer, why) || fail(why);
+    if (client_.Query(sql + " FORMAT TabSeparated", table, answer, why))
+        return true;
+    wrongAnswer_ = client_.AnsweredTooMuch();
+    return fail(why);
 }
 
 std::int64_t ClickHouseStore::freshId() {
@@ -235,7 +262,13 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
             return false;
         }
         TsvAnswer count(answer);
-        alreadyLoaded = count.Next() && count.Int(0) != 0;
+        if (!count.Next() || count.Text(0).empty() ||
+            count.Text(0).find_first_not_of("0123456789") != std::string_view::npos) {
+            wrongAnswer_ = true;
+            return fail("ClickHouse at " + shown() + " answered \"" + printable(answer.substr(0, 80)) +
+                        "\" to a count of snapshots");
+        }
+        alreadyLoaded = count.Int(0) != 0;
     }
     snapshotId = freshId();
     openHostId_ = hostId;

@@ -71,6 +71,8 @@ public:
     // Sends every row that waits and waits until it is in; the load is not
     // done before this.
     bool flush();
+    // The last failure was an answer that is not what the query asked for.
+    bool answeredWrongly() const { return wrongAnswer_; }
     // The database as messages name it, without credentials.
     std::string shown() const { return client_.Url().shown(); }
 
@@ -96,6 +98,7 @@ private:
     ClickHouseClient client_;
     ClickHouseSender sender_;
     std::string error_;
+    bool wrongAnswer_ = false;
     std::mt19937_64 random_{std::random_device{}()};
     std::int64_t lastWrittenAt_ = 0;
 
