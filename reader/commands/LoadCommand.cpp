@@ -16,6 +16,7 @@
 #include "platform/StandardStreams.h"
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
+#include "reader/common/Shown.h"
 #include "reader/common/Say.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/SnapshotFeed.h"
@@ -74,6 +75,7 @@ public:
     explicit LoadSink(const ReadOptions& o) : o_(o) {
         now_ = platform::currentTimeMicroseconds();
         keptAt_ = now_;
+        latestAllowed_ = now_ + o.clockSkewSeconds * 1000000ll;
         oldestKept_ = now_ - o.keepPendingDays * 86400 * 1000000ll;
     }
     LoadSink(const LoadSink&) = delete;
@@ -234,6 +236,13 @@ private:
     // Parsed here, loaded on the pipe's thread.
     bool loadOf(const SnapshotRow& row, const Producer& produce, const std::string& delivery) {
         progress(false);
+        // A snapshot from the future would be its host's newest for good.
+        if (row.takenAt > latestAllowed_) {
+            setAside(row, delivery,
+                     "dated " + utcMicroseconds(row.takenAt) + ", more than " + std::to_string(o_.clockSkewSeconds) +
+                         " s after the loader's clock (--clock-skew raises the limit)");
+            return false;
+        }
         std::int64_t instances = 0;
         std::int64_t properties = 0;
         std::vector<std::string> digests;
@@ -251,15 +260,15 @@ private:
             o_.limits);
         const bool whole = produce(parser);
         if (!whole && parser.refusedBy() != document::DocumentLimit::None)
-            setAside(row, delivery, parser);
+            setAside(row, delivery, refusal(parser));
         pipe_->end(whole, instances, properties);
         return whole;
     }
 
     // Named, kept out of the history, and its records no longer pending:
     // the next load does not meet it again.
-    void setAside(const SnapshotRow& row, const std::string& delivery, const DocumentParser& parser) {
-        say(shownSnapshot(row, !delivery.empty()) + ": set aside: " + refusal(parser));
+    void setAside(const SnapshotRow& row, const std::string& delivery, const std::string& why) {
+        say(shownSnapshot(row, !delivery.empty()) + ": set aside: " + why);
         ++setAside_;
         if (delivery.empty())
             return;
@@ -406,6 +415,7 @@ private:
     std::uint64_t pendingBytes_ = 0;
     std::size_t pendingRecords_ = 0;
     std::int64_t now_ = 0;
+    std::int64_t latestAllowed_ = 0; // of a snapshot's time
     std::int64_t keptAt_ = 0;      // of the record being taken
     std::int64_t oldestKept_ = 0;  // older ones have expired
     std::unordered_map<std::string, Dropped> dropped_;

@@ -14,7 +14,9 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [--keep-pending DAYS]\n"
-    "                      [FILTER...] (records of a delivery still arriving kept DAYS, 7)\n"
+    "                      [--clock-skew TIME] [FILTER...] (records of a delivery still arriving\n"
+    "                      kept DAYS, 7; a snapshot dated more than TIME after the clock, 1h,\n"
+    "                      set aside)\n"
     "       ZvTarnwickRead version-key VERSION...\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
@@ -62,7 +64,28 @@ bool takesValue(std::string_view option) {
            option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
            option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
-           option == "--max-array" || option == "--max-properties" || option == "--keep-pending";
+           option == "--max-array" || option == "--max-properties" || option == "--keep-pending" ||
+           option == "--clock-skew";
+}
+
+bool parseDuration(std::string_view text, std::int64_t& seconds) {
+    struct Unit {
+        std::string_view name;
+        std::uint64_t seconds;
+    };
+    static constexpr Unit kUnits[] = {{"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86400}};
+    std::uint64_t unit = 1;
+    for (const Unit& u : kUnits)
+        if (text.size() > u.name.size() && text.ends_with(u.name)) {
+            unit = u.seconds;
+            text.remove_suffix(u.name.size());
+            break;
+        }
+    std::uint64_t n = 0;
+    if (!parseDecimal(text, 9, n))
+        return false;
+    seconds = static_cast<std::int64_t>(n * unit);
+    return true;
 }
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
@@ -266,7 +289,7 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     bool haveCommand = false;
     bool haveSource = false;
     bool haveOutput = false;
-    bool keepPending = false;
+    bool loadOnly = false; // an option that only load takes
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -356,12 +379,16 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             if (!parseSize(value, o.maxSize))
                 return "--max-size takes a number of bytes, with K, M or G after it";
             o.limits.documentBytes = o.maxSize;
+        } else if (option == "--clock-skew") {
+            if (!parseDuration(value, o.clockSkewSeconds))
+                return "--clock-skew takes a number of seconds, or with s, min, h or d after it";
+            loadOnly = true;
         } else if (option == "--keep-pending") {
             std::uint64_t days = 0;
             if (!parseDecimal(value, 5, days) || days == 0)
                 return "--keep-pending takes a number of days above 0";
             o.keepPendingDays = static_cast<std::int64_t>(days);
-            keepPending = true;
+            loadOnly = true;
         } else if (option == "--max-attribute" || option == "--max-value" || option == "--max-array" ||
                    option == "--max-properties") {
             document::DocumentLimits& l = o.limits;
@@ -400,8 +427,8 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         return "--host names the host of the documents once";
     if (rows && o.latest)
         return "--latest goes with list and extract";
-    if ((!o.sqlite.empty() || !o.clickhouse.empty() || keepPending) && o.command != Command::Load)
-        return "--sqlite, --clickhouse and --keep-pending go with load";
+    if ((!o.sqlite.empty() || !o.clickhouse.empty() || loadOnly) && o.command != Command::Load)
+        return "--sqlite, --clickhouse, --keep-pending and --clock-skew go with load";
     if (o.command == Command::Load && o.sqlite.empty() == o.clickhouse.empty())
         return "load needs --sqlite FILE or --clickhouse URL";
     if (store::ClickHouseUrl url; !o.clickhouse.empty()) {

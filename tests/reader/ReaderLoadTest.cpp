@@ -4,6 +4,7 @@
 // last load stopped, a killed load leaves every snapshot whole or absent,
 // and hostile values come back byte for byte from the sqlite3 shell.
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -119,6 +120,54 @@ TEST_F(ReaderLoad, AHostsFilesAreReadOldestFirstWhateverTheFolderOrder) {
     EXPECT_EQ(sql(db, "SELECT run_id FROM snapshot WHERE in_history = 1 ORDER BY taken_at;"),
               runId(1) + "\n" + runId(2) + "\n" + runId(3) + "\n" + runId(4) + "\n");
     EXPECT_EQ(sql(db, "SELECT run_id FROM latest_snapshot;"), runId(4) + "\n");
+}
+
+// A snapshot that claims a time after the loader's clock (a forged upload
+// with a host's name and machine ID, a host whose clock jumped ahead) is
+// set aside and never becomes the host's newest.
+TEST_F(ReaderLoad, ASnapshotFromTheFutureIsSetAsideAndTheHostsHistoryGoesOn) {
+    const std::uint64_t now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    const std::uint64_t hour = 3600ull * 1000000ull;
+    struct Day {
+        unsigned id;
+        std::uint64_t realtime;
+        const char* pid;
+    };
+    // Real, forged (another sender) from 2099, real again, and one two
+    // hours ahead: a clock that jumped.
+    const Day days[] = {{1, now - 48 * hour, "4242"},
+                        {2, 4070908800000000ull, "666"},
+                        {3, now - 24 * hour, "4243"},
+                        {4, now + 2 * hour, "4244"}};
+    std::vector<test::JournalFields> entries;
+    for (const Day& d : days) {
+        test::SyntheticRun r = run(test::noisyCimDocument(3, 10, d.id), runId(d.id), "web01");
+        r.realtime = d.realtime;
+        r.pid = d.pid;
+        const auto more = test::deliveryEntries(r);
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote.journal", test::exportStream(entries)), "");
+    const test::ProcessResult loaded = load();
+    EXPECT_EQ(loaded.exitCode, 3) << loaded.err;
+    EXPECT_NE(loaded.err.find(runId(2) + ": set aside: dated 2099-01-01T00:00:00.000000Z, more than 3600 s after "
+                                         "the loader's clock (--clock-skew raises the limit)"),
+              std::string::npos)
+        << loaded.err;
+    EXPECT_NE(loaded.err.find(runId(4) + ": set aside: dated "), std::string::npos) << loaded.err;
+    EXPECT_NE(loaded.err.find("2 snapshots loaded into " + db + ", 2 set aside\n"), std::string::npos) << loaded.err;
+    EXPECT_EQ(sql(db, "SELECT run_id, in_history FROM snapshot ORDER BY taken_at;"),
+              runId(1) + "|1\n" + runId(3) + "|1\n");
+    EXPECT_EQ(sql(db, "SELECT run_id FROM latest_snapshot;"), runId(3) + "\n");
+
+    // Allowed more, the one two hours ahead loads.
+    const std::string other = folder.file("other.sqlite");
+    const test::ProcessResult skewed =
+        test::runReader({"--directory", remote, "load", "--sqlite", other, "--clock-skew", "3h"});
+    EXPECT_NE(skewed.err.find("3 snapshots loaded into " + other + ", 1 set aside\n"), std::string::npos)
+        << skewed.err;
 }
 
 TEST_F(ReaderLoad, AKilledLoadLeavesEachSnapshotWholeOrAbsent) {
@@ -260,7 +309,7 @@ TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {
         {{"list", "--document", "a.xml"}, "--document goes with rows and load"},
         {{"rows", "--machine-id", "m"}, "--machine-id goes with --document"},
         {{"rows", "--latest"}, "--latest goes with list and extract"},
-        {{"list", "--sqlite", "x.sqlite"}, "--sqlite, --clickhouse and --keep-pending go with load"},
+        {{"list", "--sqlite", "x.sqlite"}, "--sqlite, --clickhouse, --keep-pending and --clock-skew go with load"},
         {{"version-key"}, "version-key takes versions and no source"},
         {{"--document", "a.xml", "--host", "a", "--host", "b", "rows"}, "--host names the host of the documents once"},
     };
