@@ -122,6 +122,34 @@ TEST_F(ReaderLoad, AHostsFilesAreReadOldestFirstWhateverTheFolderOrder) {
     EXPECT_EQ(sql(db, "SELECT run_id FROM latest_snapshot;"), runId(4) + "\n");
 }
 
+// A journal file's place is the file's own, whatever path names it: the
+// folder typed another way, or the file rotated to another name.
+TEST_F(ReaderLoad, AFileKeepsItsPlaceUnderAnotherPathAndAfterItIsRotated) {
+    std::vector<test::JournalFields> entries;
+    for (unsigned i = 1; i <= 3; ++i) {
+        const auto more = test::deliveryEntries(run(test::noisyCimDocument(3, 10, i), runId(i), "alpha"));
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha.journal", test::exportStream(entries)), "");
+    EXPECT_NE(load().err.find("3 snapshots loaded"), std::string::npos);
+
+    test::RunOptions inFolder;
+    inFolder.workingDirectory = folder.path();
+    const test::ProcessResult relative =
+        test::runProcess({test::readerPath(), "--directory", "remote", "load", "--sqlite", db}, inFolder);
+    EXPECT_EQ(relative.err, "ZvTarnwickRead: 0 snapshots loaded into " + db + "\n");
+
+    // As the collector rotates it; the next file goes on.
+    std::filesystem::rename(remote + "/remote-alpha.journal",
+                            remote + "/remote-alpha@0123456789abcdef0123456789abcdef-0000000000000001-0005f0d1a2b3c4d5.journal");
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha.journal",
+                                     test::exportStream(test::deliveryEntries(
+                                         run(test::noisyCimDocument(3, 10, 4), runId(4), "alpha")))),
+              "");
+    const test::ProcessResult rotated = load();
+    EXPECT_EQ(rotated.err, "ZvTarnwickRead: 1 snapshot loaded into " + db + "\n");
+}
+
 // A snapshot that claims a time after the loader's clock (a forged upload
 // with a host's name and machine ID, a host whose clock jumped ahead) is
 // set aside and never becomes the host's newest.
