@@ -189,6 +189,13 @@ bool DocumentParser::feed(std::string_view utf8Bytes) {
         if (take == 0)
             return true;
         fed_ += take;
+        if (digesting_) {
+            // FNV-1a: to tell two documents apart, not to resist a forger.
+            if (digest_ == 0)
+                digest_ = 0xCBF29CE484222325ull;
+            for (std::size_t i = 0; i < take; ++i)
+                digest_ = (digest_ ^ static_cast<unsigned char>(utf8Bytes[i])) * 0x100000001B3ull;
+        }
         if (overLimit(DocumentLimit::Document, fed_, limits_.documentBytes, "a document"))
             return false;
         if (XML_Parse(parser_.get(), utf8Bytes.data(), static_cast<int>(take), XML_FALSE) != XML_STATUS_OK) {

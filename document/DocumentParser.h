@@ -74,6 +74,9 @@ public:
     const DocumentLimits& limits() const { return limits_; }
     // Refuses the document before it is fed, for what its source declares.
     void refuse(DocumentLimit limit, std::string what);
+    // A digest of the bytes fed, from the next feed on; 0 without.
+    void keepDigest() { digesting_ = true; }
+    std::uint64_t digest() const { return digest_; }
 
     // What the document says beyond its instances, filled as parsed: the
     // file name its header comment names (empty when it names none).
@@ -130,6 +133,8 @@ private:
     DocumentLimits limits_;
     DocumentLimit refused_ = DocumentLimit::None;
     std::uint64_t fed_ = 0;       // bytes handed to expat
+    bool digesting_ = false;
+    std::uint64_t digest_ = 0;
     std::uint64_t eventEnd_ = 0;  // where the last event expat reported ended
     std::uint64_t instanceBytes_ = 0;
     std::uint64_t propertyBytes_ = 0;

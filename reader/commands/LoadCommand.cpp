@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -258,10 +259,13 @@ private:
                 return true;
             },
             o_.limits);
+        // A document file is told by its bytes from another of its name.
+        if (delivery.empty())
+            parser.keepDigest();
         const bool whole = produce(parser);
         if (!whole && parser.refusedBy() != document::DocumentLimit::None)
             setAside(row, delivery, refusal(parser));
-        pipe_->end(whole, instances, properties);
+        pipe_->end(whole, instances, properties, delivery.empty() ? std::to_string(parser.digest()) : std::string());
         return whole;
     }
 
@@ -290,7 +294,9 @@ private:
                 fail();
                 return;
             case store::BeginResult::AlreadyLoaded:
-                ++already_;
+                // A document file is known to be the same one at its end.
+                already_ += delivery_.empty() ? 0 : 1;
+                alreadyRow_ = delivery_.empty() ? std::optional<SnapshotRow>(work.row) : std::nullopt;
                 done(delivery_);
                 return;
             case store::BeginResult::Loading:
@@ -306,6 +312,11 @@ private:
                 }
             return;
         case store::LoadWork::Kind::End:
+            if (alreadyRow_) {
+                if (work.whole)
+                    sameDocument(*alreadyRow_, work.digest);
+                alreadyRow_.reset();
+            }
             if (!loadingOne_)
                 return;
             loadingOne_ = false;
@@ -317,7 +328,8 @@ private:
                 history_.row().instances = work.instanceCount;
                 history_.row().properties = work.propertyCount;
             }
-            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !addLoaded() || !history_.finish()) {
+            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !addLoaded() ||
+                (!work.digest.empty() && !store_.addDigest(history_.snapshotId(), work.digest)) || !history_.finish()) {
                 history_.abandon();
                 fail();
                 return;
@@ -330,6 +342,22 @@ private:
 
     void fail() {
         say(store_.error());
+        failed_ = true;
+    }
+
+    // A document file under the name of one loaded: there already when it
+    // is the same, an error when it is another.
+    void sameDocument(const SnapshotRow& row, const std::string& digest) {
+        std::string loaded;
+        std::u16string source;
+        if (!store_.readDigest(row, loaded, source))
+            return fail();
+        if (loaded.empty() || loaded == digest) {
+            ++already_;
+            return;
+        }
+        say(printable(toUtf8(row.source)) + ": another document than the one loaded under its name from " +
+            printable(toUtf8(source)) + "; not loaded");
         failed_ = true;
     }
 
@@ -402,6 +430,7 @@ private:
     // The pipe's thread's own.
     std::string delivery_;
     std::vector<std::string> digests_;
+    std::optional<SnapshotRow> alreadyRow_; // a document file loaded before, until its end
     bool loadingOne_ = false;
     // Told across the threads.
     std::atomic<std::size_t> loaded_{0};

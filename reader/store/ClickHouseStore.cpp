@@ -228,7 +228,7 @@ bool ClickHouseStore::sendAll() {
     // records after the snapshot rows of the deliveries they follow.
     sentSinceBegin_ = true;
     for (Pending* pending :
-         {&instances_, &events_, &values_, &changes_, &hosts_, &snapshots_, &loaded_, &cursors_, &pending_}) {
+         {&instances_, &events_, &values_, &changes_, &digests_, &hosts_, &snapshots_, &loaded_, &cursors_, &pending_}) {
         if (!send(*pending)) {
             return false;
         }
@@ -274,6 +274,7 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
     openHostId_ = hostId;
     openSnapshotId_ = snapshotId;
     openTakenAt_ = row.takenAt;
+    openRunId_ = row.runId;
     sentSinceBegin_ = false;
     Pending* data[] = {&instances_, &events_, &values_, &changes_};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -578,6 +579,43 @@ bool ClickHouseStore::readLoaded(const std::string& delivery, std::vector<std::s
     }
     for (TsvAnswer line(answer); line.Next();) {
         digests.emplace_back(line.Text(0));
+    }
+    return true;
+}
+
+bool ClickHouseStore::addDigest(std::int64_t snapshotId, const std::string& digest) {
+    RowBinaryRows& rows = digests_.rows;
+    rows.Int(snapshotId);
+    rows.Int(openHostId_);
+    rows.Text(openRunId_);
+    rows.Text(std::string_view(digest));
+    rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source) {
+    if (!flush()) {
+        return false;
+    }
+    const std::string host = std::to_string(hostIdOf(row.host));
+    TsvRows wanted;
+    wanted.Text(row.runId);
+    wanted.EndRow();
+    std::string answer;
+    if (!query("SELECT source FROM snapshot WHERE host_id = " + host + " AND run_id IN (SELECT run_id FROM wanted)",
+               {"wanted", "run_id String", wanted.Bytes()}, answer)) {
+        return false;
+    }
+    if (TsvAnswer line(answer); line.Next()) {
+        source = fromUtf8(line.Text(0));
+    }
+    if (!query("SELECT digest FROM document_digest WHERE host_id = " + host +
+                   " AND run_id IN (SELECT run_id FROM wanted)",
+               {"wanted", "run_id String", wanted.Bytes()}, answer)) {
+        return false;
+    }
+    if (TsvAnswer line(answer); line.Next()) {
+        digest = std::string(line.Text(0));
     }
     return true;
 }

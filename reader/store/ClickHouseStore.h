@@ -67,6 +67,8 @@ public:
     bool dropPending(const std::string& delivery);
     bool addLoaded(const std::string& delivery, const std::string& digest);
     bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
+    bool addDigest(std::int64_t snapshotId, const std::string& digest);
+    bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
 
     // Sends every row that waits and waits until it is in; the load is not
     // done before this.
@@ -131,6 +133,8 @@ private:
     Pending cursors_{"journal_cursor", "file, cursor, written_at", {}};
     Pending pending_{"pending_record", "delivery, digest, entry, dropped, written_at", {}};
     Pending loaded_{"loaded_record", "delivery, digest, written_at", {}};
+    Pending digests_{"document_digest", "snapshot_id, host_id, run_id, digest", {}};
+    std::u16string openRunId_;
 
     // What the batches hold that the database does not show yet.
     std::unordered_set<std::int64_t> waitingHosts_;

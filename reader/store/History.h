@@ -301,6 +301,7 @@ public:
 
     // The snapshot row being loaded, for what is known only at its end.
     SnapshotRow& row() { return row_; }
+    std::int64_t snapshotId() const { return snapshotId_; }
 
     // False when the snapshot is older than the host's newest: it is kept as
     // a snapshot row only, since its values would rewrite history.

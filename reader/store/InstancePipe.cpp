@@ -104,11 +104,12 @@ void InstancePipe::push(const document::ParsedInstance& instance) {
         flushInstances();
 }
 
-void InstancePipe::end(bool whole, std::int64_t instances, std::int64_t properties) {
+void InstancePipe::end(bool whole, std::int64_t instances, std::int64_t properties, std::string digest) {
     flushInstances();
     LoadWork work;
     work.kind = LoadWork::Kind::End;
     work.whole = whole;
+    work.digest = std::move(digest);
     work.instanceCount = instances;
     work.propertyCount = properties;
     handOver(std::move(work));

@@ -30,6 +30,7 @@ struct LoadWork {
     bool whole = false;   // End: the document was whole
     std::int64_t instanceCount = 0; // End
     std::int64_t propertyCount = 0;
+    std::string digest; // End: of a document file, empty for a delivery
     std::size_t bytes = 0; // Instances: about what their texts hold
 };
 
@@ -44,7 +45,7 @@ public:
 
     void begin(const SnapshotRow& row, const std::string& delivery, std::vector<std::string> digests = {});
     void push(const document::ParsedInstance& instance);
-    void end(bool whole, std::int64_t instances, std::int64_t properties);
+    void end(bool whole, std::int64_t instances, std::int64_t properties, std::string digest = {});
     // Waits until everything handed over is done.
     void drain();
 

@@ -113,7 +113,7 @@ SqliteStore::~SqliteStore() {
     for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
                                &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_,
-                               &addLoaded_, &readLoaded_})
+                               &addLoaded_, &readLoaded_, &addDigest_, &readDigest_})
         s->finalize();
     sqlite3_close(db_);
 }
@@ -276,7 +276,11 @@ bool SqliteStore::prepareAll() {
                                     "VALUES (?1, ?2, ?3, ?4)") &&
            dropPending_.prepare(db_, "DELETE FROM pending_record WHERE delivery = ?1") &&
            addLoaded_.prepare(db_, "INSERT OR IGNORE INTO loaded_record (delivery, digest) VALUES (?1, ?2)") &&
-           readLoaded_.prepare(db_, "SELECT digest FROM loaded_record WHERE delivery = ?1");
+           readLoaded_.prepare(db_, "SELECT digest FROM loaded_record WHERE delivery = ?1") &&
+           addDigest_.prepare(db_, "INSERT INTO document_digest (snapshot_id, digest) VALUES (?1, ?2)") &&
+           readDigest_.prepare(db_, "SELECT d.digest, s.source FROM snapshot s JOIN host h ON h.host_id = s.host_id "
+                                    "LEFT JOIN document_digest d ON d.snapshot_id = s.snapshot_id "
+                                    "WHERE h.host_name = ?1 AND h.machine_id = ?2 AND s.run_id = ?3");
 }
 
 bool SqliteStore::step(SqliteStatement& statement, bool& row) {
@@ -560,6 +564,29 @@ bool SqliteStore::readLoaded(const std::string& delivery, std::vector<std::strin
                              static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
     readLoaded_.reset();
     return error_.empty();
+}
+
+bool SqliteStore::addDigest(std::int64_t snapshotId, const std::string& digest) {
+    sqlite3_bind_int64(addDigest_.get(), 1, snapshotId);
+    bindBytes(addDigest_.get(), 2, digest);
+    return stepDone(addDigest_);
+}
+
+bool SqliteStore::readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source) {
+    sqlite3_stmt* s = readDigest_.get();
+    bindText(s, 1, row.host.name);
+    bindText(s, 2, row.host.machineId);
+    bindText(s, 3, row.runId);
+    bool found = false;
+    if (!step(readDigest_, found))
+        return false;
+    if (found) {
+        const auto* text = sqlite3_column_text(s, 0);
+        digest = text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+        source.assign(columnText(s, 1));
+    }
+    readDigest_.reset();
+    return true;
 }
 
 } // namespace zv::reader::store

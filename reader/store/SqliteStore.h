@@ -78,6 +78,10 @@ public:
     // the digests of one loaded before, none for any other.
     bool addLoaded(const std::string& delivery, const std::string& digest);
     bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
+    // A document file's digest, inside its snapshot's transaction; that of
+    // the snapshot loaded as `row` (empty when none was kept) and its source.
+    bool addDigest(std::int64_t snapshotId, const std::string& digest);
+    bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
 
 private:
     bool fail(const std::string& what);
@@ -95,7 +99,8 @@ private:
     bool busy_ = false; // the last failure was another connection's lock
     SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, newestSnapshot_, hostInstances_, hostEvents_,
         hostValues_, addInstance_, addValue_, addChange_, addEvent_, addSnapshot_, readCursor_, writeCursor_,
-        readPending_, addPending_, dropPending_, addLoaded_, readLoaded_;
+        readPending_, addPending_, dropPending_, addLoaded_, readLoaded_,
+        addDigest_, readDigest_;
 };
 
 } // namespace zv::reader::store

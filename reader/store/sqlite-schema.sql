@@ -108,6 +108,13 @@ CREATE TABLE IF NOT EXISTS loaded_record (
     PRIMARY KEY (delivery, digest)
 ) WITHOUT ROWID;
 
+-- A digest of each document file loaded, to tell another document under
+-- a loaded one's name from the same one loaded again.
+CREATE TABLE IF NOT EXISTS document_digest (
+    snapshot_id INTEGER PRIMARY KEY REFERENCES snapshot (snapshot_id),
+    digest TEXT NOT NULL
+);
+
 -- Each host's newest snapshot.
 CREATE VIEW IF NOT EXISTS latest_snapshot AS
 SELECT s.*, h.host_name, h.machine_id

@@ -331,6 +331,39 @@ TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
     EXPECT_EQ(sql(db, "SELECT (SELECT count(*) FROM snapshot) + (SELECT count(*) FROM value_history);"), "0\n");
 }
 
+// Another document under the name of one loaded is an error that names
+// both; the same one again is there already.
+TEST(ReaderDocuments, AnotherDocumentUnderALoadedNameIsAnError) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.file("a"));
+    std::filesystem::create_directories(folder.file("b"));
+    const std::string first = folder.file("a/ZvTarnwick-20260102-030405.xml");
+    const std::string again = folder.file("b/ZvTarnwick-20260102-030405.xml");
+    const auto document = [](const std::string& free) {
+        return test::cimDocument(test::cimInstance("ZVX_LocalFileSystem", "root\\ZVX:ZVX_LocalFileSystem.Name=\"/\"",
+                                                   test::cimProperty("AvailableSpace", "uint64", free)));
+    };
+    test::writeBytes(first, document("1"));
+    const std::string db = folder.file("documents.sqlite");
+    const auto load = [&](const std::string& file) {
+        return test::runReader({"--document", file, "--host", "h", "--machine-id", "m", "load", "--sqlite", db});
+    };
+    EXPECT_EQ(load(first).exitCode, 0);
+    test::writeBytes(again, document("1"));
+    const test::ProcessResult same = load(again);
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(same.err.find("0 snapshots loaded into " + db + ", 1 there already\n"), std::string::npos) << same.err;
+    test::writeBytes(again, document("2"));
+    const test::ProcessResult other = load(again);
+    EXPECT_EQ(other.exitCode, 3) << other.err;
+    EXPECT_NE(other.err.find(again + ": another document than the one loaded under its name from " + first +
+                             "; not loaded"),
+              std::string::npos)
+        << other.err;
+    EXPECT_NE(other.err.find("0 snapshots loaded into " + db + "\n"), std::string::npos) << other.err;
+    EXPECT_EQ(sql(db, "SELECT value FROM latest_value WHERE property = 'AvailableSpace';"), "1\n");
+}
+
 TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"load"}, "load needs --sqlite FILE"},
