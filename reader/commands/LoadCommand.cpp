@@ -37,7 +37,7 @@ using document::ParsedInstance;
 using values::SnapshotRow;
 
 bool openStore(store::SqliteStore& store, const ReadOptions& o, std::string& shown) {
-    shown = o.sqlite;
+    shown = printable(o.sqlite);
     return store.open(o.sqlite);
 }
 

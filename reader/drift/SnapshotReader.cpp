@@ -75,7 +75,7 @@ bool describeDocument(const std::string& file, SnapshotSource& source, std::stri
     source.snapshot.source = file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        problem = "cannot read " + file + " (" + (ec ? ec.message() : std::string("not a regular file")) + ")";
+        problem = "cannot read " + printable(file) + " (" + (ec ? ec.message() : std::string("not a regular file")) + ")";
         return false;
     }
     source.size = std::filesystem::file_size(file, ec);

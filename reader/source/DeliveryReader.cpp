@@ -129,7 +129,7 @@ bool DeliveryReader::readable(const std::string& file) {
     const std::uint32_t error = probe.openFiles({wide(file)});
     if (error == 0)
         return true;
-    say("cannot read " + file + " (" + errorText(error) + ")");
+    say("cannot read " + printable(file) + " (" + errorText(error) + ")");
     sourceProblem_ = true;
     return false;
 }
@@ -194,7 +194,7 @@ int DeliveryReader::readJournal() {
             error = journal.seekAfter(cursor, found);
     }
     if (error != 0) {
-        say("cannot open " + name + " (" + errorText(error) + ")");
+        say("cannot open " + printable(name) + " (" + errorText(error) + ")");
         return kReadSourceFailed;
     }
     return readEntries(journal, name, name);
@@ -237,7 +237,7 @@ int DeliveryReader::readFilesOnwards(const std::vector<std::string>& files) {
         if (const std::string cursor = placeOf(file, key); error == 0 && !cursor.empty())
             error = journal.seekAfter(cursor, found);
         if (error != 0) {
-            say("cannot open " + file + " (" + errorText(error) + ")");
+            say("cannot open " + printable(file) + " (" + errorText(error) + ")");
             code = kReadSourceFailed;
             continue;
         }
@@ -258,7 +258,7 @@ int DeliveryReader::readEntries(platform::JournalReader& journal, const std::str
     for (;;) {
         bool more = false;
         if (const std::uint32_t e = journal.next(more)) {
-            say("cannot read " + name + " (" + errorText(e) + ")");
+            say("cannot read " + printable(name) + " (" + errorText(e) + ")");
             reached();
             return kReadSourceFailed;
         }
@@ -284,7 +284,7 @@ int DeliveryReader::readEntries(platform::JournalReader& journal, const std::str
         // What could be read of the entry still counts, as it did field by
         // field; a delivery it spoils says so.
         if (e != 0 && !sourceProblem_) {
-            say("cannot read an entry of " + name + " whole (" + errorText(e) + ")");
+            say("cannot read an entry of " + printable(name) + " whole (" + errorText(e) + ")");
             sourceProblem_ = true;
         }
         entry.realtime = journal.realtime();

@@ -10,6 +10,7 @@
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
+#include "reader/common/Shown.h"
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
 #include "reader/source/ExportedEntry.h"
@@ -88,7 +89,7 @@ bool documentTime(const std::string& fileName, std::int64_t& microseconds) {
 bool feedFile(const std::string& path, DocumentParser& parser, std::string& problem) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        problem = "cannot read " + path;
+        problem = "cannot read " + printable(path);
         return false;
     }
     const std::unique_ptr<char[]> buffer(new char[kDocumentChunk]);
@@ -99,11 +100,11 @@ bool feedFile(const std::string& path, DocumentParser& parser, std::string& prob
             break;
     }
     if (in.bad()) {
-        problem = "cannot read " + path;
+        problem = "cannot read " + printable(path);
         return false;
     }
     if (!parser.error().empty() || !parser.finish()) {
-        problem = path + ": " + parser.error();
+        problem = printable(path) + ": " + parser.error();
         return false;
     }
     return true;
@@ -157,7 +158,7 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
         SnapshotRow row;
         const std::string name = baseName(path);
         if (!documentTime(name, row.takenAt)) {
-            say(path + ": the name does not tell the time (ZvTarnwick-yyyymmdd-hhmmss.xml); not read");
+            say(printable(path) + ": the name does not tell the time (ZvTarnwick-yyyymmdd-hhmmss.xml); not read");
             code = kReadIncomplete;
             continue;
         }
@@ -183,7 +184,7 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
             refused = !problem.empty();
         }
         if (row.host.name.empty() && !refused) {
-            say(path + ": the document does not name its host; name it with --host");
+            say(printable(path) + ": the document does not name its host; name it with --host");
             code = kReadIncomplete;
             continue;
         }
@@ -203,7 +204,7 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
             if (feedFile(path, parser, problem))
                 return true;
             say(parser.refusedBy() == document::DocumentLimit::None ? problem
-                                                                     : path + ": set aside: " + refusal(parser));
+                                                                     : printable(path) + ": set aside: " + refusal(parser));
             return false;
         };
         if (!target.snapshot(row, check, produce, {}))

@@ -134,13 +134,15 @@ bool SqliteStore::exec(const char* sql) {
     return false;
 }
 
-bool SqliteStore::open(const std::string& path) {
+bool SqliteStore::open(const std::string& file) {
+    // Messages show the path in a form that cannot break their line.
+    const std::string path = printable(file);
     bool created = false;
-    if (const std::uint32_t error = platform::createKeptFile(fromSystemBytes(path), created)) {
+    if (const std::uint32_t error = platform::createKeptFile(fromSystemBytes(file), created)) {
         error_ = "cannot open " + path + " (" + platform::errorText(error) + ")";
         return false;
     }
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("cannot open " + path);
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
