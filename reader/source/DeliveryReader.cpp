@@ -234,8 +234,11 @@ int DeliveryReader::readFilesOnwards(const std::vector<std::string>& files) {
             error = matchDeliveries(journal);
         bool found = false;
         const std::string key = fileKey(file);
-        if (const std::string cursor = placeOf(file, key); error == 0 && !cursor.empty())
+        if (const std::string cursor = placeOf(file, key); error == 0 && !cursor.empty()) {
             error = journal.seekAfter(cursor, found);
+            // Kept under the file's ID from now on, read further or not.
+            sink_.reached(key, cursor);
+        }
         if (error != 0) {
             say("cannot open " + printable(file) + " (" + errorText(error) + ")");
             code = kReadSourceFailed;
