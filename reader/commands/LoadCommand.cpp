@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -66,6 +67,7 @@ struct PendingRecord {
 
 struct PendingDelivery {
     std::int64_t keptAt = INT64_MAX; // of its first record kept
+    std::uint64_t time = UINT64_MAX;  // its oldest record's, in the journal
     std::uint64_t bytes = 0;
     std::vector<PendingRecord> records;
 };
@@ -116,18 +118,21 @@ public:
         if (keptAt_ < oldestKept_)
             return drop(key, Dropped::Expired, 1);
         PendingDelivery& p = pending_[key];
-        if (keptAt_ < p.keptAt) {
-            byAge_.erase({p.keptAt, key});
-            p.keptAt = keptAt_;
+        if (keptAt_ < p.keptAt || record.realtime < p.time) {
+            byAge_.erase({p.keptAt, p.time, key});
+            p.keptAt = std::min(p.keptAt, keptAt_);
+            p.time = std::min(p.time, record.realtime);
         }
-        byAge_.insert({p.keptAt, key});
+        byAge_.insert({p.keptAt, p.time, key});
         p.records.push_back(
             {std::to_string(record.number) + ":" + std::to_string(record.digest), exportEntry(entry), keptAt_});
         p.bytes += p.records.back().entry.size();
         pendingBytes_ += p.records.back().entry.size();
         ++pendingRecords_;
-        while (pendingBytes_ > kPendingBytes || pendingRecords_ > kPendingRecords)
-            drop(byAge_.begin()->second, Dropped::PastBound, 0);
+        while (pendingBytes_ > kPendingBytes || pendingRecords_ > kPendingRecords) {
+            const std::string oldest = std::get<2>(*byAge_.begin()); // dropping it ends its entry
+            drop(oldest, Dropped::PastBound, 0);
+        }
     }
 
     // One loaded before whose records came again is neither kept nor
@@ -372,7 +377,7 @@ private:
     enum Dropped : std::size_t { Inconsistent, Expired, PastBound, SentAgain };
 
     void forget(std::unordered_map<std::string, PendingDelivery>::iterator at) {
-        byAge_.erase({at->second.keptAt, at->first});
+        byAge_.erase({at->second.keptAt, at->second.time, at->first});
         pendingBytes_ -= at->second.bytes;
         pendingRecords_ -= at->second.records.size();
         pending_.erase(at);
@@ -440,7 +445,8 @@ private:
     std::vector<std::string> doneSoFar_;
     // The parsing thread's own.
     std::unordered_map<std::string, PendingDelivery> pending_;
-    std::set<std::pair<std::int64_t, std::string>> byAge_; // (kept at, delivery) of each pending one
+    // Each pending delivery, oldest first: kept earliest, then sent earliest.
+    std::set<std::tuple<std::int64_t, std::uint64_t, std::string>> byAge_;
     std::uint64_t pendingBytes_ = 0;
     std::size_t pendingRecords_ = 0;
     std::int64_t now_ = 0;

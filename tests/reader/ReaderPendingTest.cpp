@@ -80,6 +80,27 @@ TEST_F(ReaderPending, RecordsOfDeliveriesThatCannotCompleteAreNotKept) {
     EXPECT_EQ(second.err, "ZvTarnwickRead: 0 snapshots loaded into " + db + "\n");
 }
 
+TEST_F(ReaderPending, WhatIsKeptIsBoundedTheOldestDeliveriesDroppedFirst) {
+    // Record 1 of 1400 deliveries that never complete: 72 MB of pieces.
+    const test::JournalFields first = test::deliveryEntries(run(1, 300)).front();
+    std::vector<test::JournalFields> entries;
+    for (unsigned i = 0; i < 1400; ++i) {
+        test::JournalFields e = first;
+        e.set("RUN_ID", runId(5000 + i));
+        entries.push_back(e);
+    }
+    write("remote-many.journal", entries);
+    const test::ProcessResult r = load();
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 3000);
+    EXPECT_NE(r.err.find("past the 64 MiB or 20000 records kept of deliveries still arriving, the oldest first not kept"),
+              std::string::npos)
+        << r.err.substr(r.err.size() > 600 ? r.err.size() - 600 : 0);
+    const std::string kept = sql(db, "SELECT count(*), sum(length(entry)) <= 64 * 1048576 FROM pending_record;");
+    EXPECT_EQ(kept.substr(kept.find('|')), "|1\n") << kept;
+    EXPECT_LT(std::stoi(kept), 1400);
+    EXPECT_GT(std::stoi(kept), 1000);
+}
+
 TEST_F(ReaderPending, KeptRecordsExpire) {
     const auto entries = test::deliveryEntries(run(1, 300));
     ASSERT_GE(entries.size(), 2u);
