@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -58,13 +57,21 @@ struct DocumentParser::Handlers {
 
     static DocumentParser& self(void* data) { return *static_cast<DocumentParser*>(data); }
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
-        self(data).startElement(name, attributes);
+        if (self(data).sawEvent(true))
+            self(data).startElement(name, attributes);
     }
-    static void XMLCALL end(void* data, const XML_Char*) { self(data).endElement(); }
+    static void XMLCALL end(void* data, const XML_Char*) {
+        if (self(data).sawEvent(true))
+            self(data).endElement();
+    }
     static void XMLCALL characters(void* data, const XML_Char* s, int length) {
+        self(data).sawEvent(false);
         self(data).text(std::string_view(s, static_cast<std::size_t>(length)));
     }
-    static void XMLCALL comment(void* data, const XML_Char* s) { self(data).comment(s); }
+    static void XMLCALL comment(void* data, const XML_Char* s) {
+        if (self(data).sawEvent(true))
+            self(data).comment(s);
+    }
     static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
         if (internalSubset != 0)
             self(data).fail("a document type with declarations of its own is refused");
@@ -115,8 +122,8 @@ void DocumentParser::Free::operator()(XML_ParserStruct* parser) const {
     XML_ParserFree(parser);
 }
 
-DocumentParser::DocumentParser(InstanceSink sink)
-    : parser_(XML_ParserCreate("UTF-8")), sink_(std::move(sink)) {
+DocumentParser::DocumentParser(InstanceSink sink, const DocumentLimits& limits)
+    : parser_(XML_ParserCreate("UTF-8")), sink_(std::move(sink)), limits_(limits) {
     if (!parser_) {
         failed_ = true;
         error_ = "no memory for the XML parser";
@@ -145,16 +152,59 @@ bool DocumentParser::fail(std::string what) {
     return false;
 }
 
+void DocumentParser::refuse(DocumentLimit limit, std::string what) {
+    if (failed_)
+        return;
+    refused_ = limit;
+    failed_ = true;
+    error_ = std::move(what);
+}
+
+bool DocumentParser::overLimit(DocumentLimit limit, std::uint64_t used, std::uint64_t most, const char* what) {
+    if (used <= most)
+        return false;
+    if (!failed_)
+        refused_ = limit;
+    const std::string count = std::to_string(most);
+    fail(limit == DocumentLimit::Array        ? std::string(what) + " of more than " + count + " elements"
+         : limit == DocumentLimit::Properties ? std::string(what) + " of more than " + count + " properties"
+                                              : std::string(what) + " longer than " + count + " bytes");
+    return true;
+}
+
+// Expat holds a token whole until it ends: what it was given past the
+// last event it reported is what it holds.
+bool DocumentParser::sawEvent(bool markup) {
+    XML_Parser p = parser_.get();
+    const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(p));
+    eventEnd_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(p)) + count;
+    return !markup || !overLimit(DocumentLimit::Attribute, count, limits_.attributeBytes, "a tag or other markup");
+}
+
 bool DocumentParser::feed(std::string_view utf8Bytes) {
+    // In pieces, so that a tag that never ends is caught while it is short.
+    constexpr std::size_t kPiece = 256u << 10;
     while (!failed_) {
-        const std::size_t take = std::min<std::size_t>(utf8Bytes.size(), INT_MAX / 2);
+        const std::size_t take = std::min(utf8Bytes.size(), kPiece);
         if (take == 0)
             return true;
+        fed_ += take;
+        if (digesting_) {
+            // FNV-1a: to tell two documents apart, not to resist a forger.
+            if (digest_ == 0)
+                digest_ = 0xCBF29CE484222325ull;
+            for (std::size_t i = 0; i < take; ++i)
+                digest_ = (digest_ ^ static_cast<unsigned char>(utf8Bytes[i])) * 0x100000001B3ull;
+        }
+        if (overLimit(DocumentLimit::Document, fed_, limits_.documentBytes, "a document"))
+            return false;
         if (XML_Parse(parser_.get(), utf8Bytes.data(), static_cast<int>(take), XML_FALSE) != XML_STATUS_OK) {
             if (!failed_)
                 fail(XML_ErrorString(XML_GetErrorCode(parser_.get())));
             return false;
         }
+        if (!failed_ && fed_ > eventEnd_)
+            overLimit(DocumentLimit::Attribute, fed_ - eventEnd_, limits_.attributeBytes, "a tag or other markup");
         utf8Bytes.remove_prefix(take);
     }
     return false;
@@ -193,6 +243,7 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
             return;
         assignFromUtf8(instance_.className, className);
         propertyCount_ = 0;
+        instanceBytes_ = instance_.className.size();
         break;
     }
     case Element::Property:
@@ -203,6 +254,8 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
         const char* type = reference ? "" : required(markup::kTypeAttribute);
         if (propertyName == nullptr || type == nullptr)
             return;
+        if (overLimit(DocumentLimit::Properties, propertyCount_ + 1, limits_.properties, "an instance"))
+            return;
         ParsedProperty& property = nextEntry(instance_.properties, propertyCount_);
         assignFromUtf8(property.name, propertyName);
         if (reference)
@@ -212,12 +265,19 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
         property.array = shape->self == Element::PropertyArray;
         property.null = true;
         valueCount_ = 0;
+        propertyBytes_ = 0;
+        instanceBytes_ += property.name.size() + property.type.size();
+        if (overLimit(DocumentLimit::Value, instanceBytes_, limits_.valueBytes, "an instance"))
+            return;
         break;
     }
     case Element::Value:
     case Element::ValueArray:
     case Element::ValueReference: {
         ParsedProperty& property = instance_.properties[propertyCount_ - 1];
+        if (parent == Element::ValueArray &&
+            overLimit(DocumentLimit::Array, valueCount_ + 1, limits_.arrayElements, "an array"))
+            return;
         if (parent != Element::ValueArray) {
             if (!property.null) {
                 fail(std::string("a second <") + name + "> in one property");
@@ -331,6 +391,11 @@ void DocumentParser::text(std::string_view bytes) {
     if (failed_)
         return;
     if (!open_.empty() && Handlers::takesText(open_.back())) {
+        propertyBytes_ += bytes.size();
+        instanceBytes_ += bytes.size();
+        if (overLimit(DocumentLimit::Value, propertyBytes_, limits_.valueBytes, "a value") ||
+            overLimit(DocumentLimit::Value, instanceBytes_, limits_.valueBytes, "an instance"))
+            return;
         text_.append(bytes);
         return;
     }

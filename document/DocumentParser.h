@@ -36,13 +36,28 @@ struct ParsedInstance {
 // `serverPath` may begin with "\\SERVER\"; that part is dropped.
 std::u16string pathWithoutServer(std::u16string_view serverPath);
 
+// What one document may cost: a document from an untrusted sender must not
+// cost the reader more memory than a few times these.
+struct DocumentLimits {
+    std::uint64_t documentBytes = 1ull << 30;
+    // A tag with its attributes, or any other markup taken whole.
+    std::uint64_t attributeBytes = 64ull << 10;
+    // One value's text, an array's elements together, and all that one
+    // instance holds (names, types and values).
+    std::uint64_t valueBytes = 4ull << 20;
+    std::uint64_t arrayElements = 1ull << 20;
+    std::uint64_t properties = 10000; // of one instance
+};
+
+enum class DocumentLimit : std::uint8_t { None, Document, Attribute, Value, Array, Properties };
+
 class DocumentParser {
 public:
     // Called once per complete instance; the instance is reused after the
     // call returns. false stops parsing.
     using InstanceSink = std::function<bool(const ParsedInstance&)>;
 
-    explicit DocumentParser(InstanceSink sink);
+    explicit DocumentParser(InstanceSink sink, const DocumentLimits& limits = {});
     ~DocumentParser();
     DocumentParser(const DocumentParser&) = delete;
     DocumentParser& operator=(const DocumentParser&) = delete;
@@ -54,6 +69,14 @@ public:
     const std::string& error() const { return error_; }
     // The sink refused an instance: not a fault of the document.
     bool stoppedBySink() const { return stoppedBySink_; }
+    // The limit the document went past, None when it went past none.
+    DocumentLimit refusedBy() const { return refused_; }
+    const DocumentLimits& limits() const { return limits_; }
+    // Refuses the document before it is fed, for what its source declares.
+    void refuse(DocumentLimit limit, std::string what);
+    // A digest of the bytes fed, from the next feed on; 0 without.
+    void keepDigest() { digesting_ = true; }
+    std::uint64_t digest() const { return digest_; }
 
     // What the document says beyond its instances, filled as parsed: the
     // file name its header comment names (empty when it names none).
@@ -88,6 +111,9 @@ private:
     friend struct Handlers;
 
     bool fail(std::string what);
+    bool overLimit(DocumentLimit limit, std::uint64_t used, std::uint64_t most, const char* what);
+    // False when the markup of the event is past the limit.
+    bool sawEvent(bool markup);
     void startElement(const char* name, const char** attributes);
     void endElement();
     void text(std::string_view bytes);
@@ -104,6 +130,14 @@ private:
     bool failed_ = false;
     std::u16string fileName_;
     std::uint64_t instances_ = 0;
+    DocumentLimits limits_;
+    DocumentLimit refused_ = DocumentLimit::None;
+    std::uint64_t fed_ = 0;       // bytes handed to expat
+    bool digesting_ = false;
+    std::uint64_t digest_ = 0;
+    std::uint64_t eventEnd_ = 0;  // where the last event expat reported ended
+    std::uint64_t instanceBytes_ = 0;
+    std::uint64_t propertyBytes_ = 0;
 
     std::vector<Element> open_;
     ParsedInstance instance_;

@@ -28,6 +28,12 @@ private:
     UniqueFile file_;
 };
 
+// A file that a service keeps, such as a database: made empty when missing,
+// owner-only, or readable by the folder's group too where the folder is the
+// caller's own and no one else may write in it; never through a link (a
+// link at the path is refused). `created` tells that it was made now.
+std::uint32_t createKeptFile(std::u16string_view path, bool& created);
+
 // The error of a name that is taken.
 bool alreadyExists(std::uint32_t error);
 

@@ -99,9 +99,9 @@ int DiffRun::compare(SnapshotSource before, SnapshotSource after) {
     SnapshotSource& second = held == Side::Old ? after : before;
     std::string problem;
     const std::u16string_view zlib = outside_.zlibLibrary;
-    ReadResult r = readSnapshot(first, inflater_, zlib, [&](const ParsedInstance& i) { drift.hold(held, i); }, problem);
+    ReadResult r = readSnapshot(first, inflater_, zlib, o_.source.limits, [&](const ParsedInstance& i) { drift.hold(held, i); }, problem);
     if (r == ReadResult::Read)
-        r = readSnapshot(second, inflater_, zlib, [&](const ParsedInstance& i) { drift.compare(i); }, problem);
+        r = readSnapshot(second, inflater_, zlib, o_.source.limits, [&](const ParsedInstance& i) { drift.compare(i); }, problem);
     if (r != ReadResult::Read) {
         say(problem);
         return codeOf(r);
@@ -242,9 +242,15 @@ int runDiff(const std::vector<std::string>& arguments, const ReaderOutside& outs
         return kDiffUsage;
     }
     IgnoreList ignore;
+    std::string listFile;
+    const auto passedOver = [&](std::u16string_view line) {
+        say(printable(listFile) + ": \"" + printable(toUtf8(line)) +
+            "\" names no CLASS or CLASS.PROPERTY; passed over");
+    };
     if (!options.all) {
         const std::u16string shipped = defaultIgnoreFile();
-        if (const std::uint32_t error = ignore.addFile(shipped))
+        listFile = toUtf8(shipped);
+        if (const std::uint32_t error = ignore.addFile(shipped, passedOver))
             say("cannot read the list of what changes on every run, " + toUtf8(shipped) + " (" +
                 platform::errorText(error) + "); nothing is left out");
     }
@@ -253,11 +259,13 @@ int runDiff(const std::vector<std::string>& arguments, const ReaderOutside& outs
             say("--ignore takes CLASS or CLASS.PROPERTY, not " + printable(entry));
             return kDiffUsage;
         }
-    for (const std::string& file : options.ignoreFiles)
-        if (const std::uint32_t error = ignore.addFile(fromSystemBytes(file))) {
-            say("cannot read " + file + " (" + platform::errorText(error) + ")");
+    for (const std::string& file : options.ignoreFiles) {
+        listFile = file;
+        if (const std::uint32_t error = ignore.addFile(fromSystemBytes(file), passedOver)) {
+            say("cannot read " + printable(file) + " (" + platform::errorText(error) + ")");
             return kDiffUsage;
         }
+    }
     if (!options.sqlite.empty()) {
         ReportWriter out(options.json);
         return out.finish(diffFromDatabase(options.sqlite, options.source, ignore, out));

@@ -12,6 +12,12 @@ std::string_view optionName(std::string_view argument) {
     return argument.substr(0, argument.find('='));
 }
 
+// What a snapshot may cost: no source of its own.
+bool isLimit(std::string_view option) {
+    return option == "--max-size" || option == "--max-attribute" || option == "--max-value" ||
+           option == "--max-array" || option == "--max-properties";
+}
+
 // The first argument that is neither an option nor an option's value.
 std::size_t commandAt(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -68,12 +74,13 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
             else
                 o.sqlite = value;
         } else if (name == "--complete" || name == "--latest" || name == "--verbose" || name == "--output" ||
-                   name == "--stdout" || name == "--max-size") {
+                   name == "--stdout") {
             return std::string(name) + " does not go with diff";
         } else if (name == "--help" || name == "-h") {
             return "help";
         } else {
             // The source and its filters, read as list reads them.
+            o.sourceGiven = o.sourceGiven || !isLimit(name);
             passed.push_back(a);
             if (name == a && takesValue(a) && i + 1 < arguments.size())
                 passed.push_back(arguments[++i]);
@@ -81,7 +88,6 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
     }
     if (!haveCommand)
         return "diff";
-    o.sourceGiven = !passed.empty();
     passed.push_back("list");
     if (std::string problem = parseReadOptions(passed, o.source); !problem.empty())
         return problem;

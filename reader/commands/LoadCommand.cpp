@@ -1,10 +1,14 @@
 #include "reader/commands/LoadCommand.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,10 +16,13 @@
 #include "document/DocumentParser.h"
 #include "platform/Console.h"
 #include "platform/StandardStreams.h"
+#include "platform/System.h"
 #include "reader/common/ExitCodes.h"
+#include "reader/common/Shown.h"
 #include "reader/common/Say.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/SnapshotFeed.h"
+#include "reader/source/SnapshotLimits.h"
 #include "reader/store/ClickHouseStore.h"
 #include "reader/store/History.h"
 #include "reader/store/InstancePipe.h"
@@ -31,7 +38,7 @@ using document::ParsedInstance;
 using values::SnapshotRow;
 
 bool openStore(store::SqliteStore& store, const ReadOptions& o, std::string& shown) {
-    shown = o.sqlite;
+    shown = printable(o.sqlite);
     return store.open(o.sqlite);
 }
 
@@ -48,10 +55,32 @@ bool openStore(store::ClickHouseStore& store, const ReadOptions& o, std::string&
 
 // Each snapshot loaded into Store with its history: parsed on the
 // reader's thread, written on the pipe's.
+// What is kept of deliveries still arriving: a few fleets' worth.
+constexpr std::uint64_t kPendingBytes = 64u << 20;
+constexpr std::size_t kPendingRecords = 20000;
+
+struct PendingRecord {
+    std::string digest; // "number:digest"
+    std::string entry;  // as an export stream
+    std::int64_t keptAt = 0;
+};
+
+struct PendingDelivery {
+    std::int64_t keptAt = INT64_MAX; // of its first record kept
+    std::uint64_t time = UINT64_MAX;  // its oldest record's, in the journal
+    std::uint64_t bytes = 0;
+    std::vector<PendingRecord> records;
+};
+
 template <class Store>
 class LoadSink final : public SnapshotSink {
 public:
-    explicit LoadSink(const ReadOptions& o) : o_(o) {}
+    explicit LoadSink(const ReadOptions& o) : o_(o) {
+        now_ = platform::currentTimeMicroseconds();
+        keptAt_ = now_;
+        latestAllowed_ = now_ + o.clockSkewSeconds * 1000000ll;
+        oldestKept_ = now_ - o.keepPendingDays * 86400 * 1000000ll;
+    }
     LoadSink(const LoadSink&) = delete;
     LoadSink& operator=(const LoadSink&) = delete;
 
@@ -72,12 +101,74 @@ public:
         return loadOf(row, produce, delivery);
     }
 
-    // Records of deliveries not complete, kept until they are.
+    // Records of deliveries not complete, kept until they are: none of a
+    // delivery that cannot complete or is older than --keep-pending, and
+    // the oldest deliveries' dropped past the bound.
     void record(const SourceEntry& entry, const DeliveryRecord& record) override {
         takeDone();
-        if (done_.count(record.key) == 0)
-            pending_[record.key].emplace_back(std::to_string(record.number) + ":" + std::to_string(record.digest),
-                                              exportEntry(entry));
+        const std::string& key = record.key;
+        if (done_.count(key) != 0)
+            return;
+        if (const auto at = dropped_.find(key); at != dropped_.end()) {
+            ++droppedRecords_[at->second];
+            return;
+        }
+        if (!record.fault.empty())
+            return drop(key, Dropped::Inconsistent, 1);
+        if (keptAt_ < oldestKept_)
+            return drop(key, Dropped::Expired, 1);
+        PendingDelivery& p = pending_[key];
+        if (keptAt_ < p.keptAt || record.realtime < p.time) {
+            byAge_.erase({p.keptAt, p.time, key});
+            p.keptAt = std::min(p.keptAt, keptAt_);
+            p.time = std::min(p.time, record.realtime);
+        }
+        byAge_.insert({p.keptAt, p.time, key});
+        p.records.push_back(
+            {std::to_string(record.number) + ":" + std::to_string(record.digest), exportEntry(entry), keptAt_});
+        p.bytes += p.records.back().entry.size();
+        pendingBytes_ += p.records.back().entry.size();
+        ++pendingRecords_;
+        while (pendingBytes_ > kPendingBytes || pendingRecords_ > kPendingRecords) {
+            const std::string oldest = std::get<2>(*byAge_.begin()); // dropping it ends its entry
+            drop(oldest, Dropped::PastBound, 0);
+        }
+    }
+
+    // One loaded before whose records came again is neither kept nor
+    // listed; an inconsistent one is not kept.
+    bool unfinished(const std::string& delivery, bool inconsistent) override {
+        pipe_->drain();
+        takeDone();
+        if (inconsistent) {
+            drop(delivery, Dropped::Inconsistent, 0);
+            return true;
+        }
+        // Said once, in the count of those expired.
+        if (const auto at = dropped_.find(delivery); at != dropped_.end() && at->second == Dropped::Expired)
+            return false;
+        const auto at = pending_.find(delivery);
+        std::vector<std::string> loaded;
+        if (at == pending_.end() || !store_.readLoaded(delivery, loaded) || loaded.empty()) {
+            if (!store_.error().empty())
+                say(store_.error());
+            return true;
+        }
+        for (const PendingRecord& r : at->second.records)
+            if (std::find(loaded.begin(), loaded.end(), r.digest) == loaded.end()) {
+                drop(delivery, Dropped::Inconsistent, 0);
+                return true;
+            }
+        forget(at);
+        dropped_.emplace(delivery, Dropped::SentAgain);
+        return false;
+    }
+
+    // A database that answered what was not asked for.
+    bool answeredWrongly() const {
+        if constexpr (requires(const Store& s) { s.answeredWrongly(); })
+            return store_.answeredWrongly();
+        return false;
     }
 
     bool keepsPlaces() const override { return true; }
@@ -89,7 +180,11 @@ public:
     }
     // The records kept by an earlier load, taken before the source.
     void earlier(const std::function<void(const SourceEntry&)>& take) override {
-        store_.readPending([&](std::string_view bytes) { readExportedEntries(bytes, take); });
+        store_.readPending([&](std::string_view bytes, std::int64_t keptAt) {
+            keptAt_ = keptAt;
+            readExportedEntries(bytes, take);
+        });
+        keptAt_ = now_;
     }
 
     // Cursors and the records still pending, together, once every snapshot
@@ -100,14 +195,27 @@ public:
         bool ok = store_.beginTransaction();
         for (const auto& [file, cursor] : cursors)
             ok = ok && store_.writeCursor(file, cursor);
-        for (const auto& [delivery, records] : pending_)
-            for (const auto& [digest, entry] : records)
-                ok = ok && store_.addPending(delivery, digest, entry);
+        for (const auto& [delivery, p] : pending_)
+            for (const PendingRecord& r : p.records)
+                ok = ok && store_.addPending(delivery, r.digest, r.entry, r.keptAt);
+        for (const std::string& delivery : setAsideDeliveries_)
+            ok = ok && store_.dropPending(delivery);
+        for (const auto& [delivery, why] : dropped_)
+            ok = ok && store_.dropPending(delivery);
         ok = ok && store_.commitTransaction();
         if (!ok) {
             say(store_.error());
             store_.rollbackSnapshot();
         }
+        const std::string why[] = {"of deliveries that cannot complete (inconsistent)",
+                                   "older than " + std::to_string(o_.keepPendingDays) + " days (--keep-pending)",
+                                   "past the " + std::to_string(kPendingBytes >> 20) + " MiB or " +
+                                       std::to_string(kPendingRecords) +
+                                       " records kept of deliveries still arriving, the oldest first"};
+        for (std::size_t i = 0; i < 3; ++i)
+            if (droppedRecords_[i] > 0)
+                say(std::to_string(droppedRecords_[i]) + (droppedRecords_[i] == 1 ? " record " : " records ") +
+                    why[i] + " not kept");
         return ok;
     }
 
@@ -125,26 +233,58 @@ public:
         const std::size_t loaded = loaded_;
         const std::size_t already = already_;
         say(std::to_string(loaded) + (loaded == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
-            (already > 0 ? ", " + std::to_string(already) + " there already" : ""));
-        return failed_ ? kReadIncomplete : kReadOk;
+            (already > 0 ? ", " + std::to_string(already) + " there already" : "") +
+            (setAside_ > 0 ? ", " + std::to_string(setAside_) + " set aside" : ""));
+        return failed_ || setAside_ > 0 ? kReadIncomplete : kReadOk;
     }
 
 private:
     // Parsed here, loaded on the pipe's thread.
     bool loadOf(const SnapshotRow& row, const Producer& produce, const std::string& delivery) {
         progress(false);
+        // A snapshot from the future would be its host's newest for good.
+        if (row.takenAt > latestAllowed_) {
+            setAside(row, delivery,
+                     "dated " + utcMicroseconds(row.takenAt) + ", more than " + std::to_string(o_.clockSkewSeconds) +
+                         " s after the loader's clock (--clock-skew raises the limit)");
+            return false;
+        }
         std::int64_t instances = 0;
         std::int64_t properties = 0;
-        pipe_->begin(row, delivery);
-        DocumentParser parser([&](const ParsedInstance& instance) {
-            ++instances;
-            properties += static_cast<std::int64_t>(instance.properties.size());
-            pipe_->push(instance);
-            return true;
-        });
+        std::vector<std::string> digests;
+        if (const auto at = pending_.find(delivery); at != pending_.end())
+            for (const PendingRecord& r : at->second.records)
+                digests.push_back(r.digest);
+        pipe_->begin(row, delivery, std::move(digests));
+        DocumentParser parser(
+            [&](const ParsedInstance& instance) {
+                ++instances;
+                properties += static_cast<std::int64_t>(instance.properties.size());
+                pipe_->push(instance);
+                return true;
+            },
+            o_.limits);
+        // A document file is told by its bytes from another of its name.
+        if (delivery.empty())
+            parser.keepDigest();
         const bool whole = produce(parser);
-        pipe_->end(whole, instances, properties);
+        if (!whole && parser.refusedBy() != document::DocumentLimit::None)
+            setAside(row, delivery, refusal(parser));
+        pipe_->end(whole, instances, properties, delivery.empty() ? std::to_string(parser.digest()) : std::string());
         return whole;
+    }
+
+    // Named, kept out of the history, and its records no longer pending:
+    // the next load does not meet it again.
+    void setAside(const SnapshotRow& row, const std::string& delivery, const std::string& why) {
+        say(shownSnapshot(row, !delivery.empty()) + ": set aside: " + why);
+        ++setAside_;
+        if (delivery.empty())
+            return;
+        if (const auto at = pending_.find(delivery); at != pending_.end())
+            forget(at);
+        done_.insert(delivery);
+        setAsideDeliveries_.push_back(delivery);
     }
 
     // On the pipe's thread: one step of a snapshot's loading.
@@ -152,13 +292,16 @@ private:
         switch (work.kind) {
         case store::LoadWork::Kind::Begin:
             delivery_ = work.delivery;
+            digests_ = std::move(work.digests);
             loadingOne_ = false;
             switch (history_.begin(work.row)) {
             case store::BeginResult::Failed:
                 fail();
                 return;
             case store::BeginResult::AlreadyLoaded:
-                ++already_;
+                // A document file is known to be the same one at its end.
+                already_ += delivery_.empty() ? 0 : 1;
+                alreadyRow_ = delivery_.empty() ? std::optional<SnapshotRow>(work.row) : std::nullopt;
                 done(delivery_);
                 return;
             case store::BeginResult::Loading:
@@ -174,6 +317,11 @@ private:
                 }
             return;
         case store::LoadWork::Kind::End:
+            if (alreadyRow_) {
+                if (work.whole)
+                    sameDocument(*alreadyRow_, work.digest);
+                alreadyRow_.reset();
+            }
             if (!loadingOne_)
                 return;
             loadingOne_ = false;
@@ -185,7 +333,8 @@ private:
                 history_.row().instances = work.instanceCount;
                 history_.row().properties = work.propertyCount;
             }
-            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !history_.finish()) {
+            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !addLoaded() ||
+                (!work.digest.empty() && !store_.addDigest(history_.snapshotId(), work.digest)) || !history_.finish()) {
                 history_.abandon();
                 fail();
                 return;
@@ -199,6 +348,50 @@ private:
     void fail() {
         say(store_.error());
         failed_ = true;
+    }
+
+    // A document file under the name of one loaded: there already when it
+    // is the same, an error when it is another.
+    void sameDocument(const SnapshotRow& row, const std::string& digest) {
+        std::string loaded;
+        std::u16string source;
+        if (!store_.readDigest(row, loaded, source))
+            return fail();
+        if (loaded.empty() || loaded == digest) {
+            ++already_;
+            return;
+        }
+        say(printable(toUtf8(row.source)) + ": another document than the one loaded under its name from " +
+            printable(toUtf8(source)) + "; not loaded");
+        failed_ = true;
+    }
+
+    // With its snapshot: the records a later copy of one is told by.
+    bool addLoaded() {
+        for (const std::string& digest : digests_)
+            if (!store_.addLoaded(delivery_, digest))
+                return false;
+        return true;
+    }
+
+    enum Dropped : std::size_t { Inconsistent, Expired, PastBound, SentAgain };
+
+    void forget(std::unordered_map<std::string, PendingDelivery>::iterator at) {
+        byAge_.erase({at->second.keptAt, at->second.time, at->first});
+        pendingBytes_ -= at->second.bytes;
+        pendingRecords_ -= at->second.records.size();
+        pending_.erase(at);
+    }
+
+    // The delivery's records, those kept and `more`, are not kept, nor
+    // any of it that follows.
+    void drop(const std::string& delivery, Dropped why, std::size_t more) {
+        if (const auto at = pending_.find(delivery); at != pending_.end()) {
+            more += at->second.records.size();
+            forget(at);
+        }
+        const Dropped reason = dropped_.emplace(delivery, why).first->second;
+        droppedRecords_[reason] += more;
     }
 
     void done(const std::string& delivery) {
@@ -216,7 +409,8 @@ private:
             done.swap(doneSoFar_);
         }
         for (const std::string& delivery : done) {
-            pending_.erase(delivery);
+            if (const auto at = pending_.find(delivery); at != pending_.end())
+                forget(at);
             done_.insert(delivery);
         }
     }
@@ -240,6 +434,8 @@ private:
     std::map<std::string, std::string> cursors_;
     // The pipe's thread's own.
     std::string delivery_;
+    std::vector<std::string> digests_;
+    std::optional<SnapshotRow> alreadyRow_; // a document file loaded before, until its end
     bool loadingOne_ = false;
     // Told across the threads.
     std::atomic<std::size_t> loaded_{0};
@@ -248,8 +444,20 @@ private:
     std::mutex doneMutex_;
     std::vector<std::string> doneSoFar_;
     // The parsing thread's own.
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
+    std::unordered_map<std::string, PendingDelivery> pending_;
+    // Each pending delivery, oldest first: kept earliest, then sent earliest.
+    std::set<std::tuple<std::int64_t, std::uint64_t, std::string>> byAge_;
+    std::uint64_t pendingBytes_ = 0;
+    std::size_t pendingRecords_ = 0;
+    std::int64_t now_ = 0;
+    std::int64_t latestAllowed_ = 0; // of a snapshot's time
+    std::int64_t keptAt_ = 0;      // of the record being taken
+    std::int64_t oldestKept_ = 0;  // older ones have expired
+    std::unordered_map<std::string, Dropped> dropped_;
+    std::size_t droppedRecords_[4] = {};
     std::unordered_set<std::string> done_;
+    std::vector<std::string> setAsideDeliveries_;
+    std::size_t setAside_ = 0;
     bool progressShown_ = false;
     // Declared last: its thread ends before what it loads into goes.
     std::unique_ptr<store::InstancePipe> pipe_;
@@ -259,7 +467,7 @@ template <class Store>
 int loadInto(const ReadOptions& options, const ReaderOutside& outside) {
     LoadSink<Store> sink(options);
     if (!sink.open())
-        return kReadSourceFailed;
+        return sink.answeredWrongly() ? kReadIncomplete : kReadSourceFailed;
     return readSnapshots(options, outside, sink);
 }
 

@@ -5,6 +5,7 @@
 #include "text/CivilDays.h"
 #include "reader/common/Decimal.h"
 #include "reader/source/DeliveryRecord.h"
+#include "reader/store/ClickHouseUrl.h"
 
 namespace zv::reader {
 
@@ -12,7 +13,10 @@ const std::string_view kReaderUsage =
     "usage: ZvTarnwickRead [SOURCE] list [--json] [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
-    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [FILTER...]\n"
+    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [--keep-pending DAYS]\n"
+    "                      [--clock-skew TIME] [FILTER...] (records of a delivery still arriving\n"
+    "                      kept DAYS, 7; a snapshot dated more than TIME after the clock, 1h,\n"
+    "                      set aside)\n"
     "       ZvTarnwickRead version-key VERSION...\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
@@ -27,7 +31,11 @@ const std::string_view kReaderUsage =
     "--complete: only complete deliveries; --latest: each host's newest complete one\n"
     "--verbose: extract --output names the documents that were there already\n"
     "--uid UID|NAME: the account whose tool made the deliveries (root by default)\n"
-    "--max-size BYTES[K|M|G]: extract no larger document (1G by default)\n";
+    "--max-size BYTES[K|M|G]: extract no larger document (1G by default); rows,\n"
+    "        load and diff set aside a larger one, as one past any of these:\n"
+    "--max-attribute BYTES (a tag with its attributes, 64K), --max-value BYTES\n"
+    "        (a value, an array's elements together, all of one instance, 4M),\n"
+    "        --max-array N (elements, 1M), --max-properties N (of one instance, 10000)\n";
 
 namespace {
 
@@ -55,7 +63,29 @@ bool takesValue(std::string_view option) {
     return option == "--directory" || option == "--file" || option == "--output" || option == "--host" ||
            option == "--run-id" || option == "--since" || option == "--until" || option == "--uid" ||
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
-           option == "--clickhouse";
+           option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
+           option == "--max-array" || option == "--max-properties" || option == "--keep-pending" ||
+           option == "--clock-skew";
+}
+
+bool parseDuration(std::string_view text, std::int64_t& seconds) {
+    struct Unit {
+        std::string_view name;
+        std::uint64_t seconds;
+    };
+    static constexpr Unit kUnits[] = {{"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86400}};
+    std::uint64_t unit = 1;
+    for (const Unit& u : kUnits)
+        if (text.size() > u.name.size() && text.ends_with(u.name)) {
+            unit = u.seconds;
+            text.remove_suffix(u.name.size());
+            break;
+        }
+    std::uint64_t n = 0;
+    if (!parseDecimal(text, 9, n))
+        return false;
+    seconds = static_cast<std::int64_t>(n * unit);
+    return true;
 }
 
 bool parseSize(std::string_view text, std::uint64_t& bytes) {
@@ -259,6 +289,7 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     bool haveCommand = false;
     bool haveSource = false;
     bool haveOutput = false;
+    bool loadOnly = false; // an option that only load takes
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -347,6 +378,26 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         } else if (option == "--max-size") {
             if (!parseSize(value, o.maxSize))
                 return "--max-size takes a number of bytes, with K, M or G after it";
+            o.limits.documentBytes = o.maxSize;
+        } else if (option == "--clock-skew") {
+            if (!parseDuration(value, o.clockSkewSeconds))
+                return "--clock-skew takes a number of seconds, or with s, min, h or d after it";
+            loadOnly = true;
+        } else if (option == "--keep-pending") {
+            std::uint64_t days = 0;
+            if (!parseDecimal(value, 5, days) || days == 0)
+                return "--keep-pending takes a number of days above 0";
+            o.keepPendingDays = static_cast<std::int64_t>(days);
+            loadOnly = true;
+        } else if (option == "--max-attribute" || option == "--max-value" || option == "--max-array" ||
+                   option == "--max-properties") {
+            document::DocumentLimits& l = o.limits;
+            std::uint64_t& limit = option == "--max-attribute" ? l.attributeBytes
+                                   : option == "--max-value"   ? l.valueBytes
+                                   : option == "--max-array"   ? l.arrayElements
+                                                               : l.properties;
+            if (!parseSize(value, limit) || limit == 0)
+                return option + " takes a number above 0, with K, M or G after it";
         } else if (option == "--since" || option == "--until") {
             std::int64_t usec = 0;
             if (!parseWhen(value, option == "--since" ? WhenBound::Since : WhenBound::Until, usec))
@@ -376,10 +427,14 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         return "--host names the host of the documents once";
     if (rows && o.latest)
         return "--latest goes with list and extract";
-    if ((!o.sqlite.empty() || !o.clickhouse.empty()) && o.command != Command::Load)
-        return "--sqlite and --clickhouse go with load";
+    if ((!o.sqlite.empty() || !o.clickhouse.empty() || loadOnly) && o.command != Command::Load)
+        return "--sqlite, --clickhouse, --keep-pending and --clock-skew go with load";
     if (o.command == Command::Load && o.sqlite.empty() == o.clickhouse.empty())
         return "load needs --sqlite FILE or --clickhouse URL";
+    if (store::ClickHouseUrl url; !o.clickhouse.empty()) {
+        if (const std::string problem = store::parseClickHouseUrl(o.clickhouse, url, false); !problem.empty())
+            return "--clickhouse: " + problem;
+    }
     if (o.json && o.command != Command::List)
         return "--json goes with list";
     if (haveOutput && o.command != Command::Extract)

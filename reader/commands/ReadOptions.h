@@ -30,6 +30,10 @@ struct ReadOptions : SourceOptions {
     // load: the database.
     std::string sqlite;
     std::string clickhouse;
+    // load: records of a delivery not complete are kept this long.
+    std::int64_t keepPendingDays = 7;
+    // load: a snapshot dated later than the clock by more is set aside.
+    std::int64_t clockSkewSeconds = 3600;
     // version-key: the versions whose sort keys are printed.
     std::vector<std::string> versions;
 };
@@ -41,6 +45,9 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
 
 // Whether a source or filter option is followed by a value.
 bool takesValue(std::string_view option);
+
+// A number of seconds, with s, min, h or d after it.
+bool parseDuration(std::string_view text, std::int64_t& seconds);
 
 // A number of bytes, with K, M or G (1024, 1024^2, 1024^3) after it.
 bool parseSize(std::string_view text, std::uint64_t& bytes);

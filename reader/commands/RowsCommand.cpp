@@ -6,6 +6,7 @@
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
 #include "reader/source/SnapshotFeed.h"
+#include "reader/source/SnapshotLimits.h"
 
 namespace zv::reader {
 
@@ -13,18 +14,24 @@ namespace {
 
 class RowsSink final : public SnapshotSink {
 public:
+    explicit RowsSink(const document::DocumentLimits& limits) : limits_(limits) {}
+
     // Nothing is written of a document that is not whole: it is read
     // through first.
     bool snapshot(values::SnapshotRow& row, const WholeCheck& check, const Producer& produce,
-                  const std::string&) override {
+                  const std::string& delivery) override {
         if (check && !check())
             return false;
         rows_.begin({row.host.name, row.host.machineId, row.runId, row.takenAt});
-        document::DocumentParser parser([&](const document::ParsedInstance& instance) {
-            rows_.instance(instance);
-            return true;
-        });
+        document::DocumentParser parser(
+            [&](const document::ParsedInstance& instance) {
+                rows_.instance(instance);
+                return true;
+            },
+            limits_);
         if (!produce(parser)) {
+            if (parser.refusedBy() != document::DocumentLimit::None)
+                say(shownSnapshot(row, !delivery.empty()) + ": set aside: " + refusal(parser));
             failed_ = true;
             return false;
         }
@@ -40,6 +47,7 @@ public:
     }
 
 private:
+    const document::DocumentLimits& limits_;
     RowsOutput rows_;
     bool failed_ = false;
 };
@@ -47,7 +55,7 @@ private:
 } // namespace
 
 int runRows(const ReadOptions& options, const ReaderOutside& outside) {
-    RowsSink sink;
+    RowsSink sink(options.limits);
     return readSnapshots(options, outside, sink);
 }
 

@@ -18,13 +18,17 @@ bool IgnoreList::add(std::u16string_view entry) {
     return true;
 }
 
-std::uint32_t IgnoreList::addFile(std::u16string_view path) {
+std::uint32_t IgnoreList::addFile(std::u16string_view path,
+                                  const std::function<void(std::u16string_view)>& passedOver) {
     platform::TextFileReader file;
     if (const std::uint32_t error = file.open(path))
         return error;
     // A line that names nothing usable is passed over, as the class list
     // passes over names the service does not know.
-    readListNames(file, [this](std::u16string_view name) { add(name); });
+    readListNames(file, [&](std::u16string_view name) {
+        if (!add(name) && passedOver)
+            passedOver(name);
+    });
     return 0;
 }
 

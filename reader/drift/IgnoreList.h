@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <functional>
 #include <string_view>
 
 namespace zv::reader::drift {
@@ -17,9 +18,11 @@ public:
 
     // "Class" or "Class.Property"; false for an entry that names neither.
     bool add(std::u16string_view entry);
-    // Every entry of a list file (the class list's format). 0 or the
-    // system error code of the opening.
-    std::uint32_t addFile(std::u16string_view path);
+    // Every entry of a list file (the class list's format); `passedOver`
+    // is told each line that names neither. 0 or the system error code of
+    // the opening.
+    std::uint32_t addFile(std::u16string_view path,
+                          const std::function<void(std::u16string_view)>& passedOver = {});
 
     bool ignoresClass(std::u16string_view className) const;
     bool ignoresProperty(std::u16string_view className, std::u16string_view property) const;

@@ -8,6 +8,7 @@
 #include "platform/System.h"
 #include "reader/common/Shown.h"
 #include "reader/source/DeliveryText.h"
+#include "reader/source/SnapshotLimits.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -74,7 +75,7 @@ bool describeDocument(const std::string& file, SnapshotSource& source, std::stri
     source.snapshot.source = file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        problem = "cannot read " + file + " (" + (ec ? ec.message() : std::string("not a regular file")) + ")";
+        problem = "cannot read " + printable(file) + " (" + (ec ? ec.message() : std::string("not a regular file")) + ")";
         return false;
     }
     source.size = std::filesystem::file_size(file, ec);
@@ -99,15 +100,29 @@ SnapshotSource describeDelivery(const KeptDelivery& delivery) {
 }
 
 ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16string_view zlibLibrary,
-                        const InstanceSink& sink, std::string& problem) {
+                        const document::DocumentLimits& limits, const InstanceSink& sink, std::string& problem) {
     document::DocumentParser* active = nullptr;
-    document::DocumentParser parser([&](const document::ParsedInstance& i) {
-        learn(source, *active, i);
-        sink(i);
-        return true;
-    });
+    document::DocumentParser parser(
+        [&](const document::ParsedInstance& i) {
+            learn(source, *active, i);
+            sink(i);
+            return true;
+        },
+        limits);
     active = &parser;
     const std::string& name = source.snapshot.source;
+    const auto notWhole = [&] {
+        problem = name + (parser.refusedBy() != document::DocumentLimit::None
+                              ? ": refused: " + refusal(parser)
+                              : ": not a whole document (" + parser.error() + ")");
+        return ReadResult::Incomplete;
+    };
+    if (source.delivery != nullptr && source.size > limits.documentBytes) {
+        parser.refuse(document::DocumentLimit::Document, "a document longer than " +
+                                                             std::to_string(limits.documentBytes) + " bytes (" +
+                                                             std::to_string(source.size) + " declared)");
+        return notWhole();
+    }
     if (source.delivery == nullptr) {
         const File file(std::fopen(source.file.c_str(), "rb"));
         if (!file) {
@@ -117,10 +132,8 @@ ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16stri
         const std::unique_ptr<char[]> buffer(new char[kChunk]);
         for (;;) {
             const std::size_t got = std::fread(buffer.get(), 1, kChunk, file.get());
-            if (got > 0 && !parser.feed(std::string_view(buffer.get(), got))) {
-                problem = name + ": not a whole document (" + parser.error() + ")";
-                return ReadResult::Incomplete;
-            }
+            if (got > 0 && !parser.feed(std::string_view(buffer.get(), got)))
+                return notWhole();
             if (got < kChunk) {
                 if (std::ferror(file.get())) {
                     problem = "cannot read " + name + " (" + systemProblem(errno) + ")";
@@ -139,19 +152,15 @@ ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16stri
         const std::string inflated = inflater.inflate(
             source.delivery->pieces, source.size, [&](std::string_view chunk) { return parser.feed(chunk); },
             stopped);
-        if (stopped) {
-            problem = name + ": not a whole document (" + parser.error() + ")";
-            return ReadResult::Incomplete;
-        }
+        if (stopped)
+            return notWhole();
         if (!inflated.empty()) {
             problem = name + ": inconsistent: " + inflated;
             return ReadResult::Incomplete;
         }
     }
-    if (!parser.finish()) {
-        problem = name + ": not a whole document (" + parser.error() + ")";
-        return ReadResult::Incomplete;
-    }
+    if (!parser.finish())
+        return notWhole();
     if (source.snapshot.time.empty())
         source.snapshot.time = timeOfFileName(parser.fileName());
     if (source.snapshot.time.empty())

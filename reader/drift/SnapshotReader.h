@@ -42,7 +42,7 @@ SnapshotSource describeDelivery(const KeptDelivery& delivery);
 // Every instance to the sink, in document order; `problem` says what went
 // wrong otherwise.
 ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16string_view zlibLibrary,
-                        const InstanceSink& sink, std::string& problem);
+                        const document::DocumentLimits& limits, const InstanceSink& sink, std::string& problem);
 
 // "ZvTarnwick-yyyymmdd-hhmmss..." as "yyyy-mm-dd hh:mm:ss"; empty for
 // another name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "delivery/EventRecord.h"
@@ -27,7 +28,32 @@ std::u16string wide(const std::string& path) {
     return fromSystemBytes(path);
 }
 
+// A journal file is known by the file ID in its header, which stays with
+// it when it is renamed (rotated) and is the same whichever path names it;
+// a file without one by its path.
+std::string fileKey(const std::string& path) {
+    constexpr std::size_t kFileIdAt = 24;
+    constexpr std::size_t kFileIdSize = 16;
+    char head[kFileIdAt + kFileIdSize] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(head, sizeof head) || std::string_view(head, 8) != "LPKSHHRH")
+        return path;
+    std::string key = "file-id ";
+    for (std::size_t i = kFileIdAt; i < sizeof head; ++i) {
+        key += "0123456789abcdef"[(static_cast<unsigned char>(head[i]) >> 4) & 0xF];
+        key += "0123456789abcdef"[static_cast<unsigned char>(head[i]) & 0xF];
+    }
+    return key;
+}
+
 } // namespace
+
+// Where the last read of the file stopped: under its ID, else under its
+// path as an earlier version kept it.
+std::string DeliveryReader::placeOf(const std::string& file, const std::string& key) {
+    const std::string cursor = sink_.place(key);
+    return cursor.empty() && key != file ? sink_.place(file) : cursor;
+}
 
 class DeliveryReader::Document final : public DeliveryDocument {
 public:
@@ -103,7 +129,7 @@ bool DeliveryReader::readable(const std::string& file) {
     const std::uint32_t error = probe.openFiles({wide(file)});
     if (error == 0)
         return true;
-    say("cannot read " + file + " (" + errorText(error) + ")");
+    say("cannot read " + printable(file) + " (" + errorText(error) + ")");
     sourceProblem_ = true;
     return false;
 }
@@ -168,10 +194,10 @@ int DeliveryReader::readJournal() {
             error = journal.seekAfter(cursor, found);
     }
     if (error != 0) {
-        say("cannot open " + name + " (" + errorText(error) + ")");
+        say("cannot open " + printable(name) + " (" + errorText(error) + ")");
         return kReadSourceFailed;
     }
-    return readEntries(journal, name);
+    return readEntries(journal, name, name);
 }
 
 // The files in the order of the first entry each has that was not read
@@ -186,7 +212,7 @@ std::vector<std::string> DeliveryReader::oldestFirst(const std::vector<std::stri
         bool found = false;
         bool more = false;
         if (journal.openFiles({wide(file)}) == 0) {
-            const std::string cursor = sink_.place(file);
+            const std::string cursor = placeOf(file, fileKey(file));
             if ((cursor.empty() || journal.seekAfter(cursor, found) == 0) && journal.next(more) == 0 && more)
                 first = journal.realtime();
         }
@@ -207,31 +233,35 @@ int DeliveryReader::readFilesOnwards(const std::vector<std::string>& files) {
         if (error == 0)
             error = matchDeliveries(journal);
         bool found = false;
-        if (const std::string cursor = sink_.place(file); error == 0 && !cursor.empty())
+        const std::string key = fileKey(file);
+        if (const std::string cursor = placeOf(file, key); error == 0 && !cursor.empty()) {
             error = journal.seekAfter(cursor, found);
+            // Kept under the file's ID from now on, read further or not.
+            sink_.reached(key, cursor);
+        }
         if (error != 0) {
-            say("cannot open " + file + " (" + errorText(error) + ")");
+            say("cannot open " + printable(file) + " (" + errorText(error) + ")");
             code = kReadSourceFailed;
             continue;
         }
-        code = std::max(code, readEntries(journal, file));
+        code = std::max(code, readEntries(journal, file, key));
     }
     return code;
 }
 
-int DeliveryReader::readEntries(platform::JournalReader& journal, const std::string& name) {
+int DeliveryReader::readEntries(platform::JournalReader& journal, const std::string& name, const std::string& key) {
     SourceEntry entry;
     std::string value;
     std::string cursor;
     const bool track = sink_.readsOnwards();
     const auto reached = [&] {
         if (track && !cursor.empty())
-            sink_.reached(name, cursor);
+            sink_.reached(key, cursor);
     };
     for (;;) {
         bool more = false;
         if (const std::uint32_t e = journal.next(more)) {
-            say("cannot read " + name + " (" + errorText(e) + ")");
+            say("cannot read " + printable(name) + " (" + errorText(e) + ")");
             reached();
             return kReadSourceFailed;
         }
@@ -257,7 +287,7 @@ int DeliveryReader::readEntries(platform::JournalReader& journal, const std::str
         // What could be read of the entry still counts, as it did field by
         // field; a delivery it spoils says so.
         if (e != 0 && !sourceProblem_) {
-            say("cannot read an entry of " + name + " whole (" + errorText(e) + ")");
+            say("cannot read an entry of " + printable(name) + " whole (" + errorText(e) + ")");
             sourceProblem_ = true;
         }
         entry.realtime = journal.realtime();

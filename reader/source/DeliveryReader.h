@@ -34,7 +34,9 @@ private:
     void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
     bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
     int readJournal();
-    int readEntries(platform::JournalReader& journal, const std::string& name);
+    // `key`: what the file's cursor is kept under.
+    int readEntries(platform::JournalReader& journal, const std::string& name, const std::string& key);
+    std::string placeOf(const std::string& file, const std::string& key);
     // Each file on its own, from where the sink says the last read stopped.
     std::vector<std::string> oldestFirst(const std::vector<std::string>& files);
     int readFilesOnwards(const std::vector<std::string>& files);

@@ -10,9 +10,11 @@
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
+#include "reader/common/Shown.h"
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
 #include "reader/source/ExportedEntry.h"
+#include "reader/source/SnapshotLimits.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -87,7 +89,7 @@ bool documentTime(const std::string& fileName, std::int64_t& microseconds) {
 bool feedFile(const std::string& path, DocumentParser& parser, std::string& problem) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        problem = "cannot read " + path;
+        problem = "cannot read " + printable(path);
         return false;
     }
     const std::unique_ptr<char[]> buffer(new char[kDocumentChunk]);
@@ -98,11 +100,11 @@ bool feedFile(const std::string& path, DocumentParser& parser, std::string& prob
             break;
     }
     if (in.bad()) {
-        problem = "cannot read " + path;
+        problem = "cannot read " + printable(path);
         return false;
     }
     if (!parser.error().empty() || !parser.finish()) {
-        problem = path + ": " + parser.error();
+        problem = printable(path) + ": " + parser.error();
         return false;
     }
     return true;
@@ -110,7 +112,9 @@ bool feedFile(const std::string& path, DocumentParser& parser, std::string& prob
 
 // The host of a document that does not come with one: its computer system
 // instance, else the server its instances name.
-void documentHost(const std::string& path, std::u16string& host, std::u16string& machineId) {
+// False, with the parser's reason, for a document that is not one.
+bool documentHost(const std::string& path, const document::DocumentLimits& limits, std::u16string& host,
+                  std::u16string& machineId, std::string& problem) {
     std::u16string server;
     DocumentParser parser([&](const ParsedInstance& instance) {
         if (server.empty())
@@ -134,11 +138,14 @@ void documentHost(const std::string& path, std::u16string& host, std::u16string&
                 if ((*descriptions)[i] == u"machine-id")
                     machineId = (*info)[i];
         return false;
-    });
-    std::string ignored;
-    feedFile(path, parser, ignored);
+    }, limits);
+    const bool read = feedFile(path, parser, problem) || parser.stoppedBySink();
+    if (read)
+        problem.clear();
     if (host.empty())
         host = server;
+    // One past a limit is the sink's to set aside.
+    return read || parser.refusedBy() != document::DocumentLimit::None;
 }
 
 std::string baseName(const std::string& path) {
@@ -151,7 +158,7 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
         SnapshotRow row;
         const std::string name = baseName(path);
         if (!documentTime(name, row.takenAt)) {
-            say(path + ": the name does not tell the time (ZvTarnwick-yyyymmdd-hhmmss.xml); not read");
+            say(printable(path) + ": the name does not tell the time (ZvTarnwick-yyyymmdd-hhmmss.xml); not read");
             code = kReadIncomplete;
             continue;
         }
@@ -159,17 +166,25 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
             continue;
         row.host.name = o.hosts.empty() ? u"" : fromSystemBytes(o.hosts.front());
         row.host.machineId = fromSystemBytes(o.machineId);
+        bool refused = false;
         if (row.host.name.empty() || row.host.machineId.empty()) {
             std::u16string host;
             std::u16string machineId;
-            documentHost(path, host, machineId);
+            std::string problem;
+            // The parser's reason, not a missing host, for a document it refused.
+            if (!documentHost(path, o.limits, host, machineId, problem)) {
+                say(problem);
+                code = kReadIncomplete;
+                continue;
+            }
             if (row.host.name.empty())
                 row.host.name = host;
             if (row.host.machineId.empty())
                 row.host.machineId = machineId;
+            refused = !problem.empty();
         }
-        if (row.host.name.empty()) {
-            say(path + ": the document does not name its host; name it with --host");
+        if (row.host.name.empty() && !refused) {
+            say(printable(path) + ": the document does not name its host; name it with --host");
             code = kReadIncomplete;
             continue;
         }
@@ -179,16 +194,17 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
         const Producer produce = [&](DocumentParser& parser) {
             if (feedFile(path, parser, problem))
                 return true;
-            if (!parser.stoppedBySink())
+            if (!parser.stoppedBySink() && parser.refusedBy() == document::DocumentLimit::None)
                 say(problem);
             return false;
         };
         // rows writes nothing of a document that turns out not whole.
         const std::function<bool()> check = [&] {
-            DocumentParser parser([](const ParsedInstance&) { return true; });
+            DocumentParser parser([](const ParsedInstance&) { return true; }, o.limits);
             if (feedFile(path, parser, problem))
                 return true;
-            say(problem);
+            say(parser.refusedBy() == document::DocumentLimit::None ? problem
+                                                                     : printable(path) + ": set aside: " + refusal(parser));
             return false;
         };
         if (!target.snapshot(row, check, produce, {}))
@@ -219,7 +235,18 @@ public:
         const Inflater::Output nowhere = [](std::string_view) { return true; };
         const WholeCheck check = [&] { return document.inflate(nowhere) && d.complete(); };
         const Producer produce = [&](DocumentParser& parser) {
+            if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
+                declared > parser.limits().documentBytes) {
+                parser.refuse(document::DocumentLimit::Document,
+                              "a document longer than " + std::to_string(parser.limits().documentBytes) +
+                                  " bytes (" + std::to_string(declared) + " declared)");
+                d.verdict = std::string(kComplete);
+                return false;
+            }
             const bool whole = document.inflate([&](std::string_view chunk) { return parser.feed(chunk); });
+            // A refused one is the sink's to name.
+            if (parser.refusedBy() != document::DocumentLimit::None)
+                return false;
             if (!parser.error().empty() && !parser.stoppedBySink()) {
                 d.verdict = "not a document: " + parser.error();
                 return false;
@@ -244,7 +271,7 @@ public:
         // What is not loaded now is said as list says it; an hourly load
         // must not fail for ever on a delivery still arriving.
         for (const DeliverySummary& d : chosen)
-            if (!d.complete())
+            if (!d.complete() && target_.unfinished(d.key, d.verdict.starts_with("inconsistent")))
                 platform::writeConsole(fromUtf8(listLine(d) + "\n"));
         if (onwards_ && !target_.reachedPlaces(cursors_))
             return kReadIncomplete;

@@ -37,6 +37,9 @@ public:
     virtual bool keepsPlaces() const { return false; }
     // The cursor after which a journal file is read on, empty for none.
     virtual std::string place(const std::string& /*file*/) { return {}; }
+    // A delivery not complete once the source is read; false when it is
+    // not to be listed (a record sent again of one loaded before).
+    virtual bool unfinished(const std::string& /*delivery*/, bool /*inconsistent*/) { return true; }
     // Entries kept from an earlier read, handed to `take` before the source.
     virtual void earlier(const std::function<void(const SourceEntry&)>& /*take*/) {}
     // Where the reading of each journal file ended, once the source is

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/DocumentParser.h"
+
 namespace zv::reader {
 
 // Documents: files that mode "file" wrote, not deliveries.
@@ -26,6 +28,8 @@ struct SourceOptions {
     // --document files, and the machine they come from.
     std::vector<std::string> documents;
     std::string machineId;
+    // What one snapshot may cost; one that costs more is set aside.
+    document::DocumentLimits limits;
 };
 
 } // namespace zv::reader

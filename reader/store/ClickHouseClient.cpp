@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "reader/common/Shown.h"
+
 namespace zv::reader::store {
 
 void CurlEasyDeleter::operator()(CURL* handle) const {
@@ -28,8 +30,21 @@ bool curlReady() {
     return ready;
 }
 
+// An answer ends here: one that goes on is no answer of a query of ours.
+constexpr std::size_t kAnswerBytes = 128u << 20;
+
+struct Answer {
+    std::string* text;
+    bool tooLong = false;
+};
+
 std::size_t appendAnswer(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* answer = static_cast<Answer*>(target);
+    if (answer->text->size() + size * count > kAnswerBytes) {
+        answer->tooLong = true;
+        return 0;
+    }
+    answer->text->append(data, size * count);
     return size * count;
 }
 
@@ -105,8 +120,9 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     }
+    Answer answer{&result};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendAnswer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts_.connectSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts_.stalledSeconds);
@@ -116,6 +132,13 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
         curl_easy_setopt(curl, CURLOPT_PASSWORD, url_.password.c_str());
     }
     CURLcode code = curl_easy_perform(curl);
+    answeredTooMuch_ = answer.tooLong;
+    if (answer.tooLong) {
+        error = "ClickHouse at " + url_.shown() + " answered more than " + std::to_string(kAnswerBytes >> 20) +
+                " MiB: " + printable(firstLine(result.substr(0, 4 * kShownErrorBytes)));
+        result.clear();
+        return false;
+    }
     if (code != CURLE_OK) {
         error = "ClickHouse at " + url_.shown() + " cannot be reached: " + curl_easy_strerror(code);
         return false;
@@ -123,7 +146,8 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
-        error = "ClickHouse at " + url_.shown() + " answered " + std::to_string(status) + ": " + firstLine(result);
+        error = "ClickHouse at " + url_.shown() + " answered " + std::to_string(status) + ": " +
+                printable(firstLine(result.substr(0, 4 * kShownErrorBytes)));
         result.clear();
         return false;
     }

@@ -63,6 +63,8 @@ public:
                 std::string_view format = "TabSeparated");
 
     const ClickHouseUrl& Url() const { return url_; }
+    // The last request's answer went past the most an answer may be.
+    bool AnsweredTooMuch() const { return answeredTooMuch_; }
 
 private:
     // With `table`, the body is the table as a form's file and the query
@@ -73,6 +75,7 @@ private:
     ClickHouseUrl url_;
     CurlEasy curl_;
     ClickHouseTimeouts timeouts_;
+    bool answeredTooMuch_ = false;
 };
 
 } // namespace zv::reader::store

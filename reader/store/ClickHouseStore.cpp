@@ -105,6 +105,16 @@ void addValueText(RowBinaryRows& rows, const values::TypedValue& value) {
     }
 }
 
+// "ZvTarnwick\t18.16.1\n": the text asked for, and a version.
+bool isVersionAnswer(std::string_view answer) {
+    constexpr std::string_view kAsked = "ZvTarnwick\t";
+    if (!answer.starts_with(kAsked) || !answer.ends_with('\n'))
+        return false;
+    answer = answer.substr(kAsked.size(), answer.size() - kAsked.size() - 1);
+    return !answer.empty() && answer.front() >= '0' && answer.front() <= '9' &&
+           answer.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
 std::uint64_t unsignedOf(std::u16string_view decimal) {
     std::string text = toUtf8(decimal);
     std::uint64_t value = 0;
@@ -123,6 +133,17 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
     error_.clear();
     if (!client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
         return false;
+    }
+    // Whatever answers at the URL must say it is ClickHouse before it is
+    // given anything.
+    std::string identity;
+    if (!query("SELECT 'ZvTarnwick', version()", identity)) {
+        return false;
+    }
+    if (!isVersionAnswer(identity)) {
+        wrongAnswer_ = true;
+        return fail("what answers at " + url.shown() + " is not ClickHouse: it answered \"" +
+                    printable(identity.substr(0, 80)) + "\" to SELECT version()");
     }
     // Only what is missing: the tables of a cluster's database are
     // Distributed ones of the same names, made by its administrator.
@@ -160,12 +181,18 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
 
 bool ClickHouseStore::query(const std::string& sql, std::string& answer) {
     std::string why;
-    return client_.Query(sql + " FORMAT TabSeparated", answer, why) || fail(why);
+    if (client_.Query(sql + " FORMAT TabSeparated", answer, why))
+        return true;
+    wrongAnswer_ = client_.AnsweredTooMuch();
+    return fail(why);
 }
 
 bool ClickHouseStore::query(const std::string& sql, const ExternalTable& table, std::string& answer) {
     std::string why;
-    return client_.Query(sql + " FORMAT TabSeparated", table, answer, why) || fail(why);
+    if (client_.Query(sql + " FORMAT TabSeparated", table, answer, why))
+        return true;
+    wrongAnswer_ = client_.AnsweredTooMuch();
+    return fail(why);
 }
 
 std::int64_t ClickHouseStore::freshId() {
@@ -200,7 +227,8 @@ bool ClickHouseStore::sendAll() {
     // A snapshot row after every row of its snapshot; cursors and pending
     // records after the snapshot rows of the deliveries they follow.
     sentSinceBegin_ = true;
-    for (Pending* pending : {&instances_, &events_, &values_, &changes_, &hosts_, &snapshots_, &cursors_, &pending_}) {
+    for (Pending* pending :
+         {&instances_, &events_, &values_, &changes_, &digests_, &hosts_, &snapshots_, &loaded_, &cursors_, &pending_}) {
         if (!send(*pending)) {
             return false;
         }
@@ -234,12 +262,19 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
             return false;
         }
         TsvAnswer count(answer);
-        alreadyLoaded = count.Next() && count.Int(0) != 0;
+        if (!count.Next() || count.Text(0).empty() ||
+            count.Text(0).find_first_not_of("0123456789") != std::string_view::npos) {
+            wrongAnswer_ = true;
+            return fail("ClickHouse at " + shown() + " answered \"" + printable(answer.substr(0, 80)) +
+                        "\" to a count of snapshots");
+        }
+        alreadyLoaded = count.Int(0) != 0;
     }
     snapshotId = freshId();
     openHostId_ = hostId;
     openSnapshotId_ = snapshotId;
     openTakenAt_ = row.takenAt;
+    openRunId_ = row.runId;
     sentSinceBegin_ = false;
     Pending* data[] = {&instances_, &events_, &values_, &changes_};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -476,24 +511,27 @@ bool ClickHouseStore::writeCursor(const std::string& file, const std::string& cu
     return true;
 }
 
-bool ClickHouseStore::readPending(const std::function<void(std::string_view entry)>& take) {
+bool ClickHouseStore::readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take) {
     if (!flush()) {
         return false;
     }
     std::string answer;
-    if (!query("SELECT any(entry) FROM pending_record WHERE dropped = 0 AND delivery GLOBAL NOT IN "
+    // A record is written again at every load that keeps it: its first row
+    // says when it was first kept.
+    if (!query("SELECT any(entry), min(written_at) FROM pending_record WHERE dropped = 0 AND delivery GLOBAL NOT IN "
                "(SELECT delivery FROM pending_record WHERE dropped = 1) "
                "GROUP BY delivery, digest ORDER BY min(written_at)",
                answer)) {
         return false;
     }
     for (TsvAnswer line(answer); line.Next();) {
-        take(line.Text(0));
+        take(line.Text(0), line.Int(1));
     }
     return true;
 }
 
-bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                                 std::int64_t /*keptAt*/) {
     RowBinaryRows& rows = pending_.rows;
     rows.Text(std::string_view(delivery));
     rows.Text(std::string_view(digest));
@@ -512,6 +550,70 @@ bool ClickHouseStore::dropPending(const std::string& delivery) {
     rows.Flag(true);
     rows.Int(writtenAt());
     rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::addLoaded(const std::string& delivery, const std::string& digest) {
+    RowBinaryRows& rows = loaded_.rows;
+    rows.Text(std::string_view(delivery));
+    rows.Text(std::string_view(digest));
+    rows.Int(writtenAt());
+    rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::readLoaded(const std::string& delivery, std::vector<std::string>& digests) {
+    if (!flush()) {
+        return false;
+    }
+    TsvRows wanted;
+    wanted.Text(std::string_view(delivery));
+    wanted.EndRow();
+    std::string answer;
+    if (!query("SELECT DISTINCT digest FROM loaded_record WHERE delivery IN (SELECT delivery FROM wanted)",
+               {"wanted", "delivery String", wanted.Bytes()}, answer)) {
+        return false;
+    }
+    for (TsvAnswer line(answer); line.Next();) {
+        digests.emplace_back(line.Text(0));
+    }
+    return true;
+}
+
+bool ClickHouseStore::addDigest(std::int64_t snapshotId, const std::string& digest) {
+    RowBinaryRows& rows = digests_.rows;
+    rows.Int(snapshotId);
+    rows.Int(openHostId_);
+    rows.Text(openRunId_);
+    rows.Text(std::string_view(digest));
+    rows.EndRow();
+    return true;
+}
+
+bool ClickHouseStore::readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source) {
+    if (!flush()) {
+        return false;
+    }
+    const std::string host = std::to_string(hostIdOf(row.host));
+    TsvRows wanted;
+    wanted.Text(row.runId);
+    wanted.EndRow();
+    std::string answer;
+    if (!query("SELECT source FROM snapshot WHERE host_id = " + host + " AND run_id IN (SELECT run_id FROM wanted)",
+               {"wanted", "run_id String", wanted.Bytes()}, answer)) {
+        return false;
+    }
+    if (TsvAnswer line(answer); line.Next()) {
+        source = fromUtf8(line.Text(0));
+    }
+    if (!query("SELECT digest FROM document_digest WHERE host_id = " + host +
+                   " AND run_id IN (SELECT run_id FROM wanted)",
+               {"wanted", "run_id String", wanted.Bytes()}, answer)) {
+        return false;
+    }
+    if (TsvAnswer line(answer); line.Next()) {
+        digest = std::string(line.Text(0));
+    }
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "reader/store/ClickHouseClient.h"
 #include "reader/store/ClickHouseSender.h"
@@ -60,13 +61,20 @@ public:
     // Where the last load stopped in each journal file.
     bool readCursors(std::map<std::string, std::string>& cursors);
     bool writeCursor(const std::string& file, const std::string& cursor);
-    bool readPending(const std::function<void(std::string_view entry)>& take);
-    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
+    bool readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take);
+    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                    std::int64_t keptAt);
     bool dropPending(const std::string& delivery);
+    bool addLoaded(const std::string& delivery, const std::string& digest);
+    bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
+    bool addDigest(std::int64_t snapshotId, const std::string& digest);
+    bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
 
     // Sends every row that waits and waits until it is in; the load is not
     // done before this.
     bool flush();
+    // The last failure was an answer that is not what the query asked for.
+    bool answeredWrongly() const { return wrongAnswer_; }
     // The database as messages name it, without credentials.
     std::string shown() const { return client_.Url().shown(); }
 
@@ -92,6 +100,7 @@ private:
     ClickHouseClient client_;
     ClickHouseSender sender_;
     std::string error_;
+    bool wrongAnswer_ = false;
     std::mt19937_64 random_{std::random_device{}()};
     std::int64_t lastWrittenAt_ = 0;
 
@@ -123,6 +132,9 @@ private:
                        {}};
     Pending cursors_{"journal_cursor", "file, cursor, written_at", {}};
     Pending pending_{"pending_record", "delivery, digest, entry, dropped, written_at", {}};
+    Pending loaded_{"loaded_record", "delivery, digest, written_at", {}};
+    Pending digests_{"document_digest", "snapshot_id, host_id, run_id, digest", {}};
+    std::u16string openRunId_;
 
     // What the batches hold that the database does not show yet.
     std::unordered_set<std::int64_t> waitingHosts_;

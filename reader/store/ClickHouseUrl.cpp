@@ -109,6 +109,15 @@ std::string passwordFromEnvironment(std::string& error) {
 
 } // namespace
 
+std::string maskedUrl(std::string_view text) {
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(text);
+    const std::size_t scheme = text.find("://");
+    const std::size_t from = scheme != std::string_view::npos && scheme < at ? scheme + 3 : 0;
+    return std::string(text.substr(0, from)) + "***" + std::string(text.substr(at));
+}
+
 std::string ClickHouseUrl::base() const {
     std::string text = scheme + "://" + host;
     if (!port.empty()) {
@@ -143,7 +152,7 @@ bool isPlainName(std::string_view name) {
     return true;
 }
 
-std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url) {
+std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url, bool environment) {
     url = ClickHouseUrl{};
     std::string_view rest = text;
     if (rest.starts_with("http://")) {
@@ -155,14 +164,20 @@ std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url) {
     } else {
         return "the ClickHouse URL must begin with http:// or https://";
     }
+    // The credentials end at the last '@': a password may hold '/', '?' or
+    // '#' unescaped, and nothing before that '@' is ever shown.
+    std::string_view credentials;
+    const std::size_t at = rest.rfind('@');
+    const bool hasCredentials = at != std::string_view::npos;
+    if (hasCredentials) {
+        credentials = rest.substr(0, at);
+        rest.remove_prefix(at + 1);
+    }
     std::size_t end = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
 
-    std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) {
-        std::string_view credentials = authority.substr(0, at);
-        authority.remove_prefix(at + 1);
+    if (hasCredentials) {
         std::size_t colon = credentials.find(':');
         std::string_view user = credentials.substr(0, colon);
         if (!percentDecoded(user, url.user) || url.user.empty() || !validUser(url.user)) {
@@ -217,7 +232,7 @@ std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url) {
             url.database = value;
         }
     }
-    if (url.password.empty()) {
+    if (url.password.empty() && environment) {
         std::string error;
         url.password = passwordFromEnvironment(error);
         if (!error.empty()) {

@@ -32,7 +32,11 @@ bool isPlainName(std::string_view name);
 
 // "http[s]://[user[:password]@]host[:port][/][?database=NAME]". The password
 // comes from the URL, else from the environment (see above). Empty when
-// good; otherwise what is wrong, with no credential in it.
-std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url);
+// good; otherwise what is wrong, with no credential in it. Without
+// `environment`, the URL alone.
+std::string parseClickHouseUrl(std::string_view text, ClickHouseUrl& url, bool environment = true);
+
+// The URL as typed, everything before its last '@' masked.
+std::string maskedUrl(std::string_view text);
 
 } // namespace zv::reader::store

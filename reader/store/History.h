@@ -46,6 +46,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,8 @@ public:
             return failed();
         known.seen = true;
         written_ = 0;
+        if (!wideKeys_.empty())
+            wideKeys_.clear();
         for (const document::ParsedProperty& p : parsed.properties) {
             values::foldInto(key_, p.name);
             if (!firstTime(key_))
@@ -230,11 +233,11 @@ public:
             std::swap(stored.value, value_);
         }
         // A property the instance had and no longer writes has no value now.
-        if (known.values.size() > parsed.properties.size()) {
+        if (known.values.size() > written_) {
             for (auto& [key, stored] : known.values) {
                 if (stored.snapshotId == snapshotId_ || stored.value.kind == values::ValueKind::Null)
                     continue;
-                if (hasProperty(parsed, key))
+                if (hasProperty(key))
                     continue;
                 values::TypedValue none;
                 if (!appears &&
@@ -288,6 +291,7 @@ public:
 
     // The snapshot row being loaded, for what is known only at its end.
     SnapshotRow& row() { return row_; }
+    std::int64_t snapshotId() const { return snapshotId_; }
 
     // False when the snapshot is older than the host's newest: it is kept as
     // a snapshot row only, since its values would rewrite history.
@@ -313,21 +317,33 @@ private:
         abandon();
         return false;
     }
-    // The same property twice in one instance: the first one stands.
+    // The same property twice in one instance: the first one stands. A
+    // few keys are searched in place; past them, a set keeps a wide
+    // instance linear.
     bool firstTime(const std::u16string& key) {
+        if (written_ >= kSearchedInPlace) {
+            if (!wideKeys_.insert(key).second)
+                return false;
+            ++written_;
+            return true;
+        }
         const auto end = writtenKeys_.begin() + static_cast<std::ptrdiff_t>(written_);
         if (std::find(writtenKeys_.begin(), end, key) != end)
             return false;
         if (written_ == writtenKeys_.size())
             writtenKeys_.emplace_back();
         writtenKeys_[written_++] = key;
+        if (written_ == kSearchedInPlace)
+            wideKeys_.insert(writtenKeys_.begin(), writtenKeys_.end());
         return true;
     }
-    static bool hasProperty(const document::ParsedInstance& parsed, const std::u16string& key) {
-        for (const document::ParsedProperty& p : parsed.properties)
-            if (values::foldedName(p.name) == key)
-                return true;
-        return false;
+    // Whether the instance being loaded has the property, of the keys
+    // firstTime saw.
+    bool hasProperty(const std::u16string& key) const {
+        if (written_ >= kSearchedInPlace)
+            return wideKeys_.count(key) != 0;
+        const auto end = writtenKeys_.begin() + static_cast<std::ptrdiff_t>(written_);
+        return std::find(writtenKeys_.begin(), end, key) != end;
     }
     // `value` is lent to the row and comes back unchanged.
     bool writeValue(std::int64_t instanceId, const document::ParsedProperty& p, const std::u16string& key,
@@ -359,7 +375,9 @@ private:
     std::u16string key_;
     std::u16string classKey_;
     bool firstOfHost_ = false;
+    static constexpr std::size_t kSearchedInPlace = 32;
     std::vector<std::u16string> writtenKeys_; // the instance's properties so far
+    std::unordered_set<std::u16string> wideKeys_; // all of them, for a wide instance
     std::size_t written_ = 0;
 };
 

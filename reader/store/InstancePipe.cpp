@@ -32,12 +32,14 @@ void InstancePipe::loop() {
             return;
         LoadWork work = std::move(queue_.front());
         queue_.pop_front();
+        queuedBytes_ -= work.bytes;
         busy_ = true;
         lock.unlock();
         worker_(work);
         lock.lock();
         busy_ = false;
-        if (work.kind == LoadWork::Kind::Instances)
+        // A batch of large instances gives its storage back.
+        if (work.kind == LoadWork::Kind::Instances && work.bytes < kBatchBytes)
             spare_.push_back(std::move(work));
         changed_.notify_all();
     }
@@ -46,12 +48,14 @@ void InstancePipe::loop() {
 void InstancePipe::handOver(LoadWork work) {
     if (!threaded_) {
         worker_(work);
-        if (work.kind == LoadWork::Kind::Instances)
+        // A batch of large instances gives its storage back.
+        if (work.kind == LoadWork::Kind::Instances && work.bytes < kBatchBytes)
             spare_.push_back(std::move(work));
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kAhead; });
+    changed_.wait(lock, [&] { return queue_.empty() || (queue_.size() < kAhead && queuedBytes_ < kAheadBytes); });
+    queuedBytes_ += work.bytes;
     queue_.push_back(std::move(work));
     changed_.notify_all();
 }
@@ -70,14 +74,16 @@ void InstancePipe::flushInstances() {
     } else {
         filling_ = LoadWork();
     }
+    filling_.bytes = 0;
 }
 
-void InstancePipe::begin(const SnapshotRow& row, const std::string& delivery) {
+void InstancePipe::begin(const SnapshotRow& row, const std::string& delivery, std::vector<std::string> digests) {
     flushInstances();
     LoadWork work;
     work.kind = LoadWork::Kind::Begin;
     work.row = row;
     work.delivery = delivery;
+    work.digests = std::move(digests);
     handOver(std::move(work));
 }
 
@@ -87,15 +93,23 @@ void InstancePipe::push(const document::ParsedInstance& instance) {
         filling_.instances[used_] = instance;
     else
         filling_.instances.push_back(instance);
-    if (++used_ == kBatch)
+    std::size_t bytes = instance.className.size() + instance.path.size();
+    for (const document::ParsedProperty& p : instance.properties) {
+        bytes += p.name.size() + p.type.size() + 8;
+        for (const std::u16string& v : p.values)
+            bytes += v.size() + 8;
+    }
+    filling_.bytes += bytes * sizeof(char16_t);
+    if (++used_ == kBatch || filling_.bytes >= kBatchBytes)
         flushInstances();
 }
 
-void InstancePipe::end(bool whole, std::int64_t instances, std::int64_t properties) {
+void InstancePipe::end(bool whole, std::int64_t instances, std::int64_t properties, std::string digest) {
     flushInstances();
     LoadWork work;
     work.kind = LoadWork::Kind::End;
     work.whole = whole;
+    work.digest = std::move(digest);
     work.instanceCount = instances;
     work.propertyCount = properties;
     handOver(std::move(work));

@@ -25,10 +25,13 @@ struct LoadWork {
     Kind kind = Kind::Instances;
     SnapshotRow row;      // Begin
     std::string delivery; // Begin: names its pending records; empty for a document
+    std::vector<std::string> digests; // Begin: of the delivery's records
     std::vector<document::ParsedInstance> instances; // Instances
     bool whole = false;   // End: the document was whole
     std::int64_t instanceCount = 0; // End
     std::int64_t propertyCount = 0;
+    std::string digest; // End: of a document file, empty for a delivery
+    std::size_t bytes = 0; // Instances: about what their texts hold
 };
 
 class InstancePipe {
@@ -40,9 +43,9 @@ public:
     InstancePipe(const InstancePipe&) = delete;
     InstancePipe& operator=(const InstancePipe&) = delete;
 
-    void begin(const SnapshotRow& row, const std::string& delivery);
+    void begin(const SnapshotRow& row, const std::string& delivery, std::vector<std::string> digests = {});
     void push(const document::ParsedInstance& instance);
-    void end(bool whole, std::int64_t instances, std::int64_t properties);
+    void end(bool whole, std::int64_t instances, std::int64_t properties, std::string digest = {});
     // Waits until everything handed over is done.
     void drain();
 
@@ -54,6 +57,10 @@ private:
 
     static constexpr std::size_t kBatch = 128;
     static constexpr std::size_t kAhead = 16;
+    // Large instances go on alone, and no more than this waits: memory
+    // does not grow with what one instance may hold.
+    static constexpr std::size_t kBatchBytes = 1u << 20;
+    static constexpr std::size_t kAheadBytes = 32u << 20;
 
     Worker worker_;
     platform::Thread thread_;
@@ -62,6 +69,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<LoadWork> queue_;
+    std::size_t queuedBytes_ = 0;
     std::vector<LoadWork> spare_; // instance batches done with, their storage kept
     bool busy_ = false;
     bool stop_ = false;

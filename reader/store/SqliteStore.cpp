@@ -2,8 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/NewFile.h"
+#include "platform/System.h"
 #include "reader/store/SqliteSchema.h"
 #include "reader/common/JsonText.h"
+#include "reader/common/Say.h"
 #include "reader/common/Shown.h"
 #include "reader/values/TypedValue.h"
 #include "text/Utf.h"
@@ -14,6 +20,10 @@ namespace {
 
 // A writer waits this long for another one to finish.
 constexpr int kBusyMilliseconds = 60000;
+
+// "ZvTr": the file is the loader's; the schema's version beside it.
+constexpr std::int64_t kApplicationId = 0x5A765472;
+constexpr std::int64_t kSchemaVersion = 1;
 
 // UTF-8 made here, in a buffer of each parameter's own that lives until
 // the statement has run: the database's own encoding, so SQLite copies it
@@ -97,7 +107,8 @@ SqliteStore::~SqliteStore() {
     // The statements go before the connection.
     for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
-                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_})
+                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_,
+                               &addLoaded_, &readLoaded_, &addDigest_, &readDigest_})
         s->finalize();
     sqlite3_close(db_);
 }
@@ -109,18 +120,46 @@ bool SqliteStore::fail(const std::string& what) {
 
 bool SqliteStore::exec(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (result == SQLITE_OK)
         return true;
+    busy_ = (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
     error_ = message != nullptr ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
     return false;
 }
 
-bool SqliteStore::open(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+bool SqliteStore::open(const std::string& file) {
+    // Messages show the path in a form that cannot break their line.
+    const std::string path = printable(file);
+    bool created = false;
+    if (const std::uint32_t error = platform::createKeptFile(fromSystemBytes(file), created)) {
+        error_ = "cannot open " + path + " (" + platform::errorText(error) + ")";
+        return false;
+    }
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail("cannot open " + path);
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    // Another loader setting up the same new file makes some of these
+    // answer "busy" at once, without the busy timeout: tried again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+    for (;;) {
+        if (setUp(path))
+            break;
+        if (!busy_ || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return prepareAll() || fail("cannot prepare the statements of " + path);
+}
+
+bool SqliteStore::setUp(const std::string& path) {
+    error_.clear();
+    busy_ = false;
+    // Nothing is written to a file that is not ours.
+    if (!isOurs(path))
+        return false;
     // A committed snapshot survives a killed loader; the last ones before a
     // power cut may be lost, never half kept.
     // The indexes of a large load stay in memory, and the log is written
@@ -129,13 +168,73 @@ bool SqliteStore::open(const std::string& path) {
         !exec("PRAGMA wal_autocheckpoint=16384"))
         return fail("cannot set up " + path);
     const std::string schema(kSqliteSchema);
-    if (!exec("BEGIN IMMEDIATE") || !exec(schema.c_str()) || !exec("COMMIT")) {
+    const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    if (!exec("BEGIN IMMEDIATE") || !isOurs(path) || !exec(schema.c_str()) || !upgrade() || !exec(marks.c_str()) ||
+        !exec("COMMIT")) {
         const std::string why = error_;
+        const bool busy = busy_;
         exec("ROLLBACK");
+        busy_ = busy;
         error_ = "cannot create the tables of " + path + ": " + why;
         return false;
     }
-    return prepareAll() || fail("cannot prepare the statements of " + path);
+    return true;
+}
+
+// Marked as ours; or, unmarked, empty, or with the tables of an earlier
+// version of ours.
+bool SqliteStore::isOurs(const std::string& path) {
+    SqliteStatement marks;
+    bool row = false;
+    if (!marks.prepare(db_,
+                       "SELECT (SELECT application_id FROM pragma_application_id), "
+                       "(SELECT user_version FROM pragma_user_version), "
+                       "(SELECT count(*) FROM sqlite_master), "
+                       "(SELECT count(*) FROM pragma_table_info('host') "
+                       " WHERE name IN ('host_id', 'host_name', 'machine_id')) = 3 AND "
+                       "(SELECT count(*) FROM pragma_table_info('snapshot') "
+                       " WHERE name IN ('snapshot_id', 'run_id', 'in_history')) = 3 AND "
+                       "(SELECT count(*) FROM pragma_table_info('journal_cursor') WHERE name IN ('file', 'cursor')) = 2") ||
+        !step(marks, row) || !row) {
+        const int code = sqlite3_errcode(db_) & 0xFF;
+        busy_ = busy_ || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return fail("cannot open " + path);
+    }
+    const std::int64_t application = sqlite3_column_int64(marks.get(), 0);
+    const std::int64_t version = sqlite3_column_int64(marks.get(), 1);
+    const bool empty = sqlite3_column_int64(marks.get(), 2) == 0;
+    const bool earlier = sqlite3_column_int64(marks.get(), 3) != 0;
+    if (application == kApplicationId && version > kSchemaVersion) {
+        error_ = path + " was written by a newer version of the loader (schema " + std::to_string(version) +
+                 "); not changed";
+        return false;
+    }
+    if (application == kApplicationId || (application == 0 && (empty || earlier)))
+        return true;
+    error_ = path + " is a database of another program" +
+             (application != 0 ? " (application id " + std::to_string(application) + ")" : std::string()) +
+             "; not changed";
+    return false;
+}
+
+// What a database of an earlier version lacks; its rows stay as they are.
+bool SqliteStore::upgrade() {
+    bool hasKeptAt = false;
+    SqliteStatement columns;
+    if (!columns.prepare(db_, "SELECT 1 FROM pragma_table_info('pending_record') WHERE name = 'kept_at'"))
+        return fail("cannot read the tables");
+    bool row = false;
+    if (!step(columns, row))
+        return false;
+    hasKeptAt = row;
+    columns.finalize();
+    if (hasKeptAt)
+        return true;
+    // Records kept before count from now.
+    const std::string now = std::to_string(platform::currentTimeMicroseconds());
+    return exec("ALTER TABLE pending_record ADD COLUMN kept_at INTEGER") &&
+           exec(("UPDATE pending_record SET kept_at = " + now).c_str());
 }
 
 bool SqliteStore::prepareAll() {
@@ -169,10 +268,16 @@ bool SqliteStore::prepareAll() {
                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") &&
            readCursor_.prepare(db_, "SELECT file, cursor FROM journal_cursor") &&
            writeCursor_.prepare(db_, "INSERT OR REPLACE INTO journal_cursor (file, cursor) VALUES (?1, ?2)") &&
-           readPending_.prepare(db_, "SELECT entry FROM pending_record ORDER BY rowid") &&
-           addPending_.prepare(db_, "INSERT OR IGNORE INTO pending_record (delivery, digest, entry) "
-                                    "VALUES (?1, ?2, ?3)") &&
-           dropPending_.prepare(db_, "DELETE FROM pending_record WHERE delivery = ?1");
+           readPending_.prepare(db_, "SELECT entry, kept_at FROM pending_record ORDER BY rowid") &&
+           addPending_.prepare(db_, "INSERT OR IGNORE INTO pending_record (delivery, digest, entry, kept_at) "
+                                    "VALUES (?1, ?2, ?3, ?4)") &&
+           dropPending_.prepare(db_, "DELETE FROM pending_record WHERE delivery = ?1") &&
+           addLoaded_.prepare(db_, "INSERT OR IGNORE INTO loaded_record (delivery, digest) VALUES (?1, ?2)") &&
+           readLoaded_.prepare(db_, "SELECT digest FROM loaded_record WHERE delivery = ?1") &&
+           addDigest_.prepare(db_, "INSERT INTO document_digest (snapshot_id, digest) VALUES (?1, ?2)") &&
+           readDigest_.prepare(db_, "SELECT d.digest, s.source FROM snapshot s JOIN host h ON h.host_id = s.host_id "
+                                    "LEFT JOIN document_digest d ON d.snapshot_id = s.snapshot_id "
+                                    "WHERE h.host_name = ?1 AND h.machine_id = ?2 AND s.run_id = ?3");
 }
 
 bool SqliteStore::step(SqliteStatement& statement, bool& row) {
@@ -180,6 +285,7 @@ bool SqliteStore::step(SqliteStatement& statement, bool& row) {
     row = result == SQLITE_ROW;
     if (result == SQLITE_ROW || result == SQLITE_DONE)
         return true;
+    busy_ = (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
     fail("cannot write the database");
     statement.reset();
     return false;
@@ -414,27 +520,70 @@ bool SqliteStore::writeCursor(const std::string& file, const std::string& cursor
     return stepDone(writeCursor_);
 }
 
-bool SqliteStore::readPending(const std::function<void(std::string_view entry)>& take) {
+bool SqliteStore::readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take) {
     bool row = false;
     sqlite3_stmt* s = readPending_.get();
     while (step(readPending_, row) && row)
         take(std::string_view(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(s, 0))));
+                              static_cast<std::size_t>(sqlite3_column_bytes(s, 0))),
+             sqlite3_column_int64(s, 1));
     readPending_.reset();
     return error_.empty();
 }
 
-bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                             std::int64_t keptAt) {
     sqlite3_stmt* s = addPending_.get();
     bindBytes(s, 1, delivery);
     bindBytes(s, 2, digest);
     sqlite3_bind_blob(s, 3, entry.data(), static_cast<int>(entry.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 4, keptAt);
     return stepDone(addPending_);
 }
 
 bool SqliteStore::dropPending(const std::string& delivery) {
     bindBytes(dropPending_.get(), 1, delivery);
     return stepDone(dropPending_);
+}
+
+bool SqliteStore::addLoaded(const std::string& delivery, const std::string& digest) {
+    bindBytes(addLoaded_.get(), 1, delivery);
+    bindBytes(addLoaded_.get(), 2, digest);
+    return stepDone(addLoaded_);
+}
+
+bool SqliteStore::readLoaded(const std::string& delivery, std::vector<std::string>& digests) {
+    bool row = false;
+    sqlite3_stmt* s = readLoaded_.get();
+    bindBytes(s, 1, delivery);
+    while (step(readLoaded_, row) && row)
+        digests.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    readLoaded_.reset();
+    return error_.empty();
+}
+
+bool SqliteStore::addDigest(std::int64_t snapshotId, const std::string& digest) {
+    sqlite3_bind_int64(addDigest_.get(), 1, snapshotId);
+    bindBytes(addDigest_.get(), 2, digest);
+    return stepDone(addDigest_);
+}
+
+bool SqliteStore::readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source) {
+    sqlite3_stmt* s = readDigest_.get();
+    bindText(s, 1, row.host.name);
+    bindText(s, 2, row.host.machineId);
+    bindText(s, 3, row.runId);
+    bool found = false;
+    if (!step(readDigest_, found))
+        return false;
+    if (found) {
+        const auto* text = sqlite3_column_text(s, 0);
+        digest = text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+        source.assign(columnText(s, 1));
+    }
+    readDigest_.reset();
+    return true;
 }
 
 } // namespace zv::reader::store

@@ -68,10 +68,20 @@ public:
     bool writeCursor(const std::string& file, const std::string& cursor);
 
     // The records of deliveries still open, kept until they complete.
-    bool readPending(const std::function<void(std::string_view entry)>& take);
-    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry);
+    // `keptAt`: when a load first kept the record, microseconds since 1970.
+    bool readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take);
+    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+                    std::int64_t keptAt);
     // Inside the snapshot's transaction, so that both go together.
     bool dropPending(const std::string& delivery);
+    // The records of a delivery loaded, inside its snapshot's transaction;
+    // the digests of one loaded before, none for any other.
+    bool addLoaded(const std::string& delivery, const std::string& digest);
+    bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
+    // A document file's digest, inside its snapshot's transaction; that of
+    // the snapshot loaded as `row` (empty when none was kept) and its source.
+    bool addDigest(std::int64_t snapshotId, const std::string& digest);
+    bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
 
 private:
     bool fail(const std::string& what);
@@ -79,13 +89,18 @@ private:
     bool step(SqliteStatement& statement, bool& row);
     bool stepDone(SqliteStatement& statement);
     bool prepareAll();
+    bool setUp(const std::string& path);
+    bool isOurs(const std::string& path);
+    bool upgrade();
 
     sqlite3* db_ = nullptr;
     std::string error_;
     bool inTransaction_ = false;
+    bool busy_ = false; // the last failure was another connection's lock
     SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, newestSnapshot_, hostInstances_, hostEvents_,
         hostValues_, addInstance_, addValue_, addChange_, addEvent_, addSnapshot_, readCursor_, writeCursor_,
-        readPending_, addPending_, dropPending_;
+        readPending_, addPending_, dropPending_, addLoaded_, readLoaded_,
+        addDigest_, readDigest_;
 };
 
 } // namespace zv::reader::store

@@ -26,6 +26,10 @@ CREATE TABLE IF NOT EXISTS journal_cursor AS zv_local.journal_cursor
 ENGINE = Distributed(zv_shards, zv_local, journal_cursor, cityHash64(file));
 CREATE TABLE IF NOT EXISTS pending_record AS zv_local.pending_record
 ENGINE = Distributed(zv_shards, zv_local, pending_record, cityHash64(delivery));
+CREATE TABLE IF NOT EXISTS document_digest AS zv_local.document_digest
+ENGINE = Distributed(zv_shards, zv_local, document_digest, host_id);
+CREATE TABLE IF NOT EXISTS loaded_record AS zv_local.loaded_record
+ENGINE = Distributed(zv_shards, zv_local, loaded_record, cityHash64(delivery));
 
 CREATE TABLE IF NOT EXISTS latest_snapshot AS zv_local.latest_snapshot
 ENGINE = Distributed(zv_shards, zv_local, latest_snapshot);

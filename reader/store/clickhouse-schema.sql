@@ -110,6 +110,24 @@ CREATE TABLE IF NOT EXISTS pending_record (
 ) ENGINE = MergeTree()
 ORDER BY (delivery, digest, written_at);
 
+-- The records of each delivery loaded, so that a record sent again is
+-- known for what it is.
+CREATE TABLE IF NOT EXISTS loaded_record (
+    delivery String,
+    digest String,
+    written_at Int64
+) ENGINE = MergeTree()
+ORDER BY (delivery, digest);
+
+-- A digest of each document file loaded.
+CREATE TABLE IF NOT EXISTS document_digest (
+    snapshot_id Int64,
+    host_id Int64,
+    run_id String,
+    digest String
+) ENGINE = MergeTree()
+ORDER BY (host_id, run_id);
+
 CREATE VIEW IF NOT EXISTS latest_snapshot AS
 SELECT snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, instances,
        properties, failed_classes, source, in_history

@@ -96,7 +96,23 @@ CREATE TABLE IF NOT EXISTS pending_record (
     delivery TEXT NOT NULL,
     digest TEXT NOT NULL,
     entry BLOB NOT NULL,              -- the journal entry's kept fields, as an export stream
+    kept_at INTEGER,                  -- when a load first kept it (the loader's clock)
     UNIQUE (delivery, digest)
+);
+
+-- The records of each delivery loaded, so that a record sent again (an
+-- uploader repeats its last entry) is known for what it is.
+CREATE TABLE IF NOT EXISTS loaded_record (
+    delivery TEXT NOT NULL,
+    digest TEXT NOT NULL,
+    PRIMARY KEY (delivery, digest)
+) WITHOUT ROWID;
+
+-- A digest of each document file loaded, to tell another document under
+-- a loaded one's name from the same one loaded again.
+CREATE TABLE IF NOT EXISTS document_digest (
+    snapshot_id INTEGER PRIMARY KEY REFERENCES snapshot (snapshot_id),
+    digest TEXT NOT NULL
 );
 
 -- Each host's newest snapshot.

@@ -4,6 +4,7 @@
 // last load stopped, a killed load leaves every snapshot whole or absent,
 // and hostile values come back byte for byte from the sqlite3 shell.
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -119,6 +120,82 @@ TEST_F(ReaderLoad, AHostsFilesAreReadOldestFirstWhateverTheFolderOrder) {
     EXPECT_EQ(sql(db, "SELECT run_id FROM snapshot WHERE in_history = 1 ORDER BY taken_at;"),
               runId(1) + "\n" + runId(2) + "\n" + runId(3) + "\n" + runId(4) + "\n");
     EXPECT_EQ(sql(db, "SELECT run_id FROM latest_snapshot;"), runId(4) + "\n");
+}
+
+// A journal file's place is the file's own, whatever path names it: the
+// folder typed another way, or the file rotated to another name.
+TEST_F(ReaderLoad, AFileKeepsItsPlaceUnderAnotherPathAndAfterItIsRotated) {
+    std::vector<test::JournalFields> entries;
+    for (unsigned i = 1; i <= 3; ++i) {
+        const auto more = test::deliveryEntries(run(test::noisyCimDocument(3, 10, i), runId(i), "alpha"));
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha.journal", test::exportStream(entries)), "");
+    EXPECT_NE(load().err.find("3 snapshots loaded"), std::string::npos);
+
+    test::RunOptions inFolder;
+    inFolder.workingDirectory = folder.path();
+    const test::ProcessResult relative =
+        test::runProcess({test::readerPath(), "--directory", "remote", "load", "--sqlite", db}, inFolder);
+    EXPECT_EQ(relative.err, "ZvTarnwickRead: 0 snapshots loaded into " + db + "\n");
+
+    // As the collector rotates it; the next file goes on.
+    std::filesystem::rename(remote + "/remote-alpha.journal",
+                            remote + "/remote-alpha@0123456789abcdef0123456789abcdef-0000000000000001-0005f0d1a2b3c4d5.journal");
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote-alpha.journal",
+                                     test::exportStream(test::deliveryEntries(
+                                         run(test::noisyCimDocument(3, 10, 4), runId(4), "alpha")))),
+              "");
+    const test::ProcessResult rotated = load();
+    EXPECT_EQ(rotated.err, "ZvTarnwickRead: 1 snapshot loaded into " + db + "\n");
+}
+
+// A snapshot that claims a time after the loader's clock (a forged upload
+// with a host's name and machine ID, a host whose clock jumped ahead) is
+// set aside and never becomes the host's newest.
+TEST_F(ReaderLoad, ASnapshotFromTheFutureIsSetAsideAndTheHostsHistoryGoesOn) {
+    const std::uint64_t now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    const std::uint64_t hour = 3600ull * 1000000ull;
+    struct Day {
+        unsigned id;
+        std::uint64_t realtime;
+        const char* pid;
+    };
+    // Real, forged (another sender) from 2099, real again, and one two
+    // hours ahead: a clock that jumped.
+    const Day days[] = {{1, now - 48 * hour, "4242"},
+                        {2, 4070908800000000ull, "666"},
+                        {3, now - 24 * hour, "4243"},
+                        {4, now + 2 * hour, "4244"}};
+    std::vector<test::JournalFields> entries;
+    for (const Day& d : days) {
+        test::SyntheticRun r = run(test::noisyCimDocument(3, 10, d.id), runId(d.id), "web01");
+        r.realtime = d.realtime;
+        r.pid = d.pid;
+        const auto more = test::deliveryEntries(r);
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(test::writeJournalFile(remote + "/remote.journal", test::exportStream(entries)), "");
+    const test::ProcessResult loaded = load();
+    EXPECT_EQ(loaded.exitCode, 3) << loaded.err;
+    EXPECT_NE(loaded.err.find(runId(2) + ": set aside: dated 2099-01-01T00:00:00.000000Z, more than 3600 s after "
+                                         "the loader's clock (--clock-skew raises the limit)"),
+              std::string::npos)
+        << loaded.err;
+    EXPECT_NE(loaded.err.find(runId(4) + ": set aside: dated "), std::string::npos) << loaded.err;
+    EXPECT_NE(loaded.err.find("2 snapshots loaded into " + db + ", 2 set aside\n"), std::string::npos) << loaded.err;
+    EXPECT_EQ(sql(db, "SELECT run_id, in_history FROM snapshot ORDER BY taken_at;"),
+              runId(1) + "|1\n" + runId(3) + "|1\n");
+    EXPECT_EQ(sql(db, "SELECT run_id FROM latest_snapshot;"), runId(3) + "\n");
+
+    // Allowed more, the one two hours ahead loads.
+    const std::string other = folder.file("other.sqlite");
+    const test::ProcessResult skewed =
+        test::runReader({"--directory", remote, "load", "--sqlite", other, "--clock-skew", "3h"});
+    EXPECT_NE(skewed.err.find("3 snapshots loaded into " + other + ", 1 set aside\n"), std::string::npos)
+        << skewed.err;
 }
 
 TEST_F(ReaderLoad, AKilledLoadLeavesEachSnapshotWholeOrAbsent) {
@@ -254,13 +331,46 @@ TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
     EXPECT_EQ(sql(db, "SELECT (SELECT count(*) FROM snapshot) + (SELECT count(*) FROM value_history);"), "0\n");
 }
 
+// Another document under the name of one loaded is an error that names
+// both; the same one again is there already.
+TEST(ReaderDocuments, AnotherDocumentUnderALoadedNameIsAnError) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.file("a"));
+    std::filesystem::create_directories(folder.file("b"));
+    const std::string first = folder.file("a/ZvTarnwick-20260102-030405.xml");
+    const std::string again = folder.file("b/ZvTarnwick-20260102-030405.xml");
+    const auto document = [](const std::string& free) {
+        return test::cimDocument(test::cimInstance("ZVX_LocalFileSystem", "root\\ZVX:ZVX_LocalFileSystem.Name=\"/\"",
+                                                   test::cimProperty("AvailableSpace", "uint64", free)));
+    };
+    test::writeBytes(first, document("1"));
+    const std::string db = folder.file("documents.sqlite");
+    const auto load = [&](const std::string& file) {
+        return test::runReader({"--document", file, "--host", "h", "--machine-id", "m", "load", "--sqlite", db});
+    };
+    EXPECT_EQ(load(first).exitCode, 0);
+    test::writeBytes(again, document("1"));
+    const test::ProcessResult same = load(again);
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(same.err.find("0 snapshots loaded into " + db + ", 1 there already\n"), std::string::npos) << same.err;
+    test::writeBytes(again, document("2"));
+    const test::ProcessResult other = load(again);
+    EXPECT_EQ(other.exitCode, 3) << other.err;
+    EXPECT_NE(other.err.find(again + ": another document than the one loaded under its name from " + first +
+                             "; not loaded"),
+              std::string::npos)
+        << other.err;
+    EXPECT_NE(other.err.find("0 snapshots loaded into " + db + "\n"), std::string::npos) << other.err;
+    EXPECT_EQ(sql(db, "SELECT value FROM latest_value WHERE property = 'AvailableSpace';"), "1\n");
+}
+
 TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"load"}, "load needs --sqlite FILE"},
         {{"list", "--document", "a.xml"}, "--document goes with rows and load"},
         {{"rows", "--machine-id", "m"}, "--machine-id goes with --document"},
         {{"rows", "--latest"}, "--latest goes with list and extract"},
-        {{"list", "--sqlite", "x.sqlite"}, "--sqlite and --clickhouse go with load"},
+        {{"list", "--sqlite", "x.sqlite"}, "--sqlite, --clickhouse, --keep-pending and --clock-skew go with load"},
         {{"version-key"}, "version-key takes versions and no source"},
         {{"--document", "a.xml", "--host", "a", "--host", "b", "rows"}, "--host names the host of the documents once"},
     };

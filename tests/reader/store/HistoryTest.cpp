@@ -180,6 +180,23 @@ TEST_F(HistoryTest, APropertyOrInstanceTwiceInASnapshotCountsOnce) {
     EXPECT_EQ(q("SELECT count(*) FROM value_history"), std::vector<std::string>{"2"});
 }
 
+// Past the few keys searched in place: a wide instance keeps the first of
+// a repeated property, and one it no longer has loses its value.
+TEST_F(HistoryTest, AWideInstanceKeepsTheFirstOfARepeatedPropertyAndLosesOneItDropped) {
+    const auto wide = [](std::size_t width, const std::u16string& last) {
+        ParsedInstance i = disk(u"/", u"1");
+        for (std::size_t n = 0; n < width; ++n)
+            i.properties.push_back(scalar(u"P" + fromUtf8(std::to_string(n)), u"uint32", u"1"));
+        i.properties.push_back(scalar(u"p0", u"uint32", last));
+        return i;
+    };
+    ASSERT_EQ(load(snapshotAt(1, u"a"), {wide(100, u"9")}), BeginResult::Loading);
+    ASSERT_EQ(load(snapshotAt(2, u"b"), {wide(99, u"9")}), BeginResult::Loading);
+    EXPECT_EQ(q("SELECT property, value FROM latest_value WHERE property_key IN ('p0', 'p99') ORDER BY 1"),
+              (std::vector<std::string>{"P0|1", "P99|NULL"}));
+    EXPECT_EQ(q("SELECT property, old_value, new_value FROM changes"), std::vector<std::string>{"P99|1|NULL"});
+}
+
 TEST_F(HistoryTest, AnotherLoaderBetweenTwoSnapshotsIsSeen) {
     ASSERT_EQ(load(snapshotAt(1, u"a"), {disk(u"/", u"1")}), BeginResult::Loading);
     {
