@@ -20,6 +20,7 @@
 #include "reader/store/History.h"
 #include "reader/store/InstancePipe.h"
 #include "reader/store/SqliteStore.h"
+#include "reader/store/StoreConcepts.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -48,7 +49,7 @@ bool openStore(store::ClickHouseStore& store, const ReadOptions& o, std::string&
 
 // Each snapshot loaded into Store with its history: parsed on the
 // reader's thread, written on the pipe's.
-template <class Store>
+template <store::HistoryStore Store>
 class LoadSink final : public SnapshotSink {
 public:
     explicit LoadSink(const ReadOptions& o) : o_(o) {}
@@ -97,17 +98,13 @@ public:
     bool reachedPlaces(const std::map<std::string, std::string>& cursors) override {
         pipe_->drain();
         takeDone();
-        bool ok = store_.beginTransaction();
-        for (const auto& [file, cursor] : cursors)
-            ok = ok && store_.writeCursor(file, cursor);
+        std::vector<store::PendingRecord> pending;
         for (const auto& [delivery, records] : pending_)
             for (const auto& [digest, entry] : records)
-                ok = ok && store_.addPending(delivery, digest, entry);
-        ok = ok && store_.commitTransaction();
-        if (!ok) {
+                pending.push_back({delivery, digest, entry});
+        const bool ok = store_.saveProgress(cursors, pending);
+        if (!ok)
             say(store_.error());
-            store_.rollbackSnapshot();
-        }
         return ok;
     }
 
@@ -116,11 +113,9 @@ public:
             pipe_->drain();
         progress(true);
         // A store that sends in batches has sent nothing for sure before this.
-        if constexpr (requires(Store & s) { s.flush(); }) {
-            if (!store_.flush()) {
-                say(store_.error());
-                return kReadIncomplete;
-            }
+        if (!store_.flush()) {
+            say(store_.error());
+            return kReadIncomplete;
         }
         const std::size_t loaded = loaded_;
         const std::size_t already = already_;
@@ -255,7 +250,7 @@ private:
     std::unique_ptr<store::InstancePipe> pipe_;
 };
 
-template <class Store>
+template <store::HistoryStore Store>
 int loadInto(const ReadOptions& options, const ReaderOutside& outside) {
     LoadSink<Store> sink(options);
     if (!sink.open())

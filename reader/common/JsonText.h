@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv::reader {
 
@@ -12,5 +13,11 @@ void appendJsonString(std::string& out, std::u16string_view text);
 
 // UTF-8 text the same way; a sequence that is not UTF-8 becomes U+FFFD.
 std::string jsonString(std::string_view text);
+
+// The elements of a flat JSON array as the reader writes them (failed
+// classes, a stored array's values): a string unescaped, any other element
+// (number, true, false, null) as its text. False when `json` is no such
+// array; `elements` then holds what came before the fault.
+bool readJsonArray(std::string_view json, std::vector<std::u16string>& elements);
 
 } // namespace zv::reader

@@ -496,10 +496,10 @@ bool ClickHouseStore::readPending(const std::function<void(std::string_view entr
     return true;
 }
 
-bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+bool ClickHouseStore::addPending(std::string_view delivery, std::string_view digest, std::string_view entry) {
     RowBinaryRows& rows = pending_.rows;
-    rows.Text(std::string_view(delivery));
-    rows.Text(std::string_view(digest));
+    rows.Text(delivery);
+    rows.Text(digest);
     rows.Text(entry);
     rows.Flag(false);
     rows.Int(writtenAt());
@@ -516,6 +516,18 @@ bool ClickHouseStore::dropPending(const std::string& delivery) {
     rows.Int(writtenAt());
     rows.EndRow();
     return true;
+}
+
+bool ClickHouseStore::saveProgress(const std::map<std::string, std::string>& cursors,
+                                   const std::vector<PendingRecord>& pending) {
+    bool ok = true;
+    for (const auto& [file, cursor] : cursors) {
+        ok = ok && writeCursor(file, cursor);
+    }
+    for (const PendingRecord& record : pending) {
+        ok = ok && addPending(record.delivery, record.digest, record.entry);
+    }
+    return ok && flush();
 }
 
 } // namespace zv::reader::store

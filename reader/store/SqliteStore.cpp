@@ -102,7 +102,9 @@ SqliteStore::~SqliteStore() {
     // The statements go before the connection.
     for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
-                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_})
+                               &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_,
+                               &readHosts_, &readSnapshots_, &findRun_, &eventful_, &present_, &touched_, &valueAt_,
+                               &valuesAt_, &instance_})
         s->finalize();
     sqlite3_close(db_);
 }
@@ -429,7 +431,7 @@ bool SqliteStore::readPending(const std::function<void(std::string_view entry)>&
     return error_.empty();
 }
 
-bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry) {
+bool SqliteStore::addPending(std::string_view delivery, std::string_view digest, std::string_view entry) {
     sqlite3_stmt* s = addPending_.get();
     bindBytes(s, 1, delivery);
     bindBytes(s, 2, digest);
@@ -440,6 +442,19 @@ bool SqliteStore::addPending(const std::string& delivery, const std::string& dig
 bool SqliteStore::dropPending(const std::string& delivery) {
     bindBytes(dropPending_.get(), 1, delivery);
     return stepDone(dropPending_);
+}
+
+bool SqliteStore::saveProgress(const std::map<std::string, std::string>& cursors,
+                               const std::vector<PendingRecord>& pending) {
+    bool ok = beginTransaction();
+    for (const auto& [file, cursor] : cursors)
+        ok = ok && writeCursor(file, cursor);
+    for (const PendingRecord& record : pending)
+        ok = ok && addPending(record.delivery, record.digest, record.entry);
+    ok = ok && commitTransaction();
+    if (!ok)
+        rollbackSnapshot();
+    return ok;
 }
 
 } // namespace zv::reader::store
