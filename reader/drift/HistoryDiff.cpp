@@ -16,12 +16,12 @@ using values::ValueKind;
 // As far as the database keeps the document's text: datetimes and
 // intervals keep theirs, numbers are printed, an array's elements are
 // those of its JSON.
-ParsedProperty changeValue(const store::StoredProperty& stored) {
+ParsedProperty changeValue(store::StoredProperty stored) {
     ParsedProperty p;
-    p.name = stored.property;
-    p.type = stored.type;
+    p.name = std::move(stored.property);
+    p.type = std::move(stored.type);
     p.array = stored.array;
-    const values::TypedValue& v = stored.value;
+    values::TypedValue& v = stored.value;
     switch (v.kind) {
     case ValueKind::Null:
         p.null = true;
@@ -44,7 +44,7 @@ ParsedProperty changeValue(const store::StoredProperty& stored) {
     case ValueKind::Array:
         if (!p.array || !readJsonArray(toUtf8(v.text), p.values)) {
             p.values.clear();
-            p.values.push_back(v.text);
+            p.values.push_back(std::move(v.text));
         }
         break;
     }
@@ -77,58 +77,67 @@ Snapshot reportedSnapshot(const store::StoredSnapshot& s) {
 
 namespace {
 
-// A change with what it is ordered by.
-struct Ordered {
+// A change of a step, by what it is ordered by: the instance, the property
+// (none for an instance added or removed) and where the step holds it.
+struct Place {
     const store::StoredInstance* instance;
-    std::u16string_view propertyKey; // empty for an instance added or removed
-    Change change;
+    std::u16string_view propertyKey;
+    store::HistoryStep::Standing* standing;
+    store::HistoryStep::Touched* touched;
 };
+
+void reportStanding(store::HistoryStep::Standing& s, Drift& drift) {
+    Change c;
+    c.kind = s.inNewer ? ChangeKind::Added : ChangeKind::Removed;
+    c.className = s.instance.className;
+    c.path = s.instance.path;
+    std::sort(s.properties.begin(), s.properties.end(),
+              [](const auto& a, const auto& b) { return a.propertyKey < b.propertyKey; });
+    for (store::StoredProperty& stored : s.properties) {
+        ParsedProperty p = changeValue(std::move(stored));
+        if (!p.null && !isSystemProperty(p.name))
+            c.values.push_back(std::move(p));
+    }
+    drift.report(c);
+}
+
+void reportTouched(const store::StoredInstance& instance, store::HistoryStep::Touched& t, Drift& drift,
+                   const IgnoreList& ignore) {
+    Change c;
+    c.kind = ChangeKind::Changed;
+    c.className = instance.className;
+    c.path = instance.path;
+    c.after = changeValue(std::move(t.after));
+    if (t.before)
+        c.before = changeValue(std::move(*t.before));
+    else
+        c.before.null = true;
+    c.property = c.after.name.empty() ? c.before.name : c.after.name;
+    if (isSystemProperty(c.property) || ignore.ignoresProperty(c.className, c.property) ||
+        sameValue(c.before, c.after))
+        return;
+    drift.report(c);
+}
 
 } // namespace
 
-void reportStep(const store::HistoryStep& step, Drift& drift, const IgnoreList& ignore) {
-    std::vector<Ordered> changes;
-    for (const store::HistoryStep::Standing& s : step.standing) {
-        Ordered& o = changes.emplace_back(Ordered{&s.instance, {}, {}});
-        Change& c = o.change;
-        c.kind = s.inNewer ? ChangeKind::Added : ChangeKind::Removed;
-        c.className = s.instance.className;
-        c.path = s.instance.path;
-        std::vector<const store::StoredProperty*> properties;
-        for (const store::StoredProperty& p : s.properties)
-            properties.push_back(&p);
-        std::sort(properties.begin(), properties.end(),
-                  [](const auto* a, const auto* b) { return a->propertyKey < b->propertyKey; });
-        for (const store::StoredProperty* stored : properties) {
-            ParsedProperty p = changeValue(*stored);
-            if (!p.null && !isSystemProperty(p.name))
-                c.values.push_back(std::move(p));
-        }
-    }
-    for (const store::HistoryStep::Touched& t : step.touched) {
-        const store::StoredInstance& instance = step.instances[t.instance];
-        Change c;
-        c.kind = ChangeKind::Changed;
-        c.className = instance.className;
-        c.path = instance.path;
-        c.after = changeValue(t.after);
-        if (t.before) {
-            c.before = changeValue(*t.before);
-        } else {
-            c.before.null = true;
-        }
-        c.property = c.after.name.empty() ? c.before.name : c.after.name;
-        if (isSystemProperty(c.property) || ignore.ignoresProperty(c.className, c.property) ||
-            sameValue(c.before, c.after))
-            continue;
-        changes.push_back(Ordered{&instance, t.after.propertyKey, std::move(c)});
-    }
-    std::sort(changes.begin(), changes.end(), [](const Ordered& a, const Ordered& b) {
+void reportStep(store::HistoryStep& step, Drift& drift, const IgnoreList& ignore) {
+    std::vector<Place> places;
+    places.reserve(step.standing.size() + step.touched.size());
+    for (store::HistoryStep::Standing& s : step.standing)
+        places.push_back({&s.instance, {}, &s, nullptr});
+    for (store::HistoryStep::Touched& t : step.touched)
+        places.push_back({&step.instances[t.instance], t.after.propertyKey, nullptr, &t});
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return std::tie(a.instance->classKey, a.instance->identity, a.propertyKey) <
                std::tie(b.instance->classKey, b.instance->identity, b.propertyKey);
     });
-    for (Ordered& o : changes)
-        drift.report(o.change);
+    for (const Place& p : places) {
+        if (p.standing != nullptr)
+            reportStanding(*p.standing, drift);
+        else
+            reportTouched(*p.instance, *p.touched, drift, ignore);
+    }
 }
 
 } // namespace zv::reader::drift

@@ -30,7 +30,7 @@
 namespace zv::reader::drift {
 
 // A stored value in the form a Change holds.
-ParsedProperty changeValue(const store::StoredProperty& stored);
+ParsedProperty changeValue(store::StoredProperty stored);
 
 // The hosts the selection names, in the order of their names.
 std::vector<store::StoredHost> wantedHosts(std::vector<store::StoredHost> hosts, const SourceOptions& selection);
@@ -38,8 +38,9 @@ std::vector<store::StoredHost> wantedHosts(std::vector<store::StoredHost> hosts,
 // A snapshot of the history as a report names it.
 Snapshot reportedSnapshot(const store::StoredSnapshot& snapshot);
 
-// The changes of a step, reported through `drift` in their order.
-void reportStep(const store::HistoryStep& step, Drift& drift, const IgnoreList& ignore);
+// The changes of a step, reported through `drift` in their order; the
+// step's values are taken.
+void reportStep(store::HistoryStep& step, Drift& drift, const IgnoreList& ignore);
 
 // The bits of the changes found, or an error code; `shown` names the
 // database in messages.

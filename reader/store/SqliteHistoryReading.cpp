@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 #include "reader/common/JsonText.h"
@@ -21,27 +23,26 @@ namespace {
 // A reader waits this long for a writer's checkpoint.
 constexpr int kReadBusyMilliseconds = 5000;
 
-std::u16string_view columnText(sqlite3_stmt* s, int at) {
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(s, at));
-    const int bytes = sqlite3_column_bytes16(s, at);
-    return text == nullptr ? std::u16string_view() : std::u16string_view(text, static_cast<std::size_t>(bytes) / 2);
-}
-
+// The database's own UTF-8, converted here: SQLite's UTF-16 would be a
+// conversion and an allocation of its own per column.
 std::string_view columnBytes(sqlite3_stmt* s, int at) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, at));
     return text == nullptr ? std::string_view()
                            : std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(s, at)));
 }
 
-void bindUtf8(sqlite3_stmt* s, int at, std::u16string_view text) {
-    const std::string utf8 = toUtf8(text);
+void readText(sqlite3_stmt* s, int at, std::u16string& out) {
+    assignFromUtf8(out, columnBytes(s, at));
+}
+
+void bindUtf8(sqlite3_stmt* s, int at, std::string_view utf8) {
     sqlite3_bind_text(s, at, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 // property, type, is_array, value_int, value_real, value_text from `first` on.
 void readProperty(sqlite3_stmt* s, int first, StoredProperty& p) {
-    p.property.assign(columnText(s, first));
-    p.type.assign(columnText(s, first + 1));
+    readText(s, first, p.property);
+    readText(s, first + 1, p.type);
     p.array = sqlite3_column_int64(s, first + 2) != 0;
     ValueColumns c;
     c.hasInteger = sqlite3_column_type(s, first + 3) != SQLITE_NULL;
@@ -49,7 +50,11 @@ void readProperty(sqlite3_stmt* s, int first, StoredProperty& p) {
     c.hasReal = sqlite3_column_type(s, first + 4) != SQLITE_NULL;
     c.real = sqlite3_column_double(s, first + 4);
     c.hasText = sqlite3_column_type(s, first + 5) != SQLITE_NULL;
-    c.text = c.hasText ? columnText(s, first + 5) : std::u16string_view();
+    thread_local std::u16string text;
+    if (c.hasText) {
+        readText(s, first + 5, text);
+        c.text = text;
+    }
     valueFromColumns(c, p.value);
 }
 
@@ -79,15 +84,14 @@ bool SqliteStore::prepareReading() {
                                                    "(s.taken_at < ?4 OR (s.taken_at = ?4 AND s.snapshot_id <= ?5)) "
                                                    "ORDER BY s.taken_at DESC, s.snapshot_id DESC LIMIT ?6") &&
            findRun_.prepare(db_, snapshots + "s.run_id = ?1 ORDER BY s.host_id, s.taken_at, s.snapshot_id") &&
-           eventful_.prepare(db_, "SELECT DISTINCT e.instance_id FROM instance_event e JOIN instance i "
+           eventful_.prepare(db_, "SELECT e.instance_id FROM instance_event e JOIN instance i "
                                   "ON i.instance_id = e.instance_id WHERE i.host_id = ?1 AND e.snapshot_id > ?2 "
                                   "AND e.snapshot_id <= ?3") &&
            present_.prepare(db_, "SELECT present FROM instance_event WHERE instance_id = ?1 AND "
                                  "snapshot_id <= ?2 ORDER BY snapshot_id DESC LIMIT 1") &&
-           touched_.prepare(db_, "SELECT DISTINCT v.instance_id, v.property_key FROM value_history v JOIN "
+           touched_.prepare(db_, "SELECT v.instance_id, v.property_key FROM value_history v JOIN "
                                  "instance i ON i.instance_id = v.instance_id WHERE i.host_id = ?1 AND "
-                                 "v.snapshot_id > ?2 AND v.snapshot_id <= ?3 ORDER BY i.class_key, "
-                                 "v.instance_id") &&
+                                 "v.snapshot_id > ?2 AND v.snapshot_id <= ?3") &&
            valueAt_.prepare(db_, "SELECT property, type, is_array, value_int, value_real, value_text FROM "
                                  "value_history WHERE instance_id = ?1 AND property_key = ?2 AND "
                                  "snapshot_id <= ?3 ORDER BY snapshot_id DESC LIMIT 1") &&
@@ -122,8 +126,8 @@ bool SqliteStore::readHosts(std::vector<StoredHost>& hosts) {
     while (stepRead(readHosts_, row) && row) {
         StoredHost& h = hosts.emplace_back();
         h.hostId = sqlite3_column_int64(s, 0);
-        h.host.name.assign(columnText(s, 1));
-        h.host.machineId.assign(columnText(s, 2));
+        readText(s, 1, h.host.name);
+        readText(s, 2, h.host.machineId);
     }
     readHosts_.reset();
     return !row && error_.empty();
@@ -137,11 +141,11 @@ bool SqliteStore::snapshotsOf(SqliteStatement& statement, std::vector<StoredSnap
         one.snapshotId = sqlite3_column_int64(s, 0);
         one.hostId = sqlite3_column_int64(s, 1);
         one.row.takenAt = sqlite3_column_int64(s, 2);
-        one.row.runId.assign(columnText(s, 3));
-        one.row.source.assign(columnText(s, 4));
+        readText(s, 3, one.row.runId);
+        readText(s, 4, one.row.source);
         readJsonArray(columnBytes(s, 5), one.row.failedClasses);
-        one.row.host.name.assign(columnText(s, 6));
-        one.row.host.machineId.assign(columnText(s, 7));
+        readText(s, 6, one.row.host.name);
+        readText(s, 7, one.row.host.machineId);
     }
     statement.reset();
     return !row && error_.empty();
@@ -170,7 +174,7 @@ bool SqliteStore::readSnapshots(const SnapshotWindow& window, std::vector<Stored
 
 bool SqliteStore::findRun(std::u16string_view runId, std::vector<StoredSnapshot>& snapshots) {
     error_.clear();
-    bindUtf8(findRun_.get(), 1, runId);
+    bindUtf8(findRun_.get(), 1, toUtf8(runId));
     return snapshotsOf(findRun_, snapshots);
 }
 
@@ -181,10 +185,10 @@ bool SqliteStore::describe(std::int64_t instanceId, StoredInstance& instance, bo
         return false;
     instance.instanceId = instanceId;
     if (found) {
-        instance.className.assign(columnText(s, 0));
-        instance.classKey.assign(columnText(s, 1));
-        instance.path.assign(columnText(s, 2));
-        instance.identity.assign(columnText(s, 3));
+        readText(s, 0, instance.className);
+        readText(s, 1, instance.classKey);
+        readText(s, 2, instance.path);
+        readText(s, 3, instance.identity);
     }
     instance_.reset();
     return true;
@@ -202,7 +206,7 @@ bool SqliteStore::presentAt(std::int64_t instanceId, std::int64_t snapshotId, bo
     return true;
 }
 
-bool SqliteStore::valueAt(std::int64_t instanceId, std::u16string_view propertyKey, std::int64_t snapshotId,
+bool SqliteStore::valueAt(std::int64_t instanceId, std::string_view propertyKey, std::int64_t snapshotId,
                           std::optional<StoredProperty>& value) {
     sqlite3_stmt* s = valueAt_.get();
     sqlite3_bind_int64(s, 1, instanceId);
@@ -213,7 +217,7 @@ bool SqliteStore::valueAt(std::int64_t instanceId, std::u16string_view propertyK
         return false;
     value.reset();
     if (row) {
-        value.emplace().propertyKey.assign(propertyKey);
+        assignFromUtf8(value.emplace().propertyKey, propertyKey);
         readProperty(s, 0, *value);
     }
     valueAt_.reset();
@@ -227,7 +231,7 @@ bool SqliteStore::valuesAt(std::int64_t instanceId, std::int64_t snapshotId, std
     bool row = false;
     while (stepRead(valuesAt_, row) && row) {
         StoredProperty& p = values.emplace_back();
-        p.propertyKey.assign(columnText(s, 0));
+        readText(s, 0, p.propertyKey);
         readProperty(s, 1, p);
     }
     valuesAt_.reset();
@@ -244,7 +248,8 @@ bool SqliteStore::readStep(const StoredSnapshot& older, const StoredSnapshot& ne
         sqlite3_bind_int64(s, 3, newer.snapshotId);
     };
     // The instances with an event in between: whether each stands in each.
-    std::unordered_map<std::int64_t, std::pair<bool, bool>> events;
+    // In the order of their ids, which is the order of their rows.
+    std::map<std::int64_t, std::pair<bool, bool>> events;
     {
         bindRange(eventful_.get());
         bool row = false;
@@ -275,6 +280,7 @@ bool SqliteStore::readStep(const StoredSnapshot& older, const StoredSnapshot& ne
     // or none for a class left out.
     constexpr std::size_t kSkipped = std::numeric_limits<std::size_t>::max();
     std::unordered_map<std::int64_t, std::size_t> described;
+    std::set<std::pair<std::int64_t, std::string>> seen;
     sqlite3_stmt* t = touched_.get();
     bindRange(t);
     bool row = false;
@@ -296,13 +302,20 @@ bool SqliteStore::readStep(const StoredSnapshot& older, const StoredSnapshot& ne
         }
         if (at->second == kSkipped)
             continue;
+        // Bound as the touched row gives it: that row stays while others are read.
+        const std::string_view key = columnBytes(t, 1);
+        // A property with rows of several snapshots in between, once.
+        if (!seen.emplace(id, key).second)
+            continue;
         HistoryStep::Touched& touched = step.touched.emplace_back();
         touched.instance = at->second;
-        const std::u16string key(columnText(t, 1));
         std::optional<StoredProperty> after;
         if (!valueAt(id, key, older.snapshotId, touched.before) || !valueAt(id, key, newer.snapshotId, after))
             break;
-        touched.after = after ? std::move(*after) : StoredProperty{key, {}, {}, false, {}};
+        if (after)
+            touched.after = std::move(*after);
+        else
+            assignFromUtf8(touched.after.propertyKey, key);
     }
     touched_.reset();
     return !row && error_.empty();

@@ -104,7 +104,7 @@ private:
     bool snapshotsOf(SqliteStatement& statement, std::vector<StoredSnapshot>& snapshots);
     bool describe(std::int64_t instanceId, StoredInstance& instance, bool& found);
     bool presentAt(std::int64_t instanceId, std::int64_t snapshotId, bool& present);
-    bool valueAt(std::int64_t instanceId, std::u16string_view propertyKey, std::int64_t snapshotId,
+    bool valueAt(std::int64_t instanceId, std::string_view propertyKey, std::int64_t snapshotId,
                  std::optional<StoredProperty>& value);
     bool valuesAt(std::int64_t instanceId, std::int64_t snapshotId, std::vector<StoredProperty>& values);
 
