@@ -1,7 +1,8 @@
 // diff over a loaded history, from either store: one fleet of deliveries
 // (alpha with four runs, beta with two, gamma with one) loaded into an
 // SQLite file, into a ClickHouse database of one server and through the
-// Distributed tables of a cluster of two, then asked the same selections.
+// Distributed tables of a cluster of two, then asked the same selections;
+// in ClickHouse beside the rows that a load killed halfway leaves unseen.
 // diff --sqlite FILE and diff --clickhouse URL must write the same report,
 // byte for byte, as text and as JSON, with the same exit code; and the
 // changes must be those that diff finds in the deliveries themselves.
@@ -136,6 +137,9 @@ protected:
             if (r.exitCode != 0 || r.err.find("7 snapshots loaded") == std::string::npos)
                 shared_->problem += "load " + target.back() + ": " + r.err;
         }
+        addUnseenRows(1, "zvdiff_one");
+        for (int server = 0; server < ClickHouseServers::kCount; ++server)
+            addUnseenRows(server, "zvdiff_local");
     }
     static void TearDownTestSuite() {
         delete shared_;
@@ -177,6 +181,32 @@ protected:
         std::string error;
         clickHouseQuery(1, "CREATE DATABASE zvdiff_one", &error);
         return problem + error;
+    }
+
+    // What a load killed before its snapshot row leaves behind: rows of
+    // alpha under a snapshot id that no snapshot row has, taken just before
+    // alpha's last run: a changed value of every property, every instance
+    // gone, an instance come. None of it may show.
+    static void addUnseenRows(int server, const std::string& database) {
+        const std::string last = std::string("run_id = '") + kAlpha[3] + "'";
+        if (clickHouseQuery(server, "SELECT count() FROM " + database + ".snapshot WHERE " + last) != "1\n")
+            return; // alpha is on the other shard
+        const std::string host = "(SELECT host_id FROM " + database + ".snapshot WHERE " + last + ")";
+        const std::string at = "(SELECT taken_at - 1 FROM " + database + ".snapshot WHERE " + last + ")";
+        const std::string unseen = "7777777";
+        for (const std::string& sql :
+             {"INSERT INTO " + database + ".value_history SELECT instance_id, host_id, property_key, " + unseen + ", " +
+                  at + ", property, type, is_array, value_int, value_uint, value_real, 'unseen', version_key FROM " +
+                  database + ".value_history WHERE host_id = " + host,
+              "INSERT INTO " + database + ".instance_event SELECT instance_id, host_id, " + unseen + ", " + at +
+                  ", 0 FROM " + database + ".instance_event WHERE host_id = " + host,
+              "INSERT INTO " + database + ".instance SELECT 8888888, " + host +
+                  ", 'Test_Unseen', 'test_unseen', 'root\\\\ZVX:Test_Unseen.Id=\"1\"', 'unseen', 0, " + unseen,
+              "INSERT INTO " + database + ".instance_event SELECT 8888888, " + host + ", " + unseen + ", " + at + ", 1"}) {
+            std::string error;
+            clickHouseQuery(server, sql, &error);
+            shared_->problem += error;
+        }
     }
 
     struct Shared {
