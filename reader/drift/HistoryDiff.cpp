@@ -28,8 +28,10 @@ ParsedProperty changeValue(store::StoredProperty stored) {
         break;
     case ValueKind::Integer:
     case ValueKind::Boolean:
-        p.values.push_back(equalsIgnoringAsciiCase(p.type, u"boolean") ? std::u16string(v.integer != 0 ? u"true" : u"false")
-                                                                      : fromUtf8(std::to_string(v.integer)));
+        if (equalsIgnoringAsciiCase(p.type, u"boolean"))
+            p.values.emplace_back(v.integer != 0 ? u"true" : u"false");
+        else
+            p.values.push_back(fromUtf8(std::to_string(v.integer)));
         break;
     case ValueKind::Real: {
         char buffer[32];

@@ -43,8 +43,9 @@ std::string after(const HistoryPlace& p) {
 
 // Rows of a host whose snapshot row exists.
 std::string visible(std::int64_t hostId) {
-    return "host_id = " + number(hostId) + " AND snapshot_id GLOBAL IN (SELECT snapshot_id FROM snapshot WHERE host_id = " +
-           number(hostId) + ")";
+    const std::string host = number(hostId);
+    return "host_id = " + host + " AND snapshot_id GLOBAL IN (SELECT snapshot_id FROM snapshot WHERE host_id = " + host +
+           ")";
 }
 
 void readProperty(const TsvAnswer& line, std::size_t first, StoredProperty& p, std::u16string& text) {
@@ -184,7 +185,8 @@ bool ClickHouseStore::describe(std::int64_t hostId, HistoryStep& step, std::vect
         wanted.EndRow();
     }
     std::string answer;
-    if (!query("SELECT instance_id, any(class), any(class_key), any(path), any(identity) FROM instance WHERE host_id = " +
+    if (!query("SELECT instance_id, any(class), any(class_key), any(path), any(identity) FROM instance "
+               "WHERE host_id = " +
                    number(hostId) + " AND instance_id IN (SELECT instance_id FROM wanted) GROUP BY instance_id",
                {"wanted", "instance_id Int64", wanted.Bytes()}, answer)) {
         return false;

@@ -14,7 +14,9 @@
 // thread of their own (ClickHouseSender), in order, while the next
 // snapshots are parsed. One load at a time per
 // database: ids are drawn at random, but two loaders could both load one
-// delivery.
+// delivery. It reads the history back as the views do
+// (reader/store/ClickHouseHistoryReading.cpp), and satisfies the concepts
+// of reader/store/StoreConcepts.h.
 
 #include <cstdint>
 #include <functional>
@@ -102,7 +104,8 @@ private:
     bool query(const std::string& sql, const ExternalTable& table, std::string& answer);
     std::int64_t freshId();
     std::int64_t writtenAt();
-    // Reading: the rows of one host's snapshots, and its values as of one.
+    // Reading: the snapshot rows of an answer, what a step's instances are,
+    // and the values of a host as of one of its snapshots.
     bool snapshotsFrom(const std::string& answer, std::vector<StoredSnapshot>& snapshots);
     bool describe(std::int64_t hostId, HistoryStep& step, std::vector<std::int64_t>& ids,
                   std::unordered_map<std::int64_t, std::size_t>& at);

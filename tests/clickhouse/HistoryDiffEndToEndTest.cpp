@@ -202,7 +202,8 @@ protected:
                   ", 0 FROM " + database + ".instance_event WHERE host_id = " + host,
               "INSERT INTO " + database + ".instance SELECT 8888888, " + host +
                   ", 'Test_Unseen', 'test_unseen', 'root\\\\ZVX:Test_Unseen.Id=\"1\"', 'unseen', 0, " + unseen,
-              "INSERT INTO " + database + ".instance_event SELECT 8888888, " + host + ", " + unseen + ", " + at + ", 1"}) {
+              "INSERT INTO " + database + ".instance_event SELECT 8888888, " + host + ", " + unseen + ", " + at +
+                  ", 1"}) {
             std::string error;
             clickHouseQuery(server, sql, &error);
             shared_->problem += error;
@@ -270,8 +271,8 @@ TEST_P(HistoryDiffSelections, SameReportFromEitherStore) {
             EXPECT_EQ(clickhouse.exitCode, s.code) << clickhouse.err;
             EXPECT_EQ(clickhouse.out, sqlite.out);
             // The messages name the database.
-            EXPECT_EQ(std::regex_replace(clickhouse.err, std::regex(std::regex_replace(url, std::regex("[?.]"), "\\$&")),
-                                         "DB"),
+            const std::regex named(std::regex_replace(url, std::regex("[?.]"), "\\$&"));
+            EXPECT_EQ(std::regex_replace(clickhouse.err, named, "DB"),
                       std::regex_replace(sqlite.err, std::regex(shared_->sqlite), "DB"));
         }
         if (json && s.asTheDeliveries) {
