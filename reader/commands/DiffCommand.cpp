@@ -231,21 +231,21 @@ int DiffRun::deliveries() {
     return finish(error_ != 0 ? error_ : bits);
 }
 
-// The history of a database that load wrote, opened read-only.
+// The history of a database that load wrote, opened to read; `shown`
+// names it in messages.
 template <store::HistoryReading Store>
-int diffFromStore(Store& store, bool opened, const std::string& shown, const DiffOptions& o, const IgnoreList& ignore) {
-    if (!opened) {
-        say(store.error());
-        return kDiffUnreadable;
-    }
+int diffFromStore(Store& store, const std::string& shown, const DiffOptions& o, const IgnoreList& ignore) {
     ReportWriter out(o.json);
     return out.finish(diffFromHistory(store, shown, o.source, ignore, out));
 }
 
 int diffFromSqlite(const DiffOptions& o, const IgnoreList& ignore) {
     store::SqliteStore db;
-    const bool opened = db.openToRead(o.sqlite);
-    return diffFromStore(db, opened, o.sqlite, o, ignore);
+    if (!db.openToRead(o.sqlite)) {
+        say(db.error());
+        return kDiffUnreadable;
+    }
+    return diffFromStore(db, o.sqlite, o, ignore);
 }
 
 int diffFromClickHouse(const DiffOptions& o, const IgnoreList& ignore) {
@@ -255,8 +255,11 @@ int diffFromClickHouse(const DiffOptions& o, const IgnoreList& ignore) {
         return kDiffUsage;
     }
     store::ClickHouseStore db;
-    const bool opened = db.openToRead(url);
-    return diffFromStore(db, opened, url.shown(), o, ignore);
+    if (!db.openToRead(url)) {
+        say(db.error());
+        return kDiffUnreadable;
+    }
+    return diffFromStore(db, url.shown(), o, ignore);
 }
 
 } // namespace
