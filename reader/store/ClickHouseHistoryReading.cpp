@@ -174,7 +174,7 @@ bool ClickHouseStore::findRun(std::u16string_view runId, std::vector<StoredSnaps
     return snapshotsFrom(answer, snapshots);
 }
 
-bool ClickHouseStore::describe(std::int64_t hostId, HistoryStep& step, std::vector<std::int64_t>& ids,
+bool ClickHouseStore::describe(std::int64_t hostId, HistoryStep& step, const std::vector<std::int64_t>& ids,
                                std::unordered_map<std::int64_t, std::size_t>& at) {
     if (ids.empty()) {
         return true;

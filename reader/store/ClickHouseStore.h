@@ -107,7 +107,7 @@ private:
     // Reading: the snapshot rows of an answer, what a step's instances are,
     // and the values of a host as of one of its snapshots.
     bool snapshotsFrom(const std::string& answer, std::vector<StoredSnapshot>& snapshots);
-    bool describe(std::int64_t hostId, HistoryStep& step, std::vector<std::int64_t>& ids,
+    bool describe(std::int64_t hostId, HistoryStep& step, const std::vector<std::int64_t>& ids,
                   std::unordered_map<std::int64_t, std::size_t>& at);
     bool valuesAsOf(const StoredSnapshot& snapshot, const std::string& wanted,
                     const std::function<void(std::int64_t instanceId, StoredProperty& value)>& take);
