@@ -3,7 +3,10 @@
 # documents, in one run: two documents of the default class list made by
 # the program a second apart on a machine of its own, then two of about
 # 100 MB each made of copies of those (each copy's classes renamed, so that
-# every instance stays one of its own). Time and peak memory of each.
+# every instance stays one of its own). Time and peak memory of each. Then
+# diff --sqlite over histories loaded from them: the two default documents
+# in turn as 8 snapshots of one host, and the two large ones as 2; with
+# ZV_BENCH_BASELINE naming another ZvTarnwickRead, that one beside it.
 # Usage: bench-diff.sh [COPIES]   (run as root: the machine needs namespaces)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -56,3 +59,49 @@ compare "$work/old.xml" "$work/new.xml"
 enlarge "$work/old.xml" "$work/old-large.xml"
 enlarge "$work/new.xml" "$work/new-large.xml"
 compare "$work/old-large.xml" "$work/new-large.xml"
+
+# A history of one host: the two documents in turn, a second apart.
+history() {
+    local database="$1" old="$2" new="$3" count="$4" k
+    local documents=()
+    mkdir -p "$work/history"
+    for k in $(seq 0 $((count - 1))); do
+        documents+=(--document "$work/history/ZvTarnwick-20260101-0000$(printf %02d "$k").xml")
+        if [ $((k % 2)) -eq 0 ]; then
+            ln -f "$old" "${documents[-1]}"
+        else
+            ln -f "$new" "${documents[-1]}"
+        fi
+    done
+    "$build/ZvTarnwickRead" "${documents[@]}" --host benchhost --machine-id 33333333333333333333333333333333 \
+        load --sqlite "$database" 2>/dev/null
+    rm -rf "$work/history"
+}
+
+# Each diff RUNS times in a row, for times above the clock's 10 ms.
+runs=10
+repeated() {
+    local k
+    for k in $(seq "$runs"); do
+        "$@" >/dev/null || [ $? -lt 16 ] || return 1
+    done
+}
+export -f repeated
+export runs
+
+database() {
+    local database="$1" label reader
+    echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM snapshot') snapshots, $(stat -c %s "$database") bytes; each diff $runs times"
+    for reader in "$build/ZvTarnwickRead" ${ZV_BENCH_BASELINE:+"$ZV_BENCH_BASELINE"}; do
+        label="diff --sqlite"
+        [ "$reader" = "$build/ZvTarnwickRead" ] || label="baseline diff --sqlite"
+        measure "$label" bash -c 'repeated "$@"' _ "$reader" diff --sqlite "$database"
+        measure "$label --since @0 --all --json" bash -c 'repeated "$@"' _ "$reader" diff --sqlite "$database" \
+            --since @0 --all --json
+    done
+}
+
+history "$work/small.sqlite" "$work/old.xml" "$work/new.xml" 8
+database "$work/small.sqlite"
+history "$work/large.sqlite" "$work/old-large.xml" "$work/new-large.xml" 4
+database "$work/large.sqlite"

@@ -17,6 +17,9 @@
 #include "reader/commands/DiffOptions.h"
 #include "reader/drift/Drift.h"
 #include "reader/drift/SnapshotReader.h"
+#include "reader/store/ClickHouseStore.h"
+#include "reader/store/ClickHouseUrl.h"
+#include "reader/store/SqliteStore.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -28,7 +31,8 @@ const std::string_view kDiffHelp =
     "Without --run-id: each host's last two complete snapshots, or with --since or\n"
     "--until every two consecutive ones between them; one --run-id: that snapshot\n"
     "against its host's one before it.\n"
-    "       ZvTarnwickRead diff --sqlite FILE [OPTION...] [--host NAME] [--run-id ...] [--since/--until]\n"
+    "       ZvTarnwickRead diff (--sqlite FILE | --clickhouse URL) [OPTION...] [--host NAME]\n"
+    "                      [--run-id ...] [--since/--until]\n"
     "                      (the history of a database that load wrote)\n"
     "OPTION: --json (one object a change), --all (nothing left out of the shipped\n"
     "        list), --ignore CLASS[.PROPERTY] and --ignore-file FILE (repeatable)\n"
@@ -227,6 +231,37 @@ int DiffRun::deliveries() {
     return finish(error_ != 0 ? error_ : bits);
 }
 
+// The history of a database that load wrote, opened to read; `shown`
+// names it in messages.
+template <store::HistoryReading Store>
+int diffFromStore(Store& store, const std::string& shown, const DiffOptions& o, const IgnoreList& ignore) {
+    ReportWriter out(o.json);
+    return out.finish(diffFromHistory(store, shown, o.source, ignore, out));
+}
+
+int diffFromSqlite(const DiffOptions& o, const IgnoreList& ignore) {
+    store::SqliteStore db;
+    if (!db.openToRead(o.sqlite)) {
+        say(db.error());
+        return kDiffUnreadable;
+    }
+    return diffFromStore(db, o.sqlite, o, ignore);
+}
+
+int diffFromClickHouse(const DiffOptions& o, const IgnoreList& ignore) {
+    store::ClickHouseUrl url;
+    if (const std::string problem = store::parseClickHouseUrl(o.clickhouse, url); !problem.empty()) {
+        say("--clickhouse: " + problem);
+        return kDiffUsage;
+    }
+    store::ClickHouseStore db;
+    if (!db.openToRead(url)) {
+        say(db.error());
+        return kDiffUnreadable;
+    }
+    return diffFromStore(db, url.shown(), o, ignore);
+}
+
 } // namespace
 
 int runDiff(const std::vector<std::string>& arguments, const ReaderOutside& outside) {
@@ -266,10 +301,10 @@ int runDiff(const std::vector<std::string>& arguments, const ReaderOutside& outs
             return kDiffUsage;
         }
     }
-    if (!options.sqlite.empty()) {
-        ReportWriter out(options.json);
-        return out.finish(diffFromDatabase(options.sqlite, options.source, ignore, out));
-    }
+    if (!options.sqlite.empty())
+        return diffFromSqlite(options, ignore);
+    if (!options.clickhouse.empty())
+        return diffFromClickHouse(options, ignore);
     DiffRun run(options, ignore, outside);
     return options.documents.empty() ? run.deliveries() : run.documents();
 }

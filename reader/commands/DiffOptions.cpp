@@ -5,7 +5,7 @@ namespace zv::reader {
 namespace {
 
 bool ownValue(std::string_view option) {
-    return option == "--ignore" || option == "--ignore-file" || option == "--sqlite";
+    return option == "--ignore" || option == "--ignore-file" || option == "--sqlite" || option == "--clickhouse";
 }
 
 std::string_view optionName(std::string_view argument) {
@@ -69,10 +69,10 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
                 o.ignore.push_back(value);
             else if (name == "--ignore-file")
                 o.ignoreFiles.push_back(value);
-            else if (!o.sqlite.empty())
-                return "--sqlite, once";
+            else if (!o.sqlite.empty() || !o.clickhouse.empty())
+                return "--sqlite or --clickhouse, once";
             else
-                o.sqlite = value;
+                (name == "--sqlite" ? o.sqlite : o.clickhouse) = value;
         } else if (name == "--complete" || name == "--latest" || name == "--verbose" || name == "--output" ||
                    name == "--stdout") {
             return std::string(name) + " does not go with diff";
@@ -95,10 +95,11 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
         return "help";
     if (!o.documents.empty() && o.documents.size() != 2)
         return "diff takes two documents, OLD and NEW, or a source";
-    if (!o.documents.empty() && (o.sourceGiven || !o.sqlite.empty()))
+    const bool database = !o.sqlite.empty() || !o.clickhouse.empty();
+    if (!o.documents.empty() && (o.sourceGiven || database))
         return "diff takes two documents or a source, not both";
-    if (!o.sqlite.empty() && o.source.source != SourceKind::Local)
-        return "--sqlite is the source; it goes with no other";
+    if (database && o.source.source != SourceKind::Local)
+        return std::string(o.sqlite.empty() ? "--clickhouse" : "--sqlite") + " is the source; it goes with no other";
     if (o.source.runIds.size() > 2)
         return "diff compares two snapshots: --run-id at most twice";
     return {};

@@ -16,7 +16,8 @@ struct DiffOptions {
     bool all = false;                     // the shipped list left out
     std::vector<std::string> ignore;      // "Class" or "Class.Property"
     std::vector<std::string> ignoreFiles; // more lists in the same format
-    std::string sqlite;                   // the database that load wrote
+    std::string sqlite;                   // the database that load wrote: a file,
+    std::string clickhouse;               // or ClickHouse's, as load --clickhouse takes it
     ReadOptions source;                   // the source and its filters
     bool sourceGiven = false;
 };

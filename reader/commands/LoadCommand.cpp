@@ -27,6 +27,7 @@
 #include "reader/store/History.h"
 #include "reader/store/InstancePipe.h"
 #include "reader/store/SqliteStore.h"
+#include "reader/store/StoreConcepts.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -59,7 +60,7 @@ bool openStore(store::ClickHouseStore& store, const ReadOptions& o, std::string&
 constexpr std::uint64_t kPendingBytes = 64u << 20;
 constexpr std::size_t kPendingRecords = 20000;
 
-struct PendingRecord {
+struct KeptRecord {
     std::string digest; // "number:digest"
     std::string entry;  // as an export stream
     std::int64_t keptAt = 0;
@@ -69,10 +70,10 @@ struct PendingDelivery {
     std::int64_t keptAt = INT64_MAX; // of its first record kept
     std::uint64_t time = UINT64_MAX;  // its oldest record's, in the journal
     std::uint64_t bytes = 0;
-    std::vector<PendingRecord> records;
+    std::vector<KeptRecord> records;
 };
 
-template <class Store>
+template <store::HistoryStore Store>
 class LoadSink final : public SnapshotSink {
 public:
     explicit LoadSink(const ReadOptions& o) : o_(o) {
@@ -154,7 +155,7 @@ public:
                 say(store_.error());
             return true;
         }
-        for (const PendingRecord& r : at->second.records)
+        for (const KeptRecord& r : at->second.records)
             if (std::find(loaded.begin(), loaded.end(), r.digest) == loaded.end()) {
                 drop(delivery, Dropped::Inconsistent, 0);
                 return true;
@@ -192,21 +193,16 @@ public:
     bool reachedPlaces(const std::map<std::string, std::string>& cursors) override {
         pipe_->drain();
         takeDone();
-        bool ok = store_.beginTransaction();
-        for (const auto& [file, cursor] : cursors)
-            ok = ok && store_.writeCursor(file, cursor);
+        std::vector<store::PendingRecord> pending;
         for (const auto& [delivery, p] : pending_)
-            for (const PendingRecord& r : p.records)
-                ok = ok && store_.addPending(delivery, r.digest, r.entry, r.keptAt);
-        for (const std::string& delivery : setAsideDeliveries_)
-            ok = ok && store_.dropPending(delivery);
+            for (const KeptRecord& r : p.records)
+                pending.push_back({delivery, r.digest, r.entry, r.keptAt});
+        std::vector<std::string> dropped(setAsideDeliveries_.begin(), setAsideDeliveries_.end());
         for (const auto& [delivery, why] : dropped_)
-            ok = ok && store_.dropPending(delivery);
-        ok = ok && store_.commitTransaction();
-        if (!ok) {
+            dropped.push_back(delivery);
+        const bool ok = store_.saveProgress(cursors, pending, dropped);
+        if (!ok)
             say(store_.error());
-            store_.rollbackSnapshot();
-        }
         const std::string why[] = {"of deliveries that cannot complete (inconsistent)",
                                    "older than " + std::to_string(o_.keepPendingDays) + " days (--keep-pending)",
                                    "past the " + std::to_string(kPendingBytes >> 20) + " MiB or " +
@@ -224,11 +220,9 @@ public:
             pipe_->drain();
         progress(true);
         // A store that sends in batches has sent nothing for sure before this.
-        if constexpr (requires(Store & s) { s.flush(); }) {
-            if (!store_.flush()) {
-                say(store_.error());
-                return kReadIncomplete;
-            }
+        if (!store_.flush()) {
+            say(store_.error());
+            return kReadIncomplete;
         }
         const std::size_t loaded = loaded_;
         const std::size_t already = already_;
@@ -253,7 +247,7 @@ private:
         std::int64_t properties = 0;
         std::vector<std::string> digests;
         if (const auto at = pending_.find(delivery); at != pending_.end())
-            for (const PendingRecord& r : at->second.records)
+            for (const KeptRecord& r : at->second.records)
                 digests.push_back(r.digest);
         pipe_->begin(row, delivery, std::move(digests));
         DocumentParser parser(
@@ -463,7 +457,7 @@ private:
     std::unique_ptr<store::InstancePipe> pipe_;
 };
 
-template <class Store>
+template <store::HistoryStore Store>
 int loadInto(const ReadOptions& options, const ReaderOutside& outside) {
     LoadSink<Store> sink(options);
     if (!sink.open())

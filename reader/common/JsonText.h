@@ -18,4 +18,10 @@ std::string jsonString(std::string_view text);
 // Texts as a JSON array of strings.
 void appendJsonStrings(std::string& out, const std::vector<std::u16string>& texts);
 
+// The elements of a flat JSON array as the reader writes them (failed
+// classes, a stored array's values): a string unescaped, any other element
+// (number, true, false, null) as its text. False when `json` is no such
+// array; `elements` then holds what came before the fault.
+bool readJsonArray(std::string_view json, std::vector<std::u16string>& elements);
+
 } // namespace zv::reader

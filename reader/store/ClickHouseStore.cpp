@@ -530,11 +530,11 @@ bool ClickHouseStore::readPending(const std::function<void(std::string_view entr
     return true;
 }
 
-bool ClickHouseStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+bool ClickHouseStore::addPending(std::string_view delivery, std::string_view digest, std::string_view entry,
                                  std::int64_t /*keptAt*/) {
     RowBinaryRows& rows = pending_.rows;
-    rows.Text(std::string_view(delivery));
-    rows.Text(std::string_view(digest));
+    rows.Text(delivery);
+    rows.Text(digest);
     rows.Text(entry);
     rows.Flag(false);
     rows.Int(writtenAt());
@@ -615,6 +615,21 @@ bool ClickHouseStore::readDigest(const SnapshotRow& row, std::string& digest, st
         digest = std::string(line.Text(0));
     }
     return true;
+}
+
+bool ClickHouseStore::saveProgress(const std::map<std::string, std::string>& cursors,
+                                   const std::vector<PendingRecord>& pending, const std::vector<std::string>& dropped) {
+    bool ok = true;
+    for (const auto& [file, cursor] : cursors) {
+        ok = ok && writeCursor(file, cursor);
+    }
+    for (const PendingRecord& record : pending) {
+        ok = ok && addPending(record.delivery, record.digest, record.entry, record.keptAt);
+    }
+    for (const std::string& delivery : dropped) {
+        ok = ok && dropPending(delivery);
+    }
+    return ok && flush();
 }
 
 } // namespace zv::reader::store

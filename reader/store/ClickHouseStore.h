@@ -14,7 +14,9 @@
 // thread of their own (ClickHouseSender), in order, while the next
 // snapshots are parsed. One load at a time per
 // database: ids are drawn at random, but two loaders could both load one
-// delivery.
+// delivery. It reads the history back as the views do
+// (reader/store/ClickHouseHistoryReading.cpp), and satisfies the concepts
+// of reader/store/StoreConcepts.h.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -31,6 +34,8 @@
 #include "reader/store/ClickHouseSender.h"
 #include "reader/store/History.h"
 #include "reader/store/RowBinaryRows.h"
+#include "reader/store/StoreConcepts.h"
+#include "reader/store/StoredHistory.h"
 
 namespace zv::reader::store {
 
@@ -42,8 +47,11 @@ public:
 
     // Connects and creates the tables and views that are missing.
     bool open(const ClickHouseUrl& url);
+    // Connects to read the history back; creates nothing, and fails when the
+    // database has no history tables.
+    bool openToRead(const ClickHouseUrl& url);
 
-    // The history's store (see reader/store/History.h).
+    // HistoryWriting.
     bool beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId, bool& alreadyLoaded);
     bool readHostState(std::int64_t hostId, HostState& state);
     bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
@@ -54,27 +62,31 @@ public:
     void rollbackSnapshot();
     const std::string& error() const { return error_; }
 
-    // The cursors and pending records of a load go together after its
-    // snapshots: commitTransaction sends everything that waits.
-    bool beginTransaction() { return true; }
-    bool commitTransaction() { return flush(); }
-    // Where the last load stopped in each journal file.
-    bool readCursors(std::map<std::string, std::string>& cursors);
-    bool writeCursor(const std::string& file, const std::string& cursor);
-    bool readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take);
-    bool addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
-                    std::int64_t keptAt);
-    bool dropPending(const std::string& delivery);
-    bool addLoaded(const std::string& delivery, const std::string& digest);
-    bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
-    bool addDigest(std::int64_t snapshotId, const std::string& digest);
-    bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
-
     // Sends every row that waits and waits until it is in; the load is not
     // done before this.
     bool flush();
     // The last failure was an answer that is not what the query asked for.
     bool answeredWrongly() const { return wrongAnswer_; }
+
+    // HistoryReading (reader/store/ClickHouseHistoryReading.cpp).
+    bool readHosts(std::vector<StoredHost>& hosts);
+    bool readSnapshots(const SnapshotWindow& window, std::vector<StoredSnapshot>& snapshots);
+    bool findRun(std::u16string_view runId, std::vector<StoredSnapshot>& snapshots);
+    bool readStep(const StoredSnapshot& older, const StoredSnapshot& newer, const SkipsClass& skips,
+                  HistoryStep& step);
+
+    // LoadProgress: where the last load stopped in each journal file, and
+    // the records of deliveries still open.
+    bool readCursors(std::map<std::string, std::string>& cursors);
+    bool readPending(const std::function<void(std::string_view entry, std::int64_t keptAt)>& take);
+    bool dropPending(const std::string& delivery);
+    // Appended after the snapshots, and sent with everything that waits.
+    bool saveProgress(const std::map<std::string, std::string>& cursors, const std::vector<PendingRecord>& pending,
+                      const std::vector<std::string>& dropped);
+    bool addLoaded(const std::string& delivery, const std::string& digest);
+    bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
+    bool addDigest(std::int64_t snapshotId, const std::string& digest);
+    bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
     // The database as messages name it, without credentials.
     std::string shown() const { return client_.Url().shown(); }
 
@@ -86,6 +98,9 @@ private:
         RowBinaryRows rows;
     };
 
+    bool writeCursor(const std::string& file, const std::string& cursor);
+    bool addPending(std::string_view delivery, std::string_view digest, std::string_view entry, std::int64_t keptAt);
+
     bool fail(const std::string& what);
     bool send(Pending& pending);
     // Hands every batch to the sender, in the order the rows must arrive.
@@ -96,6 +111,13 @@ private:
     bool query(const std::string& sql, const ExternalTable& table, std::string& answer);
     std::int64_t freshId();
     std::int64_t writtenAt();
+    // Reading: the snapshot rows of an answer, what a step's instances are,
+    // and the values of a host as of one of its snapshots.
+    bool snapshotsFrom(const std::string& answer, std::vector<StoredSnapshot>& snapshots);
+    bool describe(std::int64_t hostId, HistoryStep& step, const std::vector<std::int64_t>& ids,
+                  std::unordered_map<std::int64_t, std::size_t>& at);
+    bool valuesAsOf(const StoredSnapshot& snapshot, const std::string& wanted,
+                    const std::function<void(std::int64_t instanceId, StoredProperty& value)>& take);
 
     ClickHouseClient client_;
     ClickHouseSender sender_;
@@ -141,5 +163,7 @@ private:
     std::set<std::pair<std::int64_t, std::u16string>> waitingRuns_;
     std::unordered_set<std::int64_t> knownHosts_;
 };
+
+static_assert(HistoryStore<ClickHouseStore>);
 
 } // namespace zv::reader::store

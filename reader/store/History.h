@@ -6,37 +6,8 @@
 // appears or disappears; nothing is ever updated in place, so that 30
 // snapshots in which nothing changed take little more room than one.
 //
-// The database is a template parameter, `Store`, with these members (no
-// virtual calls; every bool is true on success, error() says what failed):
-//
-//   // Starts one snapshot: its own transaction, or what stands for one.
-//   // Finds or adds the host, and tells whether this snapshot (host and
-//   // run id) is loaded already. `snapshotId` is the id the snapshot's rows
-//   // refer to; the snapshot row itself may be written only at commit.
-//   bool beginSnapshot(const SnapshotRow& row, std::int64_t& hostId, std::int64_t& snapshotId,
-//                      bool& alreadyLoaded);
-//   // The host's history as of its newest snapshot: every instance it has
-//   // had, present or not, and each one's newest value of each property.
-//   // `newestTakenAt` the time of that snapshot (INT64_MIN when none),
-//   // `newestSnapshotId` its id (0 when none).
-//   bool readHostState(std::int64_t hostId, HostState& state);
-//   bool addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId);
-//   bool addValue(const ValueRow& row);
-//   bool addChange(const ChangeRow& row);
-//   bool addInstanceEvent(const InstanceEventRow& row);
-//   // Writes the snapshot row and makes everything of the snapshot visible
-//   // at once; `inHistory` false for a snapshot older than the host's
-//   // newest, which is kept without values (see below).
-//   bool commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId, bool inHistory);
-//   // Leaves nothing of the snapshot behind.
-//   void rollbackSnapshot();
-//   const std::string& error() const;
-//
-// and may have, for a host's history that another loader may add to:
-//
-//   // The id of the host's newest snapshot in its history, 0 when none.
-//   bool newestSnapshotId(std::int64_t hostId, std::int64_t& snapshotId);
-//
+// The database is a template parameter, `Store`, that satisfies
+// HistoryWriting (reader/store/StoreConcepts.h): no virtual calls.
 // The names of the tables and columns these rows go into are those of
 // reader/store/sqlite-schema.sql.
 
@@ -54,6 +25,7 @@
 #include "reader/values/InstanceIdentity.h"
 #include "reader/values/SnapshotRow.h"
 #include "reader/values/TypedValue.h"
+#include "reader/store/StoreConcepts.h"
 
 namespace zv::reader::store {
 
@@ -140,7 +112,7 @@ std::u16string versionKeyFor(std::u16string_view classKey, std::u16string_view p
 
 enum class BeginResult { Loading, AlreadyLoaded, Failed };
 
-template <class Store>
+template <HistoryWriting Store>
 class History {
 public:
     explicit History(Store& store) : store_(store) {}
@@ -301,7 +273,7 @@ private:
     // A store that can say its host's newest snapshot lets the remembered
     // host be checked; for one that cannot, one loader at a time is assumed.
     bool stillNewest() {
-        if constexpr (requires(Store& s, std::int64_t id) { s.newestSnapshotId(id, id); }) {
+        if constexpr (KnowsNewestSnapshot<Store>) {
             std::int64_t newest = 0;
             return store_.newestSnapshotId(hostId_, newest) && newest == state_.newestSnapshotId;
         } else {

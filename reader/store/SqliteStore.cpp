@@ -108,7 +108,8 @@ SqliteStore::~SqliteStore() {
     for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
                                &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_,
-                               &addLoaded_, &readLoaded_, &addDigest_, &readDigest_})
+                               &addLoaded_, &readLoaded_, &addDigest_, &readDigest_, &readHosts_, &readSnapshots_,
+                               &findRun_, &eventful_, &present_, &touched_, &valueAt_, &valuesAt_, &instance_})
         s->finalize();
     sqlite3_close(db_);
 }
@@ -531,7 +532,7 @@ bool SqliteStore::readPending(const std::function<void(std::string_view entry, s
     return error_.empty();
 }
 
-bool SqliteStore::addPending(const std::string& delivery, const std::string& digest, std::string_view entry,
+bool SqliteStore::addPending(std::string_view delivery, std::string_view digest, std::string_view entry,
                              std::int64_t keptAt) {
     sqlite3_stmt* s = addPending_.get();
     bindBytes(s, 1, delivery);
@@ -584,6 +585,21 @@ bool SqliteStore::readDigest(const SnapshotRow& row, std::string& digest, std::u
     }
     readDigest_.reset();
     return true;
+}
+
+bool SqliteStore::saveProgress(const std::map<std::string, std::string>& cursors,
+                               const std::vector<PendingRecord>& pending, const std::vector<std::string>& dropped) {
+    bool ok = beginTransaction();
+    for (const auto& [file, cursor] : cursors)
+        ok = ok && writeCursor(file, cursor);
+    for (const PendingRecord& record : pending)
+        ok = ok && addPending(record.delivery, record.digest, record.entry, record.keptAt);
+    for (const std::string& delivery : dropped)
+        ok = ok && dropPending(delivery);
+    ok = ok && commitTransaction();
+    if (!ok)
+        rollbackSnapshot();
+    return ok;
 }
 
 } // namespace zv::reader::store

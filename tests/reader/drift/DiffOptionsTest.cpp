@@ -55,7 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"DatabaseAndJournal", {"--directory", "/x", "diff", "--sqlite", "h.db"}, true,
                     "--sqlite is the source"},
         OptionsCase{"DatabaseAndDocuments", {"diff", "--sqlite", "h.db", "a", "b"}, true,
-                    "diff takes two documents or a source"}),
+                    "diff takes two documents or a source"},
+        OptionsCase{"ClickHouse", {"diff", "--clickhouse=http://db:8123/?database=zv", "--run-id",
+                                   "0123456789abcdef0123456789abcdef"},
+                    true, ""},
+        OptionsCase{"ClickHouseBeforeTheCommand", {"--clickhouse", "http://db/", "diff"}, true, ""},
+        OptionsCase{"ClickHouseAndJournal", {"-", "diff", "--clickhouse", "http://db/"}, true,
+                    "--clickhouse is the source"},
+        OptionsCase{"ClickHouseAndDocuments", {"diff", "--clickhouse", "http://db/", "a", "b"}, true,
+                    "diff takes two documents or a source"},
+        OptionsCase{"BothDatabases", {"diff", "--sqlite", "h.db", "--clickhouse", "http://db/"}, true,
+                    "--sqlite or --clickhouse, once"},
+        OptionsCase{"ClickHouseWithoutValue", {"diff", "--clickhouse="}, true, "--clickhouse needs a value"}),
     test::CaseName());
 
 } // namespace
