@@ -26,7 +26,6 @@ namespace zv::reader {
 
 namespace {
 
-using document::DocumentParser;
 using document::ParsedInstance;
 using values::SnapshotRow;
 
@@ -67,10 +66,18 @@ public:
 
     // A snapshot is parsed once, into the pipe; one that turns out not
     // whole is abandoned there. Whether it was loaded shows later.
-    bool snapshot(SnapshotRow& row, const WholeCheck&, const Producer& produce,
-                  const std::string& delivery) override {
-        return loadOf(row, produce, delivery);
+    void begin(const SnapshotRow& row, const std::string& delivery) override {
+        progress(false);
+        instances_ = 0;
+        properties_ = 0;
+        pipe_->begin(row, delivery);
     }
+    void instance(const ParsedInstance& instance) override {
+        ++instances_;
+        properties_ += static_cast<std::int64_t>(instance.properties.size());
+        pipe_->push(instance);
+    }
+    void end(SnapshotEnd how) override { pipe_->end(how == SnapshotEnd::Whole, instances_, properties_); }
 
     // Records of deliveries not complete, kept until they are.
     void record(const SourceEntry& entry, const DeliveryRecord& record) override {
@@ -130,23 +137,6 @@ public:
     }
 
 private:
-    // Parsed here, loaded on the pipe's thread.
-    bool loadOf(const SnapshotRow& row, const Producer& produce, const std::string& delivery) {
-        progress(false);
-        std::int64_t instances = 0;
-        std::int64_t properties = 0;
-        pipe_->begin(row, delivery);
-        DocumentParser parser([&](const ParsedInstance& instance) {
-            ++instances;
-            properties += static_cast<std::int64_t>(instance.properties.size());
-            pipe_->push(instance);
-            return true;
-        });
-        const bool whole = produce(parser);
-        pipe_->end(whole, instances, properties);
-        return whole;
-    }
-
     // On the pipe's thread: one step of a snapshot's loading.
     void load(store::LoadWork& work) {
         switch (work.kind) {
@@ -250,6 +240,8 @@ private:
     // The parsing thread's own.
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
     std::unordered_set<std::string> done_;
+    std::int64_t instances_ = 0; // of the snapshot being parsed
+    std::int64_t properties_ = 0;
     bool progressShown_ = false;
     // Declared last: its thread ends before what it loads into goes.
     std::unique_ptr<store::InstancePipe> pipe_;

@@ -6,6 +6,7 @@
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
 #include "reader/source/SnapshotFeed.h"
+#include "text/Utf.h"
 
 namespace zv::reader {
 
@@ -13,26 +14,25 @@ namespace {
 
 class RowsSink final : public SnapshotSink {
 public:
-    // Nothing is written of a document that is not whole: it is read
-    // through first.
-    bool snapshot(values::SnapshotRow& row, const WholeCheck& check, const Producer& produce,
-                  const std::string&) override {
-        if (check && !check())
-            return false;
+    void begin(const values::SnapshotRow& row, const std::string&) override {
         rows_.begin({row.host.name, row.host.machineId, row.runId, row.takenAt});
-        document::DocumentParser parser([&](const document::ParsedInstance& instance) {
-            rows_.instance(instance);
-            return true;
-        });
-        if (!produce(parser)) {
+        source_ = row.source;
+    }
+    void instance(const document::ParsedInstance& instance) override { rows_.instance(instance); }
+    // A document not whole writes nothing; one that is not a document at
+    // all also fails the run.
+    void end(SnapshotEnd how) override {
+        if (const std::uint32_t error = rows_.end(how == SnapshotEnd::Whole)) {
+            say(toUtf8(source_) + ": cannot hold the rows of a snapshot in a scratch file (" +
+                platform::errorText(error) + ")");
             failed_ = true;
-            return false;
         }
-        return true;
+        if (how == SnapshotEnd::NotADocument)
+            failed_ = true;
     }
 
     int finish() override {
-        if (const std::uint32_t error = rows_.flush()) {
+        if (const std::uint32_t error = rows_.writeError()) {
             say("cannot write standard output (" + platform::errorText(error) + ")");
             return kReadIncomplete;
         }
@@ -41,6 +41,7 @@ public:
 
 private:
     RowsOutput rows_;
+    std::u16string source_;
     bool failed_ = false;
 };
 

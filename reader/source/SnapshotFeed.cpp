@@ -13,6 +13,7 @@
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
 #include "reader/source/ExportedEntry.h"
+#include "reader/source/InstanceSpool.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -84,61 +85,147 @@ bool documentTime(const std::string& fileName, std::int64_t& microseconds) {
     return true;
 }
 
-bool feedFile(const std::string& path, DocumentParser& parser, std::string& problem) {
+// false with what went wrong: the file could not be read (the parser
+// then has no error), the parser stopped or the document is not whole.
+bool feedFile(const std::string& path, DocumentParser& parser) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + path;
+    if (!in)
         return false;
-    }
     const std::unique_ptr<char[]> buffer(new char[kDocumentChunk]);
     while (in) {
         in.read(buffer.get(), kDocumentChunk);
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got > 0 && !parser.feed(std::string_view(buffer.get(), got)))
-            break;
+            return false;
     }
-    if (in.bad()) {
-        problem = "cannot read " + path;
-        return false;
-    }
-    if (!parser.error().empty() || !parser.finish()) {
-        problem = path + ": " + parser.error();
-        return false;
-    }
-    return true;
+    return !in.bad() && parser.finish();
 }
 
-// The host of a document that does not come with one: its computer system
-// instance, else the server its instances name.
-void documentHost(const std::string& path, std::u16string& host, std::u16string& machineId) {
-    std::u16string server;
-    DocumentParser parser([&](const ParsedInstance& instance) {
-        if (server.empty())
-            server = instance.server;
+// The host of a document that does not come with one, learned as its
+// instances pass: the Name of its first computer system instance, else
+// the server its instances name; its machine ID from that instance's
+// identifying info. Settled at that instance, else at the end.
+class HostLearner {
+public:
+    void take(const ParsedInstance& instance) {
+        if (server_.empty())
+            server_ = instance.server;
         if (!equalsIgnoringAsciiCase(instance.className, kComputerSystem))
-            return true;
+            return;
         const std::vector<std::u16string>* info = nullptr;
         const std::vector<std::u16string>* descriptions = nullptr;
         for (const document::ParsedProperty& p : instance.properties) {
             if (p.null)
                 continue;
-            if (equalsIgnoringAsciiCase(p.name, u"Name") && !p.values.empty() && host.empty())
-                host = p.values.front();
+            if (equalsIgnoringAsciiCase(p.name, u"Name") && !p.values.empty() && host_.empty())
+                host_ = p.values.front();
             else if (equalsIgnoringAsciiCase(p.name, u"OtherIdentifyingInfo"))
                 info = &p.values;
             else if (equalsIgnoringAsciiCase(p.name, u"IdentifyingDescriptions"))
                 descriptions = &p.values;
         }
-        if (info != nullptr && descriptions != nullptr && machineId.empty())
+        if (info != nullptr && descriptions != nullptr)
             for (std::size_t i = 0; i < descriptions->size() && i < info->size(); ++i)
                 if ((*descriptions)[i] == u"machine-id")
-                    machineId = (*info)[i];
-        return false;
-    });
-    std::string ignored;
-    feedFile(path, parser, ignored);
-    if (host.empty())
-        host = server;
+                    machineId_ = (*info)[i];
+        settled_ = true;
+    }
+    bool settled() const { return settled_; }
+    // What is known once settled or at the end.
+    const std::u16string& host() const { return host_.empty() ? server_ : host_; }
+    const std::u16string& machineId() const { return machineId_; }
+
+private:
+    std::u16string host_;
+    std::u16string server_;
+    std::u16string machineId_;
+    bool settled_ = false;
+};
+
+// One document file read once into the sink: its row begins once its host
+// is known, the instances before that held until it is.
+class DocumentFeed {
+public:
+    DocumentFeed(SnapshotRow& row, SnapshotSink& target)
+        : row_(row), target_(target), learning_(row.host.name.empty() || row.host.machineId.empty()) {}
+
+    // false stops the parsing: the host turned out unnamed, or what was
+    // read could not be held.
+    bool take(const ParsedInstance& instance) {
+        if (begun_) {
+            target_.instance(instance);
+            return true;
+        }
+        if (learning_)
+            learner_.take(instance);
+        if (!learning_ || learner_.settled())
+            return begin() && (target_.instance(instance), true);
+        heldError_ = spool_.add(instance);
+        return heldError_ == 0;
+    }
+
+    // Once the document has ended whole.
+    bool begin() {
+        if (begun_)
+            return true;
+        if (learning_) {
+            if (row_.host.name.empty())
+                row_.host.name = learner_.host();
+            if (row_.host.machineId.empty())
+                row_.host.machineId = learner_.machineId();
+        }
+        if (row_.host.name.empty()) {
+            unnamed_ = true;
+            return false;
+        }
+        target_.begin(row_, {});
+        begun_ = true;
+        heldError_ = spool_.handOut([&](const ParsedInstance& held) { target_.instance(held); });
+        return heldError_ == 0;
+    }
+
+    void end(SnapshotEnd how) {
+        if (begun_)
+            target_.end(how);
+        spool_.clear();
+    }
+
+    bool unnamed() const { return unnamed_; }
+    std::uint32_t heldError() const { return heldError_; }
+
+private:
+    SnapshotRow& row_;
+    SnapshotSink& target_;
+    const bool learning_;
+    HostLearner learner_;
+    InstanceSpool spool_;
+    bool begun_ = false;
+    bool unnamed_ = false;
+    std::uint32_t heldError_ = 0;
+};
+
+// False, said, when the document is not whole or names no host.
+bool readDocument(const std::string& path, SnapshotRow& row, SnapshotSink& target) {
+    DocumentFeed feed(row, target);
+    DocumentParser parser([&](const ParsedInstance& instance) { return feed.take(instance); });
+    const bool whole = feedFile(path, parser);
+    if (whole && feed.begin()) {
+        feed.end(SnapshotEnd::Whole);
+        return true;
+    }
+    SnapshotEnd how = SnapshotEnd::NotWhole;
+    if (feed.unnamed()) {
+        say(path + ": the document does not name its host; name it with --host");
+    } else if (feed.heldError() != 0) {
+        say(path + ": cannot hold its instances in a scratch file (" + platform::errorText(feed.heldError()) + ")");
+    } else if (parser.error().empty()) {
+        say("cannot read " + path);
+    } else {
+        say(path + ": " + parser.error());
+        how = SnapshotEnd::NotADocument;
+    }
+    feed.end(how);
+    return false;
 }
 
 std::string baseName(const std::string& path) {
@@ -159,39 +246,9 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
             continue;
         row.host.name = o.hosts.empty() ? u"" : fromSystemBytes(o.hosts.front());
         row.host.machineId = fromSystemBytes(o.machineId);
-        if (row.host.name.empty() || row.host.machineId.empty()) {
-            std::u16string host;
-            std::u16string machineId;
-            documentHost(path, host, machineId);
-            if (row.host.name.empty())
-                row.host.name = host;
-            if (row.host.machineId.empty())
-                row.host.machineId = machineId;
-        }
-        if (row.host.name.empty()) {
-            say(path + ": the document does not name its host; name it with --host");
-            code = kReadIncomplete;
-            continue;
-        }
         row.runId = fromSystemBytes(name);
         row.source = fromSystemBytes(path);
-        std::string problem;
-        const Producer produce = [&](DocumentParser& parser) {
-            if (feedFile(path, parser, problem))
-                return true;
-            if (!parser.stoppedBySink())
-                say(problem);
-            return false;
-        };
-        // rows writes nothing of a document that turns out not whole.
-        const std::function<bool()> check = [&] {
-            DocumentParser parser([](const ParsedInstance&) { return true; });
-            if (feedFile(path, parser, problem))
-                return true;
-            say(problem);
-            return false;
-        };
-        if (!target.snapshot(row, check, produce, {}))
+        if (!readDocument(path, row, target))
             code = kReadIncomplete;
     }
     return std::max(code, target.finish());
@@ -214,25 +271,27 @@ public:
 
     bool onwards() const { return onwards_; }
 
+    // Inflated once into the parser. After a fault of the document the
+    // rest is still inflated: a fault of the delivery says more.
     void delivery(DeliverySummary& d, DeliveryDocument& document) override {
-        SnapshotRow row = deliveryRow(d, sourceName_);
-        const Inflater::Output nowhere = [](std::string_view) { return true; };
-        const WholeCheck check = [&] { return document.inflate(nowhere) && d.complete(); };
-        const Producer produce = [&](DocumentParser& parser) {
-            const bool whole = document.inflate([&](std::string_view chunk) { return parser.feed(chunk); });
-            if (!parser.error().empty() && !parser.stoppedBySink()) {
-                d.verdict = "not a document: " + parser.error();
-                return false;
-            }
-            if (!whole || !d.complete())
-                return false;
-            if (!parser.finish()) {
-                d.verdict = "not a document: " + parser.error();
-                return false;
-            }
+        target_.begin(deliveryRow(d, sourceName_), d.key);
+        DocumentParser parser([&](const ParsedInstance& instance) {
+            target_.instance(instance);
             return true;
-        };
-        target_.snapshot(row, check, produce, d.key);
+        });
+        bool parsing = true;
+        const bool whole = document.inflate([&](std::string_view chunk) {
+            parsing = parsing && parser.feed(chunk);
+            return true;
+        });
+        if (!whole) {
+            target_.end(SnapshotEnd::NotWhole);
+        } else if (!parsing || !parser.finish()) {
+            d.verdict = "not a document: " + parser.error();
+            target_.end(SnapshotEnd::NotADocument);
+        } else {
+            target_.end(SnapshotEnd::Whole);
+        }
     }
 
     void record(const SourceEntry& entry, const DeliveryRecord& record) override { target_.record(entry, record); }
