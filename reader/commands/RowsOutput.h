@@ -34,7 +34,7 @@ public:
 
 private:
     // A snapshot's rows beyond this wait in a scratch file.
-    static constexpr std::size_t kMemoryBound = 32u << 20;
+    static constexpr std::size_t kMemoryBound = 16u << 20;
 
     // The JSON of a property's name and type, kept by its place in its
     // instance, where the next instance mostly has the same.
