@@ -17,14 +17,15 @@
 #include <filesystem>
 #include <string>
 #include <time.h>
-#include <unistd.h>
 #include <vector>
 
 #include "capture/Tarnwick.h"
-#include "driver/DumpConfig.h"
 #include "PeakMemory.h"
+#include "platform/StopSignals.h"
+#include "settings/DumpConfig.h"
 #include "support/FixtureClasses.h"
 #include "support/ScopedService.h"
+#include "support/ScratchPath.h"
 #include "text/Utf.h"
 
 namespace {
@@ -32,13 +33,6 @@ namespace {
 using namespace zv;
 
 using bench::peakRssKb;
-
-std::string scratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zv-capture-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return "";
-    return pattern;
-}
 
 // Seconds to write `bytes` bytes through a 64 KiB stdio buffer and close.
 double plainWriteSeconds(const std::string& path, std::uintmax_t bytes) {
@@ -65,13 +59,16 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
         return;
     }
     test::ScopedService service(repository);
-    const std::string folder = scratchFolder();
-    if (folder.empty()) {
+    // The capture's stop handler ends the process and passes no signal on:
+    // installed first, it runs after the one that removes the folder.
+    platform::handleStopSignals();
+    const test::ScratchPath folder(test::ScratchPath::Kind::Folder, "zv-capture-bench-");
+    if (!folder.made()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const std::string document = folder + "/document.xml";
-    const std::string plain = folder + "/plain.bin";
+    const std::string document = folder.path() + "/document.xml";
+    const std::string plain = folder.path() + "/plain.bin";
 
     std::uintmax_t bytes = 0;
     double captureSeconds = 0;
@@ -107,7 +104,6 @@ void captureInstances(benchmark::State& state, std::u16string_view className) {
         std::filesystem::remove(plain);
         state.ResumeTiming();
     }
-    std::filesystem::remove_all(folder);
 
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["instances_per_s"] =

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "capture/Tarnwick.h"
 #include "delivery/LogAsEvent.h"
-#include "driver/DumpConfig.h"
 #include "platform/EventLog.h"
+#include "platform/StopSignals.h"
+#include "settings/DumpConfig.h"
+#include "support/ScratchPath.h"
 #include "text/Utf.h"
 #include "wbem/Service.h"
 
@@ -27,30 +27,55 @@ using namespace zv;
 
 [[noreturn]] void giveUp(const char* what, const DumpConfig& settings) {
     std::fprintf(stderr, "%s: %s\n", what, toUtf8(settings.ErrorText).c_str());
-    std::abort();
+    // Not abort: exit removes the captured document.
+    std::exit(EXIT_FAILURE);
 }
 
-// The document of a run with the default class list, captured once.
-const DumpConfig& capturedRun() {
-    static const DumpConfig settings = [] {
-        DumpConfig s;
-        const auto folder = std::filesystem::temp_directory_path();
-        s.TempFileName = fromUtf8((folder / ("zv-confirm-bench-" + std::to_string(::getpid()) + ".xml")).string());
-        s.OutputFileName = u"ZvTarnwick-20261224-000000.xml";
-        s.ConfigFileName = fromUtf8(ZV_SOURCE_DIR "/data/ZvTarnwick.cfg");
-        s.Date = u"12-24-26";
-        s.Time = u"00:00:00";
-        if (!s.GetList())
-            giveUp("class list", s);
+// The document of a run with the default class list, captured once, in a
+// folder of its own: the capture makes its document anew.
+class CapturedRun {
+public:
+    CapturedRun() : folder_(test::ScratchPath::Kind::Folder, "zv-confirm-bench-") {
+        s_.TempFileName = fromUtf8(folder_.path() + "/document.xml");
+        s_.OutputFileName = u"ZvTarnwick-20261224-000000.xml";
+        s_.ConfigFileName = fromUtf8(ZV_SOURCE_DIR "/data/ZvTarnwick.cfg");
+        s_.Date = u"12-24-26";
+        s_.Time = u"00:00:00";
+        if (!folder_.made()) {
+            failed_ = "scratch folder";
+            return;
+        }
+        if (!s_.GetList()) {
+            failed_ = "class list";
+            return;
+        }
         // The embedded service, registered as the program registers it.
         wbem::registerService(wbem::live::LiveSources{});
         Tarnwick capture(platform::ComCalls{});
-        if (capture.capture(s) != 1)
-            giveUp("capture", s);
-        std::atexit([] { std::filesystem::remove(toUtf8(capturedRun().TempFileName)); });
-        return s;
-    }();
-    return settings;
+        if (capture.capture(s_) != 1)
+            failed_ = "capture";
+    }
+
+    // Null when the document is there.
+    const char* failed() const { return failed_; }
+    const DumpConfig& settings() const { return s_; }
+
+private:
+    test::ScratchPath folder_;
+    DumpConfig s_;
+    const char* failed_ = nullptr;
+};
+
+// Made by the first benchmark that delivers it; the folder is removed by
+// its own destructor when the program ends.
+const DumpConfig& capturedRun() {
+    // The capture's stop handler ends the process and passes no signal on:
+    // installed first, it runs after the one that removes the folder.
+    platform::handleStopSignals();
+    static const CapturedRun run;
+    if (run.failed() != nullptr)
+        giveUp(run.failed(), run.settings());
+    return run.settings();
 }
 
 // What the last delivery found: the document's size and its records.
@@ -86,7 +111,7 @@ double sendAndConfirm() {
         giveUp("delivery", settings);
     if (!settings.UnconfirmedReason.empty()) {
         std::fprintf(stderr, "not confirmed: %s\n", toUtf8(settings.UnconfirmedReason).c_str());
-        std::abort();
+        std::exit(EXIT_FAILURE);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -9,30 +9,34 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "delivery/LogAsEvent.h"
-#include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/FileMapping.h"
 #include "platform/Threads.h"
+#include "settings/DumpConfig.h"
+#include "support/ScratchPath.h"
 #include "text/Utf.h"
 
 namespace {
 
 constexpr std::size_t kDocumentSize = 100u * 1024u * 1024u;
 
+[[noreturn]] void giveUp(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    // Not abort: exit removes the document.
+    std::exit(EXIT_FAILURE);
+}
+
 // Written in pieces, so that making it costs no memory of its own.
-const std::filesystem::path& documentPath() {
-    static const std::filesystem::path path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("zv-logevent-bench-" + std::to_string(::getpid()) + ".xml");
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+class Document {
+public:
+    Document() : file_(zv::test::ScratchPath::Kind::File, "zv-logevent-bench-", ".xml") {
+        std::ofstream out(file_.path(), std::ios::binary | std::ios::trunc);
         std::string chunk = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CIM CIMVERSION=\"2.0\" "
                             "DTDVERSION=\"2.2\">\r\n<DECLARATION>\r\n<DECLGROUP>\r\n";
         std::size_t written = 0;
@@ -54,10 +58,25 @@ const std::filesystem::path& documentPath() {
         }
         chunk += "</DECLGROUP>\r\n</DECLARATION>\r\n</CIM>\r\n";
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        std::atexit([] { std::filesystem::remove(documentPath()); });
-        return file;
-    }();
-    return path;
+        out.close();
+        written_ = file_.made() && out;
+    }
+
+    bool written() const { return written_; }
+    const std::string& path() const { return file_.path(); }
+
+private:
+    zv::test::ScratchPath file_;
+    bool written_ = false;
+};
+
+// Made by the first benchmark that reads it; removed by its own destructor
+// when the program ends.
+const std::string& documentPath() {
+    static const Document document;
+    if (!document.written())
+        giveUp("cannot write the document " + document.path());
+    return document.path();
 }
 
 struct Timed {
@@ -67,27 +86,24 @@ struct Timed {
 
 Timed compressAlone() {
     zv::platform::FileMapping file;
-    if (file.open(zv::fromUtf8(documentPath().string())) != 0 || file.createMapping() != 0 ||
-        file.mapView() != 0)
-        std::abort();
+    if (file.open(zv::fromUtf8(documentPath())) != 0 || file.createMapping() != 0 || file.mapView() != 0)
+        giveUp("cannot map the document " + documentPath());
     const auto start = std::chrono::steady_clock::now();
     uLongf length = compressBound(static_cast<uLong>(file.size()));
     std::unique_ptr<Bytef[]> out(new Bytef[length + 1]);
     if (compress2(out.get(), &length, file.data(), static_cast<uLong>(file.size()), 9) != Z_OK)
-        std::abort();
+        giveUp("compress2 failed");
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), length};
 }
 
 Timed deliver() {
     zv::DumpConfig settings;
-    settings.TempFileName = zv::fromUtf8(documentPath().string());
+    settings.TempFileName = zv::fromUtf8(documentPath());
     settings.Date = u"03-05-13";
     settings.Time = u"07:04:09";
     const auto start = std::chrono::steady_clock::now();
-    if (!zv::LogAsEvent::LogEvent(settings, zv::DeliveryOutside{})) {
-        std::fprintf(stderr, "delivery failed: %s\n", zv::toUtf8(settings.ErrorText).c_str());
-        std::abort();
-    }
+    if (!zv::LogAsEvent::LogEvent(settings, zv::DeliveryOutside{}))
+        giveUp("delivery failed: " + zv::toUtf8(settings.ErrorText));
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             static_cast<std::size_t>(settings.CompressedSize)};
 }

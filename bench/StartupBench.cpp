@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/ScratchPath.h"
+
 extern char** environ;
 
 namespace {
@@ -44,9 +46,12 @@ double runSeconds(const std::vector<std::string>& arguments) {
 }
 
 void MissingClassRunOverTrue(benchmark::State& state) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zv-startup-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const zv::test::ScratchPath scratch(zv::test::ScratchPath::Kind::Folder, "zv-startup-bench-");
+    if (!scratch.made()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::filesystem::path folder = scratch.path();
     std::ofstream(folder / "list.cfg") << "Zv_NoSuchClass\n";
     const std::string list = "/Config:" + (folder / "list.cfg").string();
     // Another build of the program may be named for a comparison.
@@ -70,7 +75,6 @@ void MissingClassRunOverTrue(benchmark::State& state) {
         programSeconds += p;
         state.SetIterationTime(p);
     }
-    std::filesystem::remove_all(folder);
     const auto runs = static_cast<double>(state.iterations());
     state.counters["true_us"] = trueSeconds / runs * 1e6;
     state.counters["program_us"] = programSeconds / runs * 1e6;

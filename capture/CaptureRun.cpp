@@ -3,12 +3,12 @@
 #include "capture/Tarnwick.h"
 #include "convert/WbemConverter.h"
 #include "document/DocumentWriter.h"
-#include "driver/DumpConfig.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/DocumentFile.h"
 #include "platform/File.h"
 #include "platform/StopSignals.h"
+#include "settings/DumpConfig.h"
 
 namespace zv {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "delivery/ZlibApi.h"
-#include "driver/DumpConfig.h"
 #include "platform/EventLog.h"
+#include "settings/DumpConfig.h"
 
 namespace zv {
 

@@ -10,12 +10,12 @@
 #include "capture/Tarnwick.h"
 #include "delivery/EventRecord.h"
 #include "delivery/LogAsEvent.h"
-#include "driver/DumpConfig.h"
 #include "driver/MoveToTarget.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/File.h"
 #include "platform/StopSignals.h"
+#include "settings/DumpConfig.h"
 #include "text/WideFormat.h"
 
 namespace zv {

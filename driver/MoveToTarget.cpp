@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/DumpConfig.h"
+#include "document/DocumentName.h"
 #include "log/CCommonLog.h"
 #include "platform/File.h"
 #include "platform/NewFile.h"
-#include "text/WideFormat.h"
+#include "settings/DumpConfig.h"
 
 namespace zv {
 
@@ -35,20 +35,10 @@ bool moveReplacing(const DumpConfig& settings) {
     return platform::copyFileReplace(settings.TempFileName, settings.TargetFileName) == 0;
 }
 
-// "<name>.xml" for 1, "<name>-<n>.xml" after.
-std::u16string numberedName(const std::u16string& target, int n) {
-    if (n == 1)
-        return target;
-    constexpr std::u16string_view extension = u".xml";
-    const std::u16string stem =
-        target.ends_with(extension) ? target.substr(0, target.size() - extension.size()) : target;
-    return stem + wformat(u"-%d", n) + std::u16string(extension);
-}
-
 bool moveToFreeName(DumpConfig& settings) {
     bool copying = false;
     for (int n = 1; n <= kLastSuffix; ++n) {
-        const std::u16string name = numberedName(settings.TargetFileName, n);
+        const std::u16string name = document::numberedDocumentName(settings.TargetFileName, n);
         std::uint32_t status = copying ? platform::copyFileNoReplace(settings.TempFileName, name)
                                        : platform::moveFileNoReplace(settings.TempFileName, name);
         if (!copying && platform::isOtherFileSystem(status)) {

@@ -87,7 +87,7 @@ public:
     const std::u16string& libraryFailure() const { return libraryFailure_; }
     // 0 when the event log took the record within the time limit of a
     // record (ETIMEDOUT when it did not); `length` bytes of `data` are its
-    // binary data.
+    // binary data. The journal takes at most ten strings (EINVAL).
     std::uint32_t report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                          std::span<const std::u16string> strings, EventDataBuffer& data, std::size_t length);
 
@@ -95,9 +95,10 @@ public:
     // while for them to appear; only records this process wrote count.
     // Record n carries the text of n as its insertion string `numberString`
     // (counted from 1); `found` is how many of the numbers 1 to `count` the
-    // event log holds at one time (the last look). When nothing
-    // of the event log can be read, `unreadable` says why and nothing was
-    // looked at. Returns 0 or the system error code.
+    // event log holds at one time (the last look). When nothing of the
+    // event log can be read, `unreadable` says why and nothing was looked
+    // at. Returns 0 or the system error code; on the journal EINVAL for a
+    // `numberString` beyond the ten strings a record may have.
     std::uint32_t confirm(std::size_t numberString, std::uint32_t count, std::uint32_t& found,
                           std::u16string& unreadable) const;
     void deregister();

@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bench="${1:-$root/build/release/bench/bench_ConfirmBench}"
-out="$(mktemp)"
+out="$(mktemp -t zv-bench-confirm.XXXXXX)"
 trap 'rm -f "$out"' EXIT
 # The delivery prints its compression line each time; only the figures matter.
 bash "$root/scripts/with-test-journal.sh" "$bench" 2> >(grep -v "^Compressed size from" >&2) | tee "$out"

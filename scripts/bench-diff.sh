@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 copies="${1:-30}"
 build="$root/build/release"
 cpus="${ZV_BENCH_CPUS:-4,5}"
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-bench-diff.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp"
 

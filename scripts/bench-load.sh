@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 hosts="${1:-}"
 days="${2:-1}"
 build="$root/build/release"
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-bench-load.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/journal" "$work/csv"
 

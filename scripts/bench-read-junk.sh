@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 deliveries="${1:-100}"
 junk="${2:-1000}"
 build="$root/build/release"
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-bench-read-junk.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 

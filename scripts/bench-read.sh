@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 count="${1:-1000}"
 size="${2:-3000000}"
 build="$root/build/release"
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-bench-read.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/journal" "$work/out"
 

@@ -10,7 +10,7 @@ if [ -z "${ZV_STARTUP_INNER:-}" ]; then
     [ "$(id -u)" -eq 0 ] || userns=(--map-root-user)
     exec unshare --mount --propagation private "${userns[@]}" env ZV_STARTUP_INNER=1 bash "$0" "$bench"
 fi
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-bench-startup.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/log/wbem" "$work/settings" "$work/tmp"
 mount --bind "$work/log" /var/log

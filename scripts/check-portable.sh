@@ -47,7 +47,7 @@ if [ "${#sources[@]}" -eq 0 ] || [ "${#neutral[@]}" -eq 0 ]; then
     exit 1
 fi
 
-out="$(mktemp -d)"
+out="$(mktemp -d -t zv-check-portable.XXXXXX)"
 trap 'rm -rf "$out"' EXIT
 status=0
 

@@ -43,10 +43,13 @@ check_tree() {
     return "$status"
 }
 
+# The scratch tree of the self-test; removed by the EXIT trap as well when
+# the script is interrupted while it is there.
+scratch=""
+trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
+
 self_test() {
-    local scratch
-    scratch="$(mktemp -d)"
-    trap 'rm -rf "$scratch"' RETURN
+    scratch="$(mktemp -d -t zv-check-seams.XXXXXX)"
     mkdir -p "$scratch"/{clean,seam,include,named}/{core,tests/support}
     for tree in clean seam include named; do
         printf '#pragma once\nint helper();\n' >"$scratch/$tree/tests/support/Helper.h"
@@ -66,6 +69,8 @@ self_test() {
             failed=1
         fi
     done
+    rm -rf "$scratch"
+    scratch=""
     return "$failed"
 }
 

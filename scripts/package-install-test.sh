@@ -21,7 +21,7 @@ if [ -z "${ZV_PACKAGE_TEST_INNER:-}" ]; then
     exec unshare --mount --propagation private env ZV_PACKAGE_TEST_INNER=1 bash "$0" "$@"
 fi
 
-scratch="$(mktemp -d)"
+scratch="$(mktemp -d -t zv-package-install-test.XXXXXX)"
 trap 'umount -R "$scratch" 2>/dev/null || umount -R -l "$scratch"; rmdir "$scratch"' EXIT
 # shellcheck source=scripts/package-root.sh
 source "$here/package-root.sh"

@@ -67,7 +67,7 @@ teardown() {
 }
 trap teardown EXIT
 
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-package-unit-test.XXXXXX)"
 # shellcheck source=scripts/package-root.sh
 source "$here/package-root.sh"
 package_root "$work" "$deb"

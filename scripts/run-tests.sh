@@ -8,7 +8,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-own_log="$(mktemp)"
+own_log="$(mktemp -t zv-run-tests.XXXXXX)"
 trap 'rm -f "$own_log"' EXIT
 bash "$here/with-test-journal.sh" ctest --test-dir "$build" --output-on-failure -L own-journal -j 1 --timeout 600 \
     >"$own_log" 2>&1 </dev/null &

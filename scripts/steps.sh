@@ -4,9 +4,12 @@
 # ends, so that their lines never interleave; `step_times` prints the table.
 # A failed step ends the test command at once, after the table.
 
-steps_table="$(mktemp)"
+steps_table="$(mktemp -t zv-steps.XXXXXX)"
 steps_started=$SECONDS
-trap 'rm -f "$steps_table"' EXIT
+# The logs of steps that run together, while they do: an interrupted
+# command removes them too.
+steps_logs=""
+trap 'rm -f "$steps_table"; [ -z "$steps_logs" ] || rm -rf "$steps_logs"' EXIT
 
 step_times() {
     echo
@@ -35,7 +38,8 @@ step() {
 # string for bash -c. All run to their end; the first failure then fails.
 steps_together() {
     local logs names=() pids=() i status failed="" failed_status=0
-    logs="$(mktemp -d)"
+    steps_logs="$(mktemp -d -t zv-steps-together.XXXXXX)"
+    logs="$steps_logs"
     while [ "$#" -ge 2 ]; do
         i=${#pids[@]}
         names+=("$1")
@@ -62,5 +66,6 @@ steps_together() {
         fi
     done
     rm -rf "$logs"
+    steps_logs=""
     [ -z "$failed" ] || step_failed "$failed" "$failed_status"
 }

@@ -57,7 +57,28 @@ ForwardToConsole=no
 ForwardToWall=no
 CONF
 
-output="$(mktemp -d)"
+# Signals only a journald of this namespace: a number may have been taken
+# by another process since.
+signal_ours() {
+    [ "$(readlink "/proc/$2/ns/mnt" 2>/dev/null)" = "$(readlink /proc/self/ns/mnt)" ] || return 0
+    [ "$(readlink "/proc/$2/exe" 2>/dev/null)" = "$(readlink -f "$journald")" ] || return 0
+    kill "-$1" "$2" 2>/dev/null || true
+}
+journald_pid=""
+stop_journal() {
+    for pid in "$journald_pid" "$(cat "$output/journald.pid" 2>/dev/null || true)"; do
+        [ -n "$pid" ] || continue
+        signal_ours CONT "$pid"
+        signal_ours TERM "$pid"
+    done
+    for _ in $(seq 100); do
+        [ -n "$journald_pid" ] && kill -0 "$journald_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    rm -rf "$output"
+}
+output="$(mktemp -d -t zv-test-journal.XXXXXX)"
+trap stop_journal EXIT
 # journald's own messages go to its standard error (kept in journald.out),
 # not to the kernel log of the machine.
 SYSTEMD_LOG_TARGET=console "$journald" >"$output/journald.out" 2>&1 &
@@ -67,26 +88,6 @@ disown "$journald_pid"
 # Tests that stop, kill or restart the private journald find it here; a
 # restarted one writes its own number into the file.
 echo "$journald_pid" >"$output/journald.pid"
-# Signals only a journald of this namespace: a number may have been taken
-# by another process since.
-signal_ours() {
-    [ "$(readlink "/proc/$2/ns/mnt" 2>/dev/null)" = "$(readlink /proc/self/ns/mnt)" ] || return 0
-    [ "$(readlink "/proc/$2/exe" 2>/dev/null)" = "$(readlink -f "$journald")" ] || return 0
-    kill "-$1" "$2" 2>/dev/null || true
-}
-stop_journal() {
-    for pid in "$journald_pid" "$(cat "$output/journald.pid" 2>/dev/null || true)"; do
-        [ -n "$pid" ] || continue
-        signal_ours CONT "$pid"
-        signal_ours TERM "$pid"
-    done
-    for _ in $(seq 100); do
-        kill -0 "$journald_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    rm -rf "$output"
-}
-trap stop_journal EXIT
 
 # The socket alone proves little: journald binds it before the rest of its
 # start-up, which can still fail (without /sys/fs/cgroup, for one). Ready

@@ -26,6 +26,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Journal.h"
+#include "platform/JournalFields.h"
 #include "platform/System.h"
 #include "platform/posix/JournalLibrary.h"
 #include "text/Utf.h"
@@ -266,43 +267,44 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
 std::uint32_t EventSource::report(std::uint16_t type, std::uint16_t category, std::uint32_t eventId,
                                   std::span<const std::u16string> strings, EventDataBuffer& data,
                                   std::size_t length) {
-    if (!state_ || data.data() == nullptr || length > data.capacity())
+    if (!state_ || data.data() == nullptr || length > data.capacity() || strings.size() > journal::kStrings.size())
         return EINVAL;
 
     std::string fields;
     fields.reserve(512);
-    appendField(fields, "SYSLOG_IDENTIFIER", state_->source);
-    appendField(fields, "PRIORITY", std::to_string(priorityOf(type)));
-    appendField(fields, "EVENT_TYPE", std::to_string(type));
-    appendField(fields, "EVENT_ID", std::to_string(eventId));
-    appendField(fields, "EVENT_CODE", std::to_string(eventId & 0xFFFFu));
-    appendField(fields, "EVENT_CATEGORY", std::to_string(category));
-    appendField(fields, "RUN_ID", state_->delivery);
+    appendField(fields, journal::kIdentifier, state_->source);
+    appendField(fields, journal::kPriority, std::to_string(priorityOf(type)));
+    appendField(fields, journal::kEventType, std::to_string(type));
+    appendField(fields, journal::kEventId, std::to_string(eventId));
+    appendField(fields, journal::kEventCode, std::to_string(eventId & 0xFFFFu));
+    appendField(fields, journal::kEventCategory, std::to_string(category));
+    appendField(fields, journal::kRunId, state_->delivery);
     std::string message = state_->source + " " + std::string(toUtf8(typeName(type))) + " " +
                           std::to_string(eventId & 0xFFFFu) + ":";
     std::string text;
     for (std::size_t i = 0; i < strings.size(); ++i) {
         text.clear();
         appendUtf8(text, strings[i]);
-        appendField(fields, "STRING_" + std::to_string(i + 1), text);
+        appendField(fields, journal::kStrings[i], text);
         message += i == 0 ? " " : "; ";
         appendOneLine(message, strings[i]);
     }
-    appendField(fields, "MESSAGE", message);
+    appendField(fields, journal::kMessage, message);
 
     // The name and length go into the room in front of the bytes, so the
     // data is handed over as it is.
-    constexpr std::string_view kDataName = "DATA\n";
-    unsigned char* named = data.data() - kDataName.size() - 8;
-    std::memcpy(named, kDataName.data(), kDataName.size());
+    constexpr std::size_t kNamed = journal::kData.size() + 1;
+    unsigned char* named = data.data() - kNamed - 8;
+    std::memcpy(named, journal::kData.data(), journal::kData.size());
+    std::memcpy(named + journal::kData.size(), "\n", 1);
     std::uint64_t size = length;
     for (std::size_t i = 0; i < 8; ++i) {
-        named[kDataName.size() + i] = static_cast<unsigned char>(size & 0xFF);
+        named[kNamed + i] = static_cast<unsigned char>(size & 0xFF);
         size >>= 8;
     }
     static char lineFeed = '\n';
     std::vector<iovec> parts{iovec{fields.data(), fields.size()},
-                             iovec{named, kDataName.size() + 8 + length}, iovec{&lineFeed, 1}};
+                             iovec{named, kNamed + 8 + length}, iovec{&lineFeed, 1}};
 
     const std::uint32_t error = sendParts(system_, state_->socket.get(), parts);
     if (error == EMSGSIZE || error == ENOBUFS)
@@ -319,7 +321,7 @@ namespace {
 // own (systemd-nspawn), a service whose /proc/sys is remounted
 // (ProtectKernelTunables=) reads the kernel's, not the one the journal
 // writes.
-std::uint32_t lookForRecords(JournalReader& reader, const std::string& numberField, const std::string& ownBoot,
+std::uint32_t lookForRecords(JournalReader& reader, std::string_view numberField, const std::string& ownBoot,
                              std::vector<bool>& seen, std::uint32_t& found) {
     // Only short fields are read; a large one (the binary data) would
     // otherwise be decompressed whole each time an entry is looked at.
@@ -343,7 +345,7 @@ std::uint32_t lookForRecords(JournalReader& reader, const std::string& numberFie
         const unsigned long n = std::strtoul(value.c_str(), &end, 10);
         if (errno != 0 || end == value.c_str() || *end != '\0' || n == 0 || n >= seen.size())
             continue;
-        if (!reader.field("_BOOT_ID", kNumberLimit, boot, cut))
+        if (!reader.field(journal::kBootId, kNumberLimit, boot, cut))
             continue;
         if (boot == ownBoot) {
             if (!ownSeen[n]) {
@@ -372,14 +374,16 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
                                    std::u16string& unreadable) const {
     found = 0;
     unreadable.clear();
+    if (numberString < 1 || numberString > journal::kStrings.size())
+        return EINVAL;
     // Unregistered, nothing can be this source's.
     static const std::string kNone;
     const std::string& delivery = state_ ? state_->delivery : kNone;
     const std::string& source = state_ ? state_->source : kNone;
-    const std::string numberField = "STRING_" + std::to_string(numberString);
+    const std::string_view numberField = journal::kStrings[numberString - 1];
     // Only what this process sent in this boot counts: anyone may send
     // entries of this source, and a reader of the journal may copy RUN_ID.
-    const std::string process = "_PID=" + std::to_string(::getpid());
+    const std::string process = std::string(journal::kPid) + "=" + std::to_string(::getpid());
     std::string boot;
     sd_id128_t bootId{};
     if (posix::journalLibrary().isLoaded() && posix::journalLibrary().functions().getBootId(&bootId) >= 0) {
@@ -408,9 +412,9 @@ std::uint32_t EventSource::confirm(std::size_t numberString, std::uint32_t count
             unreadable = u"no journal file of this machine can be read";
             return 0;
         }
-        if (const std::uint32_t error = reader.addMatch("RUN_ID=" + delivery))
+        if (const std::uint32_t error = reader.addMatch(std::string(journal::kRunId) + "=" + delivery))
             return error;
-        if (const std::uint32_t error = reader.addMatch("SYSLOG_IDENTIFIER=" + source))
+        if (const std::uint32_t error = reader.addMatch(std::string(journal::kIdentifier) + "=" + source))
             return error;
         if (const std::uint32_t error = reader.addMatch(process))
             return error;

@@ -1,6 +1,6 @@
 #include "reader/drift/IgnoreList.h"
 
-#include "driver/ListFile.h"
+#include "settings/ListFile.h"
 #include "platform/System.h"
 #include "platform/TextFile.h"
 #include "text/AsciiCase.h"

@@ -12,7 +12,7 @@ peak() {
     fi
     cat "$2"
 }
-out="$(mktemp -d)"
+out="$(mktemp -d -t zv-service-stream.XXXXXX)"
 trap 'rm -rf "$out"' EXIT
 small="$(peak 10000 "$out/small")"
 large="$(peak 1000000 "$out/large")"

@@ -14,7 +14,7 @@ for src in "$root"/fuzz/*.cpp; do
 done
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-fuzz.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 # Seeds: object paths as UTF-16LE, the form the service hands out and a few

@@ -2,18 +2,26 @@
 # The speed benchmarks run once each, so that a benchmark that no longer
 # runs is found here and not on the day it is needed. Their ratios are
 # shown, not judged: this machine is shared, and a limit is read from a
-# quiet one.
+# quiet one. Each runs with a temporary folder of its own, which must be as
+# empty after it as before.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bench="$root/build/release/bench"
-out="$(mktemp)"
+out="$(mktemp -t zv-bench-smoke.XXXXXX)"
 trap 'rm -f "$out"' EXIT
 
 run() {
     local label="$1"
     shift
     echo "-- $label"
-    if ! "$@" >"$out" 2>&1; then
+    local status=0
+    bash "$root/scripts/no-leftovers.sh" "$@" >"$out" 2>&1 || status=$?
+    if [ "$status" -eq 125 ]; then
+        cat "$out"
+        echo "bench-smoke: $label left files in the temporary folder" >&2
+        exit 1
+    fi
+    if [ "$status" -ne 0 ]; then
         cat "$out"
         echo "bench-smoke: $label did not run to its end" >&2
         exit 1

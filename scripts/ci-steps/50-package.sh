@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 deb="$(bash "$root/scripts/build.sh" deb | tail -n 1)"
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-package.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 # Lintian refuses to be quiet about running as root; that line is no finding.

@@ -503,17 +503,20 @@ TEST(CaptureRun, FailedWriteFailsTheCapture) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        CaptureSession session(2000, LOG_LEVEL_INFORMATION);
-        const rlimit limit{16384, 16384};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        session.run({u"Fixture_Generated"});
-        std::string out = std::to_string(session.result) + "\n" + toUtf8(session.settings.ErrorText) + "\n" +
-                          std::to_string(session.settings.QueryCount) + "\n" + session.console +
-                          (std::filesystem::exists(session.documentPath()) ? "document left\n" : "") + "|";
-        for (const std::string& r : session.recordsOf("Tarnwick::dumpList"))
-            out += r + "\n";
-        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &none);
+        std::string out;
+        {
+            CaptureSession session(2000, LOG_LEVEL_INFORMATION);
+            const rlimit limit{16384, 16384};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            session.run({u"Fixture_Generated"});
+            out = std::to_string(session.result) + "\n" + toUtf8(session.settings.ErrorText) + "\n" +
+                  std::to_string(session.settings.QueryCount) + "\n" + session.console +
+                  (std::filesystem::exists(session.documentPath()) ? "document left\n" : "") + "|";
+            for (const std::string& r : session.recordsOf("Tarnwick::dumpList"))
+                out += r + "\n";
+            const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+        } // _exit runs no destructors: the session's folder goes here.
         test::writeBytes(reportPath, out);
         ::_exit(0);
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capture/Tarnwick.h"
-#include "driver/DumpConfig.h"
+#include "settings/DumpConfig.h"
 #include "support/Files.h"
 #include "support/FixtureClasses.h"
 #include "support/LogRecords.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/Tarnwick.h"
-#include "driver/DumpConfig.h"
+#include "settings/DumpConfig.h"
 #include "support/CimDtd.h"
 #include "support/CimXmlRead.h"
 #include "support/Files.h"

@@ -13,6 +13,7 @@
 
 #include "platform/DocumentFile.h"
 #include "support/Files.h"
+#include "support/ScratchPath.h"
 #include "text/Utf.h"
 
 namespace zv {
@@ -23,20 +24,17 @@ namespace fs = std::filesystem;
 class DocumentStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("zv-docstream-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_TRUE(scratch_.made());
+        dir_ = scratch_.path();
         path_ = dir_ / "doc.xml";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::u16string wide() const { return fromUtf8(path_.string()); }
     std::string bytes() const {
         return test::readBytes(path_.string());
     }
 
+    const test::ScratchPath scratch_{test::ScratchPath::Kind::Folder, "zv-docstream-"};
     fs::path dir_;
     fs::path path_;
 };

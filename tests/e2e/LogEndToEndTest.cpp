@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/ScratchPath.h"
 #include "tests/log/LogPlaces.h"
 
 namespace zv {
@@ -41,17 +42,10 @@ protected:
         if (::geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "needs root and unshare -m (a private mount namespace) to run the program "
                             "without touching the machine's settings, logs and locks";
-        std::string pattern = (fs::temp_directory_path() / "zve2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(scratch_.made());
+        root_ = scratch_.path();
         for (const char* d : {"etc", "log"})
             fs::create_directory(root_ / d);
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        if (!root_.empty())
-            fs::remove_all(root_, ec);
     }
 
     fs::path etc() const { return root_ / "etc"; }
@@ -94,6 +88,7 @@ protected:
     }
 
 private:
+    const test::ScratchPath scratch_{test::ScratchPath::Kind::Folder, "zve2e-"};
     fs::path root_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/Locations.h"
+#include "support/ScratchPath.h"
 #include "text/Utf.h"
 
 namespace zv::test {
@@ -72,9 +73,8 @@ inline std::vector<std::string> logLines(const fs::path& path) {
 class LogPlaces : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zvlog-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(scratch_.made());
+        root_ = scratch_.path();
         fs::create_directories(root_ / "default");
         savedRegistry_ = platform::posix::registryFile();
         savedDefault_ = platform::posix::defaultLogFolder();
@@ -85,8 +85,6 @@ protected:
     void TearDown() override {
         platform::posix::setRegistryFile(savedRegistry_);
         platform::posix::setDefaultLogFolder(savedDefault_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     fs::path registryPath() const { return root_ / "wbem.reg"; }
@@ -96,6 +94,7 @@ protected:
     void writeRegistry(const std::string& bytes) const { writeFile(registryPath(), bytes); }
 
 private:
+    const ScratchPath scratch_{ScratchPath::Kind::Folder, "zvlog-"};
     fs::path root_;
     std::string savedRegistry_;
     std::u16string savedDefault_;

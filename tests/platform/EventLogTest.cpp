@@ -101,6 +101,28 @@ TEST_F(EventSourceTest, RecordIsOneDatagramOfNativeFields) {
                                      le64(5) + std::string("a\n=\0b", 5) + "\n");
 }
 
+// The journal names ten insertion strings, which the reader reads back: a
+// record or a look for more is refused, and sends nothing.
+TEST_F(EventSourceTest, TenStringsAtMost) {
+    const test::StandInJournal journal(standInPath());
+    EventSource source(standIn(journal));
+    ASSERT_EQ(source.registerSource(u"localhost", u"Zv Tarnwick", kDelivery), 0u);
+    EventDataBuffer data;
+    ASSERT_EQ(data.allocate(1), 0u);
+    std::vector<std::u16string> strings = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k"};
+    EXPECT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 1), static_cast<std::uint32_t>(EINVAL));
+    strings.pop_back();
+    ASSERT_EQ(source.report(EVENTLOG_INFORMATION_TYPE, 1, 1001, strings, data, 1), 0u);
+    const std::string record = journal.receive();
+    EXPECT_NE(record.find("\nSTRING_9=i\nSTRING_10=j\nMESSAGE="), std::string::npos) << record;
+
+    std::uint32_t found = 1;
+    std::u16string unreadable;
+    for (const std::size_t number : {std::size_t{0}, std::size_t{11}})
+        EXPECT_EQ(source.confirm(number, 1, found, unreadable), static_cast<std::uint32_t>(EINVAL)) << number;
+    EXPECT_EQ(found, 0u);
+}
+
 // A journal that stops reading must not hold the run: each record has a
 // time limit, and running out of it is a failure of its own.
 TEST_F(EventSourceTest, StalledJournalTimesTheRecordOut) {

@@ -78,6 +78,18 @@ bool fakeAddresses(std::vector<platform::InterfaceAddress>& out) {
     return true;
 }
 
+// Named after the test that makes it.
+std::string folderPrefix() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "zvlive-";
+    if (info != nullptr)
+        name += std::string(info->test_suite_name()) + "-" + info->name() + "-";
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
 } // namespace
 
 LiveMachine fakeMachine() {
@@ -93,23 +105,9 @@ LiveMachine fakeMachine() {
     return m;
 }
 
-FixtureTree::FixtureTree() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "zvlive-";
-    if (info != nullptr)
-        name += std::string(info->test_suite_name()) + "-" + info->name() + "-";
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    std::string pattern = (std::filesystem::temp_directory_path() / (name + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+FixtureTree::FixtureTree() : scratch_(ScratchPath::Kind::Folder, folderPrefix()), root_(scratch_.path()) {
+    if (!scratch_.made())
         ADD_FAILURE() << "cannot make a temporary folder";
-    root_ = pattern;
-}
-
-FixtureTree::~FixtureTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
 }
 
 void FixtureTree::write(const std::string& relative, std::string_view content) const {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ScratchPath.h"
 #include "wbem/Provider.h"
 #include "wbem/live/LiveSources.h"
 
@@ -20,7 +21,6 @@ using namespace zv::wbem::live;
 class FixtureTree {
 public:
     FixtureTree();
-    ~FixtureTree();
     FixtureTree(const FixtureTree&) = delete;
     FixtureTree& operator=(const FixtureTree&) = delete;
 
@@ -34,6 +34,7 @@ public:
     LiveSources sources() const;
 
 private:
+    ScratchPath scratch_;
     std::filesystem::path root_;
 };
 

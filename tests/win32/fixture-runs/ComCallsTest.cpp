@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "capture/Tarnwick.h"
-#include "driver/DumpConfig.h"
 #include "platform/ComCalls.h"
+#include "settings/DumpConfig.h"
 #include "support/CaseName.h"
 #include "support/ScopedTestLog.h"
 #include "support/TempFolder.h"

@@ -14,8 +14,8 @@
 
 #include "support/DeliveryFiles.h"
 #include "delivery/LogAsEvent.h"
-#include "driver/DumpConfig.h"
 #include "platform/EventLog.h"
+#include "settings/DumpConfig.h"
 #include "support/Files.h"
 #include "support/ScopedTestLog.h"
 #include "support/WindowsRun.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/Tarnwick.h"
-#include "driver/DumpConfig.h"
+#include "settings/DumpConfig.h"
 #include "support/Files.h"
 #include "support/ScopedTestLog.h"
 #include "support/WindowsRun.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/DumpConfig.h"
 #include "platform/System.h"
+#include "settings/DumpConfig.h"
 #include "support/CaseName.h"
 #include "support/LogRecords.h"
 #include "support/ScopedTestLog.h"

@@ -1,4 +1,4 @@
-#include "driver/ListFile.h"
+#include "settings/ListFile.h"
 
 #include <string>
 

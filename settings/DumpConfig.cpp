@@ -1,7 +1,8 @@
-#include "driver/DumpConfig.h"
+#include "settings/DumpConfig.h"
 
 #include <string_view>
 
+#include "document/DocumentName.h"
 #include "log/CCommonLog.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
@@ -128,7 +129,7 @@ std::u16string DumpConfig::NewRunId() {
 std::u16string DumpConfig::AnotherTempFileName() const {
     // "<name>-<suffix>.xml": the suffix is drawn anew; a name without one
     // gets one.
-    constexpr std::u16string_view extension = u".xml";
+    constexpr std::u16string_view extension = document::kDocumentNameExtension;
     std::u16string base = TempFileName;
     if (base.ends_with(extension))
         base.resize(base.size() - extension.size());
@@ -174,17 +175,15 @@ bool DumpConfig::Config(int argc, const char16_t* const* argv) {
         ConfigFileName = layout.configFolder + DefaultConfigFileName;
 
     const platform::LocalTime now = platform::localTimeNow();
-    const std::u16string stamp = wformat(u"-%04d%02d%02d-%02d%02d%02d.xml", now.year, now.month, now.day,
-                                         now.hour, now.minute, now.second);
+    const std::u16string name = document::documentFileName(now);
     // Runs of the same second must not share a document file, and nobody
     // may know its name in advance.
-    TempFileName = TempDirectory + ApplicationName + wformat(u"-%04d%02d%02d-%02d%02d%02d-%s.xml", now.year, now.month,
-                                                             now.day, now.hour, now.minute, now.second, nameSuffix());
+    TempFileName = TempDirectory + document::documentFileName(now, nameSuffix());
     RunId = NewRunId();
     DefaultTarget = TargetFileName.empty();
     if (DefaultTarget)
-        TargetFileName = layout.documentFolder + ApplicationName + stamp;
-    OutputFileName = ApplicationName + stamp;
+        TargetFileName = layout.documentFolder + name;
+    OutputFileName = name;
 
     const std::u16string_view ignoreNull = IgnoreNull ? u"yes" : u"no";
     g_Log.SetOrigin(u"DumpConfig::Config");

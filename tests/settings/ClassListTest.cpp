@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/DumpConfig.h"
+#include "settings/DumpConfig.h"
 #include "support/CaseName.h"
 #include "support/Files.h"
 #include "support/LogRecords.h"

@@ -1,10 +1,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/DumpConfig.h"
-#include "driver/ListFile.h"
 #include "log/CCommonLog.h"
 #include "platform/TextFile.h"
+#include "settings/DumpConfig.h"
+#include "settings/ListFile.h"
 #include "text/WideFormat.h"
 
 namespace zv {
