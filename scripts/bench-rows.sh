@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 count="${1:-100}"
 build="$root/build/release"
 cpus="${ZV_BENCH_CPUS:-4}"
-work="$(mktemp -d)"
+work="$(mktemp -d -t zv-bench-rows.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/journal" "$work/documents"
 

@@ -6,15 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "document/DocumentHost.h"
+#include "document/DocumentName.h"
 #include "platform/Console.h"
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
+#include "reader/source/DocumentTime.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/InstanceSpool.h"
-#include "text/AsciiCase.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -26,7 +28,6 @@ using document::ParsedInstance;
 using values::SnapshotRow;
 
 constexpr std::size_t kDocumentChunk = 1 << 20;
-constexpr std::u16string_view kComputerSystem = u"ZVX_ComputerSystem";
 
 std::u16string wideBytes(const std::string& bytes) {
     return fromUtf8(bytes);
@@ -49,42 +50,6 @@ SnapshotRow deliveryRow(const DeliverySummary& d, const std::string& source) {
     return row;
 }
 
-// "ZvTarnwick-yyyymmdd-hhmmss.xml", or "...-N.xml" of a run in the same
-// second: the local time it names, as microseconds since 1970.
-bool documentTime(const std::string& fileName, std::int64_t& microseconds) {
-    const std::string_view name(fileName);
-    constexpr std::string_view kPrefix = "ZvTarnwick-";
-    if (!name.starts_with(kPrefix) || !name.ends_with(".xml") || name.size() < kPrefix.size() + 15 + 4)
-        return false;
-    const std::string_view stamp = name.substr(kPrefix.size(), 15);
-    const std::string_view rest = name.substr(kPrefix.size() + 15, name.size() - kPrefix.size() - 15 - 4);
-    if (stamp[8] != '-')
-        return false;
-    if (!rest.empty()) {
-        if (rest.size() < 2 || rest[0] != '-')
-            return false;
-        for (const char c : rest.substr(1))
-            if (c < '0' || c > '9')
-                return false;
-    }
-    int numbers[6] = {};
-    const std::size_t at[6] = {0, 4, 6, 9, 11, 13};
-    const std::size_t width[6] = {4, 2, 2, 2, 2, 2};
-    for (int i = 0; i < 6; ++i)
-        for (std::size_t k = at[i]; k < at[i] + width[i]; ++k) {
-            if (stamp[k] < '0' || stamp[k] > '9')
-                return false;
-            numbers[i] = numbers[i] * 10 + (stamp[k] - '0');
-        }
-    platform::LocalTime t{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], 0};
-    std::int64_t seconds = 0;
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 60 ||
-        !platform::localTimeToSeconds(t, seconds))
-        return false;
-    microseconds = seconds * 1000000;
-    return true;
-}
-
 // false with what went wrong: the file could not be read (the parser
 // then has no error), the parser stopped or the document is not whole.
 bool feedFile(const std::string& path, DocumentParser& parser) {
@@ -101,78 +66,37 @@ bool feedFile(const std::string& path, DocumentParser& parser) {
     return !in.bad() && parser.finish();
 }
 
-// The host of a document that does not come with one, learned as its
-// instances pass: the Name of its first computer system instance, else
-// the server its instances name; its machine ID from that instance's
-// identifying info. Settled at that instance, else at the end.
-class HostLearner {
-public:
-    void take(const ParsedInstance& instance) {
-        if (server_.empty())
-            server_ = instance.server;
-        if (!equalsIgnoringAsciiCase(instance.className, kComputerSystem))
-            return;
-        const std::vector<std::u16string>* info = nullptr;
-        const std::vector<std::u16string>* descriptions = nullptr;
-        for (const document::ParsedProperty& p : instance.properties) {
-            if (p.null)
-                continue;
-            if (equalsIgnoringAsciiCase(p.name, u"Name") && !p.values.empty() && host_.empty())
-                host_ = p.values.front();
-            else if (equalsIgnoringAsciiCase(p.name, u"OtherIdentifyingInfo"))
-                info = &p.values;
-            else if (equalsIgnoringAsciiCase(p.name, u"IdentifyingDescriptions"))
-                descriptions = &p.values;
-        }
-        if (info != nullptr && descriptions != nullptr)
-            for (std::size_t i = 0; i < descriptions->size() && i < info->size(); ++i)
-                if ((*descriptions)[i] == u"machine-id")
-                    machineId_ = (*info)[i];
-        settled_ = true;
-    }
-    bool settled() const { return settled_; }
-    // What is known once settled or at the end.
-    const std::u16string& host() const { return host_.empty() ? server_ : host_; }
-    const std::u16string& machineId() const { return machineId_; }
-
-private:
-    std::u16string host_;
-    std::u16string server_;
-    std::u16string machineId_;
-    bool settled_ = false;
-};
-
 // One document file read once into the sink: its row begins once its host
-// is known, the instances before that held until it is.
+// and machine are known for good (at its computer system instance, else at
+// its end), the instances before that held until then.
 class DocumentFeed {
 public:
     DocumentFeed(SnapshotRow& row, SnapshotSink& target)
         : row_(row), target_(target), learning_(row.host.name.empty() || row.host.machineId.empty()) {}
 
-    // false stops the parsing: the host turned out unnamed, or what was
-    // read could not be held.
+    // false stops the parsing: what was read could not be held.
     bool take(const ParsedInstance& instance) {
         if (begun_) {
             target_.instance(instance);
             return true;
         }
         if (learning_)
-            learner_.take(instance);
-        if (!learning_ || learner_.settled())
+            host_.learn(instance);
+        if (known())
             return begin() && (target_.instance(instance), true);
         heldError_ = spool_.add(instance);
         return heldError_ == 0;
     }
 
-    // Once the document has ended whole.
+    // Once the host is known, or the document has ended whole.
     bool begin() {
         if (begun_)
             return true;
         if (learning_) {
             if (row_.host.name.empty())
-                row_.host.name = learner_.host();
+                row_.host.name = host_.host();
             if (row_.host.machineId.empty())
-                row_.host.machineId = learner_.machineId();
+                row_.host.machineId = host_.machineId();
         }
         if (row_.host.name.empty()) {
             unnamed_ = true;
@@ -194,10 +118,15 @@ public:
     std::uint32_t heldError() const { return heldError_; }
 
 private:
+    // Nothing a later instance says can change the host or the machine.
+    bool known() const {
+        return !learning_ || (host_.systemSeen() && (!row_.host.name.empty() || !host_.host().empty()));
+    }
+
     SnapshotRow& row_;
     SnapshotSink& target_;
     const bool learning_;
-    HostLearner learner_;
+    document::DocumentHost host_;
     InstanceSpool spool_;
     bool begun_ = false;
     bool unnamed_ = false;
@@ -237,8 +166,10 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
     for (const std::string& path : o.documents) {
         SnapshotRow row;
         const std::string name = baseName(path);
-        if (!documentTime(name, row.takenAt)) {
-            say(path + ": the name does not tell the time (ZvTarnwick-yyyymmdd-hhmmss.xml); not read");
+        platform::LocalTime time;
+        if (!documentTime(fromSystemBytes(name), time) || !documentMicroseconds(time, row.takenAt)) {
+            say(path + ": the name does not tell the time (" + toUtf8(document::kDocumentNamePrefix) +
+                "yyyymmdd-hhmmss" + toUtf8(document::kDocumentNameExtension) + "); not read");
             code = kReadIncomplete;
             continue;
         }
