@@ -10,25 +10,32 @@ bool plain(char16_t c) {
     return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
 }
 
-// Escapes and characters beyond ASCII, one at a time.
+// Plain characters as they are, in runs; escapes and characters beyond
+// ASCII between them.
 void appendSlowly(std::string& out, std::u16string_view text) {
     constexpr char kHex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (plain(c)) {
-            out += static_cast<char>(c);
-        } else if (c == u'"' || c == u'\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && plain(text[end]))
+            ++end;
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k)
+            out[at + k - i] = static_cast<char>(text[k]);
+        if (end == text.size())
+            return;
+        const char16_t c = text[end];
+        i = end + 1;
+        if (c == u'"' || c == u'\\') {
+            const char escape[] = {'\\', static_cast<char>(c)};
+            out.append(escape, sizeof escape);
         } else if (c < 0x20) {
             const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
             out.append(escape, sizeof escape);
         } else {
-            std::size_t end = i + 1;
-            while (end < text.size() && text[end] >= 0x80)
-                ++end;
-            appendUtf8(out, text.substr(i, end - i));
-            i = end - 1;
+            while (i < text.size() && text[i] >= 0x80)
+                ++i;
+            appendUtf8(out, text.substr(end, i - end));
         }
     }
 }
