@@ -18,12 +18,14 @@
 #include "reader/ReaderRun.h"
 #include "reader/SnapshotDocuments.h"
 #include "reader/SyntheticDelivery.h"
+#include "support/RunProcess.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace zv {
 namespace {
 
+constexpr const char* kSqlite = "/usr/bin/sqlite3";
 constexpr std::size_t kLargeValues = 18;
 constexpr std::size_t kLargeValueBytes = 1 << 20; // the rows: more than a reader holds in memory
 
@@ -107,9 +109,14 @@ TEST(ReaderReadOnce, NothingOfASnapshotNotWholeIsWrittenAlsoBeyondTheRowsHeldInM
             at = r.out.find('\n', at) + 1;
         }
         // In document order, each value whole.
-        const std::string first = "\"class\":\"Test_Large\"";
-        EXPECT_LT(r.out.find(first), r.out.find("ZVX_ComputerSystem"));
-        EXPECT_NE(r.out.find("\"value\":\"" + std::string(kLargeValueBytes, 'j') + "9\"}\n"), std::string::npos);
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < kLargeValues; ++i) {
+            const std::string value = std::string(kLargeValueBytes, static_cast<char>('a' + i % 26)) + std::to_string(i);
+            const std::size_t found = r.out.find("\"value\":\"" + value + "\"}\n", last);
+            ASSERT_NE(found, std::string::npos) << i;
+            last = found;
+        }
+        EXPECT_NE(r.out.find("ZVX_ComputerSystem", last), std::string::npos);
     }
 }
 
@@ -171,6 +178,13 @@ TEST(ReaderReadOnce, RowsLoadAndDiffOpenADocumentOnce) {
         const test::ProcessResult r = test::runReader(command);
         EXPECT_LT(r.exitCode, 16) << r.err;
         EXPECT_EQ(opens.take(), (std::vector<int>{1, 1}));
+    }
+    // The hosts learnt on the way: the server of the first, the computer
+    // system of the second.
+    if (std::filesystem::exists(kSqlite)) {
+        const test::ProcessResult hosts = test::runProcess(
+            {kSqlite, db, "SELECT host_name, machine_id FROM host JOIN snapshot USING (host_id) ORDER BY host_name;"});
+        EXPECT_EQ(hosts.out, "HOST|\nweb01|0123abcd\n") << hosts.err;
     }
 }
 
