@@ -48,7 +48,7 @@ struct DocumentParser::Handlers {
 
     static const ElementShape* shape(std::string_view name, E parent) {
         for (const ElementShape& s : kShapes)
-            if (s.name == name && s.parent == parent)
+            if (s.parent == parent && s.name == name)
                 return &s;
         return nullptr;
     }

@@ -1,13 +1,23 @@
 #include "reader/common/JsonText.h"
 
+#include <array>
+
 #include "text/Utf.h"
 
 namespace zv::reader {
 
 namespace {
 
+// The ASCII characters written as they are.
+constexpr std::array<bool, 0x80> kPlain = [] {
+    std::array<bool, 0x80> plain{};
+    for (std::size_t c = 0x20; c < plain.size(); ++c)
+        plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
 bool plain(char16_t c) {
-    return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+    return c < kPlain.size() && kPlain[c];
 }
 
 // Plain characters as they are, in runs; escapes and characters beyond
