@@ -1,8 +1,9 @@
 #pragma once
 // Every CIM type in one table: its name in the document, the variant type
-// its values travel as from the service, the form of its value text, and
-// whether the service takes it in a class. The converter, the writer and
-// the embedded service all look a type up here.
+// its values travel as from the service, the form of its value text,
+// whether the service takes it in a class, and what the reader reads its
+// text as. The converter, the writer, the embedded service and the reader
+// (convert/ValueText.h) all look a type up here.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +21,18 @@ enum class ValueForm {
     Reference, // an object path, taken apart for its markup
 };
 
+// What a value's text is read back as (convert/ValueText.h).
+enum class TypedForm : std::uint8_t {
+    Signed,     // a decimal integer
+    Unsigned,   // a decimal integer, not negative
+    Unsigned64, // the same; beyond the signed 64-bit range, its decimal text
+    Byte,       // "0x" and hexadecimal digits
+    Real,
+    Boolean,    // "true" or "false"
+    Time,       // a DMTF datetime or interval
+    Text,
+};
+
 struct CimTypeRow {
     CIMTYPE type;
     std::u16string_view name;
@@ -29,28 +42,29 @@ struct CimTypeRow {
     ValueForm form;
     std::u16string_view format;
     bool accepted;
+    TypedForm typed;
 };
 
 inline constexpr CimTypeRow kCimTypes[] = {
-    {CIM_EMPTY, u"empty", VT_NULL, ValueForm::Empty, {}, false},
-    {CIM_SINT8, u"sint8", VT_I2, ValueForm::Format, u"%d", true},
-    {CIM_UINT8, u"uint8", VT_UI1, ValueForm::Format, u"0x%02x", true},
-    {CIM_SINT16, u"sint16", VT_I2, ValueForm::Format, u"%hd", true},
-    {CIM_UINT16, u"uint16", VT_I4, ValueForm::Format, u"%hu", true},
-    {CIM_SINT32, u"sint32", VT_I4, ValueForm::Format, u"%ld", true},
+    {CIM_EMPTY, u"empty", VT_NULL, ValueForm::Empty, {}, false, TypedForm::Text},
+    {CIM_SINT8, u"sint8", VT_I2, ValueForm::Format, u"%d", true, TypedForm::Signed},
+    {CIM_UINT8, u"uint8", VT_UI1, ValueForm::Format, u"0x%02x", true, TypedForm::Byte},
+    {CIM_SINT16, u"sint16", VT_I2, ValueForm::Format, u"%hd", true, TypedForm::Signed},
+    {CIM_UINT16, u"uint16", VT_I4, ValueForm::Format, u"%hu", true, TypedForm::Unsigned},
+    {CIM_SINT32, u"sint32", VT_I4, ValueForm::Format, u"%ld", true, TypedForm::Signed},
     // Sent in the signed 32-bit payload: 4294967295 arrives as -1.
-    {CIM_UINT32, u"uint32", VT_I4, ValueForm::Format, u"%lu", true},
+    {CIM_UINT32, u"uint32", VT_I4, ValueForm::Format, u"%lu", true, TypedForm::Unsigned},
     // 64-bit numbers travel as decimal text.
-    {CIM_SINT64, u"sint64", VT_BSTR, ValueForm::Format, u"%I64d", true},
-    {CIM_UINT64, u"uint64", VT_BSTR, ValueForm::Format, u"%I64u", true},
-    {CIM_REAL32, u"real32", VT_R4, ValueForm::Format, u"%f", true},
-    {CIM_REAL64, u"real64", VT_R8, ValueForm::Format, u"%g", true},
-    {CIM_BOOLEAN, u"boolean", VT_BOOL, ValueForm::Format, u"%d", true},
-    {CIM_STRING, u"string", VT_BSTR, ValueForm::Format, u"%ws", true},
-    {CIM_DATETIME, u"datetime", VT_BSTR, ValueForm::Format, u"%ws", true},
-    {CIM_REFERENCE, u"reference", VT_BSTR, ValueForm::Reference, {}, true},
-    {CIM_CHAR16, u"char16", VT_I2, ValueForm::Format, u"%wc", true},
-    {CIM_OBJECT, u"object", VT_UNKNOWN, ValueForm::Object, {}, true},
+    {CIM_SINT64, u"sint64", VT_BSTR, ValueForm::Format, u"%I64d", true, TypedForm::Signed},
+    {CIM_UINT64, u"uint64", VT_BSTR, ValueForm::Format, u"%I64u", true, TypedForm::Unsigned64},
+    {CIM_REAL32, u"real32", VT_R4, ValueForm::Format, u"%f", true, TypedForm::Real},
+    {CIM_REAL64, u"real64", VT_R8, ValueForm::Format, u"%g", true, TypedForm::Real},
+    {CIM_BOOLEAN, u"boolean", VT_BOOL, ValueForm::Format, u"%d", true, TypedForm::Boolean},
+    {CIM_STRING, u"string", VT_BSTR, ValueForm::Format, u"%ws", true, TypedForm::Text},
+    {CIM_DATETIME, u"datetime", VT_BSTR, ValueForm::Format, u"%ws", true, TypedForm::Time},
+    {CIM_REFERENCE, u"reference", VT_BSTR, ValueForm::Reference, {}, true, TypedForm::Text},
+    {CIM_CHAR16, u"char16", VT_I2, ValueForm::Format, u"%wc", true, TypedForm::Text},
+    {CIM_OBJECT, u"object", VT_UNKNOWN, ValueForm::Object, {}, true, TypedForm::Text},
 };
 
 namespace cim_detail {

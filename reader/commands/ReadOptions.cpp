@@ -2,7 +2,7 @@
 
 #include "platform/Accounts.h"
 #include "platform/System.h"
-#include "reader/common/CivilDays.h"
+#include "text/CivilDays.h"
 #include "reader/common/Decimal.h"
 #include "reader/source/DeliveryRecord.h"
 

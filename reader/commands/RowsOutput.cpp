@@ -50,7 +50,7 @@ void RowsOutput::instance(const document::ParsedInstance& instance) {
             out += ",\"array\":true";
         values::readTypedValue(p, value_);
         out += ",\"value\":";
-        values::appendJsonValue(out, value_);
+        values::appendJsonValue(out, value_, values::TimeAs::Microseconds);
         if (value_.kind == values::ValueKind::DateTime || value_.kind == values::ValueKind::Interval) {
             out += ",\"text\":";
             appendJsonString(out, value_.text);

@@ -71,6 +71,16 @@ void appendJsonString(std::string& out, std::u16string_view text) {
     *to = '"';
 }
 
+void appendJsonStrings(std::string& out, const std::vector<std::u16string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, texts[i]);
+    }
+    out += ']';
+}
+
 std::string jsonString(std::string_view text) {
     std::string out;
     appendJsonString(out, fromUtf8(text));

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "reader/common/CivilDays.h"
+#include "text/CivilDays.h"
 #include "text/Utf.h"
 
 namespace zv::reader {

@@ -1,8 +1,8 @@
 #pragma once
 // A change as one JSON object on a line of its own, with its kind, the
-// host, the class, the instance, the property with its two values (an
-// array as a JSON array, an integer beyond 2^53 as its text), and the two
-// snapshots.
+// host, the class, the instance, the property with its two values (as
+// reader/values/TypedValue.h writes them: a datetime as its text), and the
+// two snapshots.
 
 #include <string>
 

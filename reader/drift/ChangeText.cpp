@@ -1,5 +1,6 @@
 #include "reader/drift/ChangeText.h"
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -12,11 +13,6 @@ namespace zv::reader::drift {
 namespace {
 
 constexpr std::string_view kArrow = " \xE2\x86\x92 ";
-
-bool isText(std::u16string_view type) {
-    return equalsIgnoringAsciiCase(type, u"string") || equalsIgnoringAsciiCase(type, u"char16") ||
-           equalsIgnoringAsciiCase(type, u"reference") || equalsIgnoringAsciiCase(type, u"datetime");
-}
 
 // A control character would break the line or move the cursor.
 std::string quoted(std::u16string_view text) {
@@ -43,8 +39,45 @@ std::string quoted(std::u16string_view text) {
     return out + "\"";
 }
 
+// Numbers as numbers, texts (a datetime's among them) quoted.
+std::string shown(const values::TypedValue& value) {
+    char buffer[32];
+    switch (value.kind) {
+    case values::ValueKind::Null:
+        return "null";
+    case values::ValueKind::Integer:
+        return std::to_string(value.integer);
+    case values::ValueKind::Boolean:
+        return value.integer != 0 ? "true" : "false";
+    case values::ValueKind::Real: {
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.real);
+        return std::string(buffer, error == std::errc() ? end : buffer);
+    }
+    case values::ValueKind::Unsigned:
+        return printable(toUtf8(value.text));
+    case values::ValueKind::DateTime:
+    case values::ValueKind::Interval:
+    case values::ValueKind::Text:
+    case values::ValueKind::Array:
+        break;
+    }
+    return quoted(value.text);
+}
+
 std::string element(std::u16string_view type, std::u16string_view text) {
-    return isText(type) ? quoted(text) : printable(toUtf8(text));
+    thread_local values::TypedValue value;
+    values::readScalar(type, text, value);
+    return shown(value);
+}
+
+bool sameElement(std::u16string_view type, std::u16string_view a, std::u16string_view b) {
+    if (a == b)
+        return true;
+    values::TypedValue x;
+    values::TypedValue y;
+    values::readScalar(type, a, x);
+    values::readScalar(type, b, y);
+    return values::sameValue(type, false, x, type, false, y);
 }
 
 std::string pathText(const std::u16string& path) {
@@ -99,7 +132,8 @@ std::vector<std::string> changeLines(const std::u16string& property, const Parse
     for (std::size_t i = 0; i < n; ++i) {
         const bool inBefore = i < before.values.size();
         const bool inAfter = i < after.values.size();
-        if (inBefore && inAfter && before.values[i] == after.values[i])
+        if (inBefore && inAfter && before.type == after.type &&
+            sameElement(after.type, before.values[i], after.values[i]))
             continue;
         each.push_back(name + "[" + std::to_string(i) + "]: " +
                        (inBefore ? element(before.type, before.values[i]) : std::string("(none)")) +

@@ -1,10 +1,11 @@
 #pragma once
 // The drift report for people: which snapshots, a summary line per class
 // (instances added, removed and changed, and properties changed), then
-// the changes grouped by class and instance, old -> new. Values stand as
-// the document types them: texts quoted and escaped so that each stays on
-// its line, arrays in brackets, shown element by element where that is
-// shorter.
+// the changes grouped by class and instance, old -> new. Values stand in
+// their typed form (reader/values/TypedValue.h): numbers as numbers (a
+// uint8 31, not 0x1f), texts and a datetime's document text quoted and
+// escaped so that each stays on its line, arrays in brackets, shown
+// element by element where that is shorter.
 
 #include <string>
 #include <vector>

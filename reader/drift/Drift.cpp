@@ -22,12 +22,6 @@ bool isSystemProperty(std::u16string_view name) {
     return name.starts_with(u"__");
 }
 
-bool sameValue(const ParsedProperty& a, const ParsedProperty& b) {
-    if (a.null || b.null)
-        return a.null == b.null;
-    return a.array == b.array && a.values == b.values && equalsIgnoringAsciiCase(a.type, b.type);
-}
-
 namespace {
 
 void appendCounted(std::u16string& key, std::u16string_view text) {

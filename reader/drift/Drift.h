@@ -1,8 +1,9 @@
 #pragma once
 // Two snapshots of one host compared instance by instance. Instances are
 // matched by class and object path, class and property names without
-// regard to ASCII case, values exactly; an instance without a path is
-// matched by its values, so it can only appear or disappear. One side is
+// regard to ASCII case, values in their typed form; an instance without a
+// path is matched by its values' texts, so it can only appear or
+// disappear. One side is
 // held, keyed, while the other is streamed past it: what is held grows
 // with the instances of the side held, never with the other.
 
@@ -18,6 +19,7 @@
 #include "document/DocumentParser.h"
 #include "reader/drift/HeldInstances.h"
 #include "reader/drift/IgnoreList.h"
+#include "reader/values/TypedValue.h"
 
 namespace zv::reader::drift {
 
@@ -32,7 +34,8 @@ struct Change {
     std::u16string className; // as the newer snapshot writes it, where it has it
     std::u16string path;      // empty for an instance without one
     // Changed: the property, and its two values (null where a snapshot does
-    // not have it).
+    // not have it). Values are the texts a document gives them; each output
+    // reads them into their typed form (reader/values/TypedValue.h).
     std::u16string property;
     ParsedProperty before;
     ParsedProperty after;
@@ -54,9 +57,8 @@ int changeBit(ChangeKind kind);
 // instance was read, not what it is: they are not compared.
 bool isSystemProperty(std::u16string_view name);
 
-// Two values are the same when both are null, or when neither is and
-// type, form and texts agree.
-bool sameValue(const ParsedProperty& a, const ParsedProperty& b);
+// Values are compared as the loader compares them.
+using values::sameValue;
 
 class Drift {
 public:

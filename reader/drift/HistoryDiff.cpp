@@ -91,31 +91,25 @@ bool jsonElements(std::string_view json, std::vector<std::u16string>& out) {
     }
 }
 
-// A stored value as the document wrote it, as far as the database keeps
-// the text: datetimes and intervals keep theirs, numbers are printed.
+// A stored value as the document wrote it: the columns read back into
+// their typed value, and that written as its texts.
 document::ParsedProperty storedValue(sqlite3_stmt* s, int first) {
     document::ParsedProperty p;
     p.name = fromUtf8(column(s, first));
     p.type = fromUtf8(column(s, first + 1));
     p.array = sqlite3_column_int(s, first + 2) != 0;
-    const int integer = first + 3;
-    const int real = first + 4;
-    const int text = first + 5;
-    if (sqlite3_column_type(s, text) != SQLITE_NULL) {
-        const std::string t = column(s, text);
-        if (!p.array || !jsonElements(t, p.values))
-            p.values.push_back(fromUtf8(t));
-    } else if (sqlite3_column_type(s, integer) != SQLITE_NULL) {
-        const sqlite3_int64 n = sqlite3_column_int64(s, integer);
-        p.values.push_back(equalsIgnoringAsciiCase(p.type, u"boolean") ? std::u16string(n != 0 ? u"true" : u"false")
-                                                                      : fromUtf8(std::to_string(n)));
-    } else if (sqlite3_column_type(s, real) != SQLITE_NULL) {
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_double(s, real)).ptr;
-        p.values.push_back(fromUtf8(std::string_view(buffer, static_cast<std::size_t>(end - buffer))));
-    } else {
-        p.null = true;
-    }
+    values::ValueColumns c;
+    c.hasInteger = sqlite3_column_type(s, first + 3) != SQLITE_NULL;
+    c.hasReal = sqlite3_column_type(s, first + 4) != SQLITE_NULL;
+    c.hasText = sqlite3_column_type(s, first + 5) != SQLITE_NULL;
+    c.integer = sqlite3_column_int64(s, first + 3);
+    c.real = sqlite3_column_double(s, first + 4);
+    const std::u16string text = fromUtf8(column(s, first + 5));
+    c.text = text;
+    values::TypedValue value;
+    values::valueFromColumns(c, value);
+    p.null = value.kind == values::ValueKind::Null;
+    values::valueTexts(p.type, p.array, value, p.values);
     return p;
 }
 

@@ -428,12 +428,9 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     addCount(rows, row.queries);
     addCount(rows, row.instances);
     addCount(rows, row.properties);
-    std::string failed = "[";
-    for (const std::u16string& name : row.failedClasses) {
-        failed += failed.size() > 1 ? "," : "";
-        appendJsonString(failed, name);
-    }
-    rows.Text(std::string_view(failed + "]"));
+    std::string failed;
+    appendJsonStrings(failed, row.failedClasses);
+    rows.Text(std::string_view(failed));
     rows.Text(row.source);
     rows.Flag(inHistory);
     rows.EndRow();

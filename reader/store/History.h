@@ -128,21 +128,10 @@ struct HostState {
 };
 
 // How a typed value is held in the value_int, value_real and value_text
-// columns; two values are the same when these are.
-struct ValueColumns {
-    bool hasInteger = false;
-    std::int64_t integer = 0;
-    bool hasReal = false;
-    double real = 0;
-    bool hasText = false;
-    std::u16string_view text;
-    bool operator==(const ValueColumns&) const = default;
-};
-ValueColumns columnsOf(const values::TypedValue& value);
-// The value that the columns read back hold, in the form columnsOf takes.
-void valueFromColumns(const ValueColumns& columns, values::TypedValue& value);
-
-bool sameValue(const StoredValue& stored, const document::ParsedProperty& property, const values::TypedValue& value);
+// columns.
+using values::columnsOf;
+using values::ValueColumns;
+using values::valueFromColumns;
 
 // The sortable key of a version property's value; empty for any other.
 std::u16string versionKeyFor(std::u16string_view classKey, std::u16string_view propertyKey,
@@ -223,7 +212,8 @@ public:
             auto [v, newValue] = known.values.try_emplace(key_);
             StoredValue& stored = v->second;
             // After a gap an instance's values appear anew.
-            if (!newValue && !appears && sameValue(stored, p, value_))
+            if (!newValue && !appears &&
+                values::sameValue(stored.type, stored.array, stored.value, p.type, p.array, value_))
                 continue;
             if (!newValue && !appears) {
                 ChangeRow change{known.instanceId, snapshotId_, stored.snapshotId, p.name, key_, stored.value, value_};

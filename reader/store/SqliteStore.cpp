@@ -60,13 +60,8 @@ void bindCount(sqlite3_stmt* s, int at, std::int64_t count) {
 }
 
 std::u16string jsonList(const std::vector<std::u16string>& names) {
-    std::string json = "[";
-    for (const std::u16string& name : names) {
-        if (json.size() > 1)
-            json += ',';
-        appendJsonString(json, name);
-    }
-    json += ']';
+    std::string json;
+    appendJsonStrings(json, names);
     std::u16string out;
     for (const char c : json)
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));

@@ -1,12 +1,8 @@
 #include "reader/values/TypedValue.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <limits>
 
-#include "reader/common/CivilDays.h"
 #include "reader/common/JsonText.h"
 #include "text/Utf.h"
 
@@ -15,113 +11,6 @@ namespace zv::reader::values {
 namespace {
 
 constexpr std::int64_t kExactInJson = 9007199254740992; // 2^53
-constexpr std::int64_t kMicrosPerSecond = 1000000;
-
-bool isType(std::u16string_view type, std::u16string_view name) {
-    return type == name;
-}
-
-bool isSignedType(std::u16string_view t) {
-    return t == u"sint8" || t == u"sint16" || t == u"sint32" || t == u"sint64";
-}
-
-bool isUnsignedType(std::u16string_view t) {
-    return t == u"uint16" || t == u"uint32" || t == u"uint64";
-}
-
-// ASCII only: anything else is not a number of ours.
-bool narrow(std::u16string_view text, std::string& out) {
-    out.clear();
-    for (const char16_t c : text) {
-        if (c >= 0x80)
-            return false;
-        out.push_back(static_cast<char>(c));
-    }
-    return true;
-}
-
-template <class T>
-bool parseWhole(const std::string& s, T& out, int base = 10) {
-    const char* begin = s.data();
-    const char* end = s.data() + s.size();
-    if (begin == end || *begin == '+')
-        return false;
-    const auto [at, error] = std::from_chars(begin, end, out, base);
-    return error == std::errc() && at == end;
-}
-
-bool digits(std::u16string_view text, std::size_t at, std::size_t count, std::int64_t& out) {
-    out = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        const char16_t c = text[i];
-        if (c < u'0' || c > u'9')
-            return false;
-        out = out * 10 + (c - u'0');
-    }
-    return true;
-}
-
-bool readElement(std::u16string_view type, std::u16string_view text, TypedValue& value) {
-    std::string s;
-    value.text.clear();
-    if (isSignedType(type) || isUnsignedType(type)) {
-        std::int64_t i = 0;
-        std::uint64_t u = 0;
-        if (!narrow(text, s))
-            return false;
-        if (parseWhole(s, i) && (isSignedType(type) || i >= 0)) {
-            value.kind = ValueKind::Integer;
-            value.integer = i;
-            return true;
-        }
-        if (isType(type, u"uint64") && parseWhole(s, u)) {
-            value.kind = ValueKind::Unsigned;
-            value.text.assign(text);
-            return true;
-        }
-        return false;
-    }
-    if (isType(type, u"uint8")) {
-        // Written as "0x%02x".
-        unsigned byte = 0;
-        if (!narrow(text, s) || s.size() < 3 || s[0] != '0' || s[1] != 'x' || !parseWhole(s.substr(2), byte, 16) ||
-            byte > 255)
-            return false;
-        value.kind = ValueKind::Integer;
-        value.integer = byte;
-        return true;
-    }
-    if (isType(type, u"real32") || isType(type, u"real64")) {
-        if (!narrow(text, s) || s.empty())
-            return false;
-        char* end = nullptr;
-        const double d = std::strtod(s.c_str(), &end);
-        // What a database or JSON cannot hold as a number stays text.
-        if (end != s.c_str() + s.size() || !std::isfinite(d))
-            return false;
-        value.kind = ValueKind::Real;
-        value.real = d;
-        return true;
-    }
-    if (isType(type, u"boolean")) {
-        if (text != u"true" && text != u"false")
-            return false;
-        value.kind = ValueKind::Boolean;
-        value.integer = text == u"true" ? 1 : 0;
-        return true;
-    }
-    if (isType(type, u"datetime")) {
-        bool interval = false;
-        if (!readDmtfTime(text, value.integer, interval))
-            return false;
-        value.kind = interval ? ValueKind::Interval : ValueKind::DateTime;
-        value.text.assign(text);
-        return true;
-    }
-    value.kind = ValueKind::Text;
-    value.text.assign(text);
-    return true;
-}
 
 void appendInteger(std::string& out, std::int64_t i) {
     const bool exact = i >= -kExactInJson && i <= kExactInJson;
@@ -138,52 +27,121 @@ void appendReal(std::string& out, double d) {
     out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-} // namespace
+bool isJsonSpace(char16_t c) {
+    return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r';
+}
 
-bool readDmtfTime(std::u16string_view text, std::int64_t& microseconds, bool& interval) {
-    if (text.size() != 25 || text[14] != u'.')
-        return false;
-    std::int64_t micros = 0;
-    std::int64_t hours = 0;
-    std::int64_t minutes = 0;
-    std::int64_t seconds = 0;
-    std::int64_t offset = 0;
-    if (!digits(text, 15, 6, micros) || !digits(text, 8, 2, hours) || !digits(text, 10, 2, minutes) ||
-        !digits(text, 12, 2, seconds) || !digits(text, 22, 3, offset))
-        return false;
-    if (hours > 23 || minutes > 59 || seconds > 60)
-        return false;
-    const std::int64_t dayMicros = ((hours * 60 + minutes) * 60 + seconds) * kMicrosPerSecond + micros;
-    if (text[21] == u':') {
-        std::int64_t days = 0;
-        if (!digits(text, 0, 8, days) || offset != 0)
-            return false;
-        interval = true;
-        microseconds = days * 86400 * kMicrosPerSecond + dayMicros;
+// A JSON string's contents, `at` past its opening quote.
+bool jsonStringAt(std::u16string_view json, std::size_t& at, std::u16string& out) {
+    while (at < json.size() && json[at] != u'"') {
+        char16_t c = json[at++];
+        if (c == u'\\') {
+            if (at >= json.size())
+                return false;
+            c = json[at++];
+            switch (c) {
+            case u'b':
+                c = u'\b';
+                break;
+            case u'f':
+                c = u'\f';
+                break;
+            case u'n':
+                c = u'\n';
+                break;
+            case u'r':
+                c = u'\r';
+                break;
+            case u't':
+                c = u'\t';
+                break;
+            case u'u': {
+                unsigned code = 0;
+                const std::string hex = toUtf8(json.substr(at, 4));
+                const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
+                if (hex.size() != 4 || error != std::errc() || end != hex.data() + hex.size())
+                    return false;
+                at += 4;
+                c = static_cast<char16_t>(code);
+                break;
+            }
+            default:
+                break; // '"', '\\' and '/' stand for themselves
+            }
+        }
+        out.push_back(c);
+    }
+    return at++ < json.size();
+}
+
+// A number, true or false of a JSON array, as its element's text.
+bool jsonTokenText(const CimTypeRow* type, std::u16string_view token, std::u16string& out) {
+    if (token == u"true" || token == u"false") {
+        out.assign(token);
         return true;
     }
-    if (text[21] != u'+' && text[21] != u'-')
-        return false;
-    std::int64_t year = 0;
-    std::int64_t month = 0;
-    std::int64_t day = 0;
-    if (!digits(text, 0, 4, year) || !digits(text, 4, 2, month) || !digits(text, 6, 2, day) || month < 1 ||
-        month > 12 || day < 1 || day > 31)
-        return false;
-    // The offset is the local time's minutes east of UTC.
-    const std::int64_t east = (text[21] == u'+' ? offset : -offset) * 60 * kMicrosPerSecond;
-    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    interval = false;
-    microseconds = days * 86400 * kMicrosPerSecond + dayMicros - east;
+    std::string s = toUtf8(token);
+    TypedValue element;
+    const char* end = s.data() + s.size();
+    if (const auto [at, error] = std::from_chars(s.data(), end, element.integer); error == std::errc() && at == end) {
+        element.kind = ValueKind::Integer;
+    } else {
+        char* stop = nullptr;
+        element.real = std::strtod(s.c_str(), &stop);
+        if (s.empty() || stop != end)
+            return false;
+        element.kind = ValueKind::Real;
+    }
+    appendValueText(out, type, element);
     return true;
 }
 
+// The elements of a JSON array that readTypedValue wrote, each as the
+// text a document gives it.
+bool jsonArrayTexts(const CimTypeRow* type, std::u16string_view json, std::vector<std::u16string>& texts) {
+    std::size_t at = 0;
+    const auto skip = [&] {
+        while (at < json.size() && isJsonSpace(json[at]))
+            ++at;
+    };
+    skip();
+    if (at >= json.size() || json[at++] != u'[')
+        return false;
+    skip();
+    bool first = true;
+    for (;;) {
+        if (first && at < json.size() && json[at] == u']') {
+            ++at;
+            break;
+        }
+        first = false;
+        skip();
+        std::u16string& text = texts.emplace_back();
+        if (at < json.size() && json[at] == u'"') {
+            ++at;
+            if (!jsonStringAt(json, at, text))
+                return false;
+        } else {
+            const std::size_t start = at;
+            while (at < json.size() && json[at] != u',' && json[at] != u']' && !isJsonSpace(json[at]))
+                ++at;
+            if (!jsonTokenText(type, json.substr(start, at - start), text))
+                return false;
+        }
+        skip();
+        if (at >= json.size() || (json[at] != u',' && json[at] != u']'))
+            return false;
+        if (json[at++] == u']')
+            break;
+    }
+    skip();
+    return at == json.size();
+}
+
+} // namespace
+
 bool readScalar(std::u16string_view type, std::u16string_view text, TypedValue& value) {
-    if (readElement(type, text, value))
-        return true;
-    value.kind = ValueKind::Text;
-    value.text.assign(text);
-    return false;
+    return readValueText(findCimTypeNamed(type), text, value);
 }
 
 void readTypedValue(const document::ParsedProperty& property, TypedValue& value) {
@@ -194,8 +152,9 @@ void readTypedValue(const document::ParsedProperty& property, TypedValue& value)
         value.kind = ValueKind::Null;
         return;
     }
+    const CimTypeRow* type = findCimTypeNamed(property.type);
     if (!property.array) {
-        readScalar(property.type, property.values.empty() ? std::u16string_view() : property.values.front(), value);
+        readValueText(type, property.values.empty() ? std::u16string_view() : property.values.front(), value);
         return;
     }
     std::string json = "[";
@@ -203,17 +162,92 @@ void readTypedValue(const document::ParsedProperty& property, TypedValue& value)
     for (const std::u16string& text : property.values) {
         if (json.size() > 1)
             json += ',';
-        readScalar(property.type, text, element);
-        // An element keeps its own text where it has one: a datetime reads
-        // better as the document's text than as a count of microseconds.
-        if (element.kind == ValueKind::DateTime || element.kind == ValueKind::Interval)
-            appendJsonString(json, element.text);
-        else
-            appendJsonValue(json, element);
+        readValueText(type, text, element);
+        appendJsonValue(json, element);
     }
     json += ']';
     value.kind = ValueKind::Array;
     value.text = fromUtf8(json);
+}
+
+void valueTexts(std::u16string_view typeName, bool array, const TypedValue& value, std::vector<std::u16string>& texts) {
+    texts.clear();
+    if (value.kind == ValueKind::Null)
+        return;
+    const CimTypeRow* type = findCimTypeNamed(typeName);
+    if (array && (value.kind == ValueKind::Array || value.kind == ValueKind::Text)) {
+        if (jsonArrayTexts(type, value.text, texts))
+            return;
+        texts.clear();
+    }
+    appendValueText(texts.emplace_back(), type, value);
+}
+
+ValueColumns columnsOf(const TypedValue& value) {
+    ValueColumns c;
+    switch (value.kind) {
+    case ValueKind::Null:
+        break;
+    case ValueKind::Integer:
+    case ValueKind::Boolean:
+        c.hasInteger = true;
+        c.integer = value.integer;
+        break;
+    case ValueKind::DateTime:
+    case ValueKind::Interval:
+        c.hasInteger = true;
+        c.integer = value.integer;
+        c.hasText = true;
+        c.text = value.text;
+        break;
+    case ValueKind::Real:
+        c.hasReal = true;
+        c.real = value.real;
+        break;
+    case ValueKind::Unsigned:
+    case ValueKind::Text:
+    case ValueKind::Array:
+        c.hasText = true;
+        c.text = value.text;
+        break;
+    }
+    return c;
+}
+
+void valueFromColumns(const ValueColumns& c, TypedValue& value) {
+    value.integer = c.integer;
+    value.real = c.real;
+    value.text.assign(c.text);
+    if (c.hasInteger)
+        value.kind = c.hasText ? ValueKind::DateTime : ValueKind::Integer;
+    else if (c.hasReal)
+        value.kind = ValueKind::Real;
+    else if (c.hasText)
+        value.kind = ValueKind::Text;
+    else
+        value.kind = ValueKind::Null;
+}
+
+bool sameValue(std::u16string_view typeA, bool arrayA, const TypedValue& a, std::u16string_view typeB, bool arrayB,
+               const TypedValue& b) {
+    if (a.kind == ValueKind::Null || b.kind == ValueKind::Null)
+        return a.kind == b.kind;
+    return arrayA == arrayB && typeA == typeB && columnsOf(a) == columnsOf(b);
+}
+
+bool sameValue(const document::ParsedProperty& a, const document::ParsedProperty& b) {
+    if (a.null || b.null)
+        return a.null == b.null;
+    if (a.array != b.array || a.type != b.type)
+        return false;
+    // The same texts are the same value; only other texts are read.
+    if (a.values == b.values)
+        return true;
+    thread_local TypedValue x;
+    thread_local TypedValue y;
+    readTypedValue(a, x);
+    readTypedValue(b, y);
+    return sameValue(a.type, a.array, x, b.type, b.array, y);
 }
 
 void foldInto(std::u16string& out, std::u16string_view name) {
@@ -229,14 +263,19 @@ std::u16string foldedName(std::u16string_view name) {
     return out;
 }
 
-void appendJsonValue(std::string& out, const TypedValue& value) {
+void appendJsonValue(std::string& out, const TypedValue& value, TimeAs time) {
     switch (value.kind) {
     case ValueKind::Null:
         out += "null";
         break;
-    case ValueKind::Integer:
     case ValueKind::DateTime:
     case ValueKind::Interval:
+        if (time == TimeAs::Text)
+            appendJsonString(out, value.text);
+        else
+            appendInteger(out, value.integer);
+        break;
+    case ValueKind::Integer:
         appendInteger(out, value.integer);
         break;
     case ValueKind::Boolean:

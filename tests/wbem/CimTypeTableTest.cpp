@@ -1,7 +1,7 @@
 // Every place that knows a CIM type held against the one table: the
 // service's check of a class, the variant type a value travels as, the
-// payload it is put in, the value text the converter makes of it, and the
-// type name in the document.
+// payload it is put in, the value text the converter makes of it, the
+// type name in the document, and the reader's reading of that text.
 
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/CimTypes.h"
+#include "convert/ValueText.h"
 #include "convert/WbemConverter.h"
 #include "support/ScopedTestLog.h"
 #include "wbem/Repository.h"
@@ -88,6 +89,18 @@ TEST(CimTypeTable, EveryPlaceAgreesWithItsRow) {
         ASSERT_TRUE(encodeValue(sample->value, row.type, site, scalar.get()));
         EXPECT_EQ(scalar->vt, row.variantType);
         EXPECT_EQ(converter.valueText(row.type, *scalar), sample->text);
+        // The reader takes the text in the form the row names, and writes it
+        // back as a text that reads the same.
+        TypedValue typed;
+        EXPECT_TRUE(readValueText(&row, sample->text, typed));
+        std::u16string back;
+        appendValueText(back, &row, typed);
+        TypedValue again;
+        EXPECT_TRUE(readValueText(&row, back, again));
+        EXPECT_EQ(again.kind, typed.kind);
+        EXPECT_EQ(again.integer, typed.integer);
+        EXPECT_EQ(again.real, typed.real);
+        EXPECT_EQ(again.text, typed.text);
         if (row.form == ValueForm::Reference) {
             EXPECT_NE(converter.referencePath(*scalar), nullptr);
         }

@@ -48,14 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"TwoToThe53", value(u"uint64", {u"9007199254740992"}), "9007199254740992"},
                       JsonCase{"BeyondTwoToThe53", value(u"uint64", {u"9007199254740993"}), "\"9007199254740993\""},
                       JsonCase{"UInt64Max", value(u"uint64", {u"18446744073709551615"}), "\"18446744073709551615\""},
-                      JsonCase{"HexByte", value(u"uint8", {u"0xff"}), "\"0xff\""},
+                      JsonCase{"Byte", value(u"uint8", {u"0xff"}), "255"},
+                      JsonCase{"ByteNotInItsForm", value(u"uint8", {u"255"}), "\"255\""},
                       JsonCase{"Real", value(u"real64", {u"1.5e+300"}), "1.5e+300"},
+                      JsonCase{"RealInFewestDigits", value(u"real32", {u"1.500000"}), "1.5"},
+                      JsonCase{"DateTimeAsItsText", value(u"datetime", {u"20240229235959.123456+060"}),
+                               "\"20240229235959.123456+060\""},
                       JsonCase{"RealNotJson", value(u"real64", {u"nan"}), "\"nan\""},
                       JsonCase{"Boolean", value(u"boolean", {u"true"}), "true"},
                       JsonCase{"HostileText", value(u"string", {u"a\"b\\c\r\n\uFFFD"}),
                                "\"a\\\"b\\\\c\\u000d\\u000a\xEF\xBF\xBD\""},
                       JsonCase{"EmptyArray", value(u"uint16", {}, true), "[]"},
-                      JsonCase{"Array", value(u"uint16", {u"1", u"2"}, true), "[1,2]"}),
+                      JsonCase{"Array", value(u"uint16", {u"1", u"2"}, true), "[1,2]"},
+                      JsonCase{"ByteArray", value(u"uint8", {u"0x01", u"0x1f"}, true), "[1,31]"}),
     test::CaseName());
 
 struct LinesCase {
@@ -84,6 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"TextOnOneLine", value(u"string", {u"a\"\r\nb"}), value(u"string", {u"c"}),
                   {"P: \"a\\\"\\r\\nb\" \xE2\x86\x92 \"c\""}},
         LinesCase{"NullToValue", nullValue(), value(u"uint32", {u"7"}), {"P: null \xE2\x86\x92 7"}},
+        LinesCase{"ByteAsNumber", value(u"uint8", {u"0x1f"}), value(u"uint8", {u"0x20"}), {"P: 31 \xE2\x86\x92 32"}},
+        LinesCase{"RealInFewestDigits", value(u"real32", {u"1.500000"}), value(u"real32", {u"2.250000"}),
+                  {"P: 1.5 \xE2\x86\x92 2.25"}},
+        LinesCase{"BooleanAndUnsigned", value(u"boolean", {u"true"}), value(u"uint64", {u"18446744073709551615"}),
+                  {"P: true \xE2\x86\x92 18446744073709551615"}},
+        LinesCase{"DateTimeAsItsText", value(u"datetime", {u"20240229235959.123456+060"}),
+                  value(u"datetime", {u"20240301000000.000000+060"}),
+                  {"P: \"20240229235959.123456+060\" \xE2\x86\x92 \"20240301000000.000000+060\""}},
+        LinesCase{"NotOfItsTypeQuoted", value(u"uint32", {u"-1"}), value(u"uint32", {u"7"}),
+                  {"P: \"-1\" \xE2\x86\x92 7"}},
+        LinesCase{"ElementInOtherDigitsUnchanged", value(u"uint16", numbers(20, -1), true),
+                  value(u"uint16", [] {
+                      auto v = numbers(20, 7);
+                      v[3] = u"03";
+                      return v;
+                  }(), true),
+                  {"P[7]: 7 \xE2\x86\x92 99"}},
         LinesCase{"LongArrayOneElement", value(u"uint16", numbers(20, -1), true), value(u"uint16", numbers(20, 7), true),
                   {"P[7]: 7 \xE2\x86\x92 99"}},
         LinesCase{"ElementAdded", value(u"uint16", numbers(12, -1), true),

@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {instance(u"C", u"C.K=1", {scalar(u"V", u"uint64", u"7")})}},
                   {"changed C.K=1 V 7 -> 7"},
                   4},
+        // Values compare in their typed form, as the loader compares them.
+        DriftCase{"SameValueInOtherDigits",
+                  {{instance(u"C", u"C.K=1", {scalar(u"R", u"real32", u"1.500000"), array(u"A", {u"07"})})},
+                   {instance(u"C", u"C.K=1", {scalar(u"R", u"real32", u"1.5"), array(u"A", {u"7"})})}},
+                  {},
+                  0},
         DriftCase{"ArrayComparedAsWhole",
                   {{instance(u"C", u"C.K=1", {array(u"A", {u"1", u"2"}), array(u"Same", {})})},
                    {instance(u"C", u"C.K=1", {array(u"A", {u"1", u"2", u"3"}), array(u"Same", {})})}},

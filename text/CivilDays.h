@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zv::reader {
+namespace zv {
 
 inline std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
     year -= month <= 2 ? 1 : 0;
@@ -27,4 +27,4 @@ inline void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month
     year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-} // namespace zv::reader
+} // namespace zv
