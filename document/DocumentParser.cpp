@@ -47,7 +47,7 @@ struct DocumentParser::Handlers {
 
     static const ElementShape* shape(std::string_view name, E parent) {
         for (const ElementShape& s : kShapes)
-            if (s.name == name && s.parent == parent)
+            if (s.parent == parent && s.name == name)
                 return &s;
         return nullptr;
     }
@@ -87,11 +87,24 @@ struct DocumentParser::Handlers {
 
 namespace {
 
+// Compared without measuring the attribute's name first.
 const char* attribute(const char** attributes, std::string_view name) {
     for (const char** a = attributes; a[0] != nullptr; a += 2)
-        if (name == a[0])
+        if (std::strncmp(a[0], name.data(), name.size()) == 0 && a[0][name.size()] == '\0')
             return a[1];
     return nullptr;
+}
+
+// `out` read from `text` unless `bytes`, what it was last read from, is
+// the same text.
+void assignIfNew(std::u16string& out, std::string& bytes, const char* text) {
+    std::size_t i = 0;
+    while (i < bytes.size() && text[i] == bytes[i])
+        ++i;
+    if (i == bytes.size() && text[i] == '\0')
+        return;
+    bytes.assign(text);
+    assignFromUtf8(out, bytes);
 }
 
 bool isXmlSpace(char c) {
@@ -256,12 +269,25 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
             return;
         if (overLimit(DocumentLimit::Properties, propertyCount_ + 1, limits_.properties, "an instance"))
             return;
+        // The next instance mostly has the same properties in the same
+        // places: their names are read again only where they differ.
+        if (propertyNames_.size() <= propertyCount_)
+            propertyNames_.resize(propertyCount_ + 1);
+        NameBytes& bytes = propertyNames_[propertyCount_];
+        if (propertyCount_ == instance_.properties.size())
+            bytes = NameBytes{}; // a fresh property, its texts empty
         ParsedProperty& property = nextEntry(instance_.properties, propertyCount_);
-        assignFromUtf8(property.name, propertyName);
-        if (reference)
+        assignIfNew(property.name, bytes.name, propertyName);
+        if (reference) {
             property.type.assign(markup::kReferenceType);
-        else
-            assignFromUtf8(property.type, type);
+            bytes.typeIsReference = true;
+        } else if (bytes.typeIsReference) {
+            bytes.type.assign(type);
+            assignFromUtf8(property.type, bytes.type);
+            bytes.typeIsReference = false;
+        } else {
+            assignIfNew(property.type, bytes.type, type);
+        }
         property.array = shape->self == Element::PropertyArray;
         property.null = true;
         valueCount_ = 0;

@@ -142,6 +142,13 @@ private:
     std::vector<Element> open_;
     ParsedInstance instance_;
     std::size_t propertyCount_ = 0; // of instance_.properties in use: their storage is kept
+    // What the name and type of each of them were read from.
+    struct NameBytes {
+        std::string name;
+        std::string type;
+        bool typeIsReference = false;
+    };
+    std::vector<NameBytes> propertyNames_;
     std::size_t valueCount_ = 0;    // of the current property's values in use
     std::string text_;              // character data of the element that takes it
     // The parts of the reference being read.
