@@ -57,19 +57,18 @@ struct DocumentParser::Handlers {
 
     static DocumentParser& self(void* data) { return *static_cast<DocumentParser*>(data); }
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
-        if (self(data).sawEvent(true))
+        if (self(data).markupFits())
             self(data).startElement(name, attributes);
     }
     static void XMLCALL end(void* data, const XML_Char*) {
-        if (self(data).sawEvent(true))
+        if (self(data).markupFits())
             self(data).endElement();
     }
     static void XMLCALL characters(void* data, const XML_Char* s, int length) {
-        self(data).sawEvent(false);
         self(data).text(std::string_view(s, static_cast<std::size_t>(length)));
     }
     static void XMLCALL comment(void* data, const XML_Char* s) {
-        if (self(data).sawEvent(true))
+        if (self(data).markupFits())
             self(data).comment(s);
     }
     static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
@@ -173,25 +172,27 @@ void DocumentParser::refuse(DocumentLimit limit, std::string what) {
     error_ = std::move(what);
 }
 
+// Checked at every event: the refusal kept apart, so that the check is
+// inlined where it is made.
 bool DocumentParser::overLimit(DocumentLimit limit, std::uint64_t used, std::uint64_t most, const char* what) {
     if (used <= most)
         return false;
+    refuseOver(limit, most, what);
+    return true;
+}
+
+void DocumentParser::refuseOver(DocumentLimit limit, std::uint64_t most, const char* what) {
     if (!failed_)
         refused_ = limit;
     const std::string count = std::to_string(most);
     fail(limit == DocumentLimit::Array        ? std::string(what) + " of more than " + count + " elements"
          : limit == DocumentLimit::Properties ? std::string(what) + " of more than " + count + " properties"
                                               : std::string(what) + " longer than " + count + " bytes");
-    return true;
 }
 
-// Expat holds a token whole until it ends: what it was given past the
-// last event it reported is what it holds.
-bool DocumentParser::sawEvent(bool markup) {
-    XML_Parser p = parser_.get();
-    const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(p));
-    eventEnd_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(p)) + count;
-    return !markup || !overLimit(DocumentLimit::Attribute, count, limits_.attributeBytes, "a tag or other markup");
+bool DocumentParser::markupFits() {
+    const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_.get()));
+    return !overLimit(DocumentLimit::Attribute, count, limits_.attributeBytes, "a tag or other markup");
 }
 
 bool DocumentParser::feed(std::string_view utf8Bytes) {
@@ -216,8 +217,13 @@ bool DocumentParser::feed(std::string_view utf8Bytes) {
                 fail(XML_ErrorString(XML_GetErrorCode(parser_.get())));
             return false;
         }
-        if (!failed_ && fed_ > eventEnd_)
-            overLimit(DocumentLimit::Attribute, fed_ - eventEnd_, limits_.attributeBytes, "a tag or other markup");
+        // Expat holds a token whole until it ends: what it was given past
+        // the last event, where it stands between calls, is what it holds.
+        if (!failed_) {
+            const XML_Index parsed = XML_GetCurrentByteIndex(parser_.get());
+            const std::uint64_t held = parsed < 0 ? fed_ : fed_ - static_cast<std::uint64_t>(parsed);
+            overLimit(DocumentLimit::Attribute, held, limits_.attributeBytes, "a tag or other markup");
+        }
         utf8Bytes.remove_prefix(take);
     }
     return false;
