@@ -31,9 +31,7 @@ constexpr const char* kTime = "/usr/bin/time";
 constexpr long kPeakKiB = 512 * 1024;
 
 std::string sql(const std::string& db, const std::string& query) {
-    const test::ProcessResult r = test::runProcess({kSqlite, db, query});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    return test::sqliteQuery(db, query);
 }
 
 std::string computerSystem(const std::string& host) {
