@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "reader/store/ClickHouseSchema.h"
+#include "reader/store/ClickHouseSetUp.h"
 #include "reader/store/TsvAnswer.h"
 #include "reader/store/TsvRows.h"
 #include "reader/common/JsonText.h"
@@ -15,42 +16,6 @@
 namespace zv::reader::store {
 
 namespace {
-
-// The schema's statements, one at a time as the HTTP interface takes them.
-std::vector<std::string> statementsOf(std::string_view schema) {
-    std::string text;
-    while (!schema.empty()) {
-        std::size_t end = schema.find('\n');
-        std::string_view line = schema.substr(0, end);
-        schema = end == std::string_view::npos ? std::string_view{} : schema.substr(end + 1);
-        std::size_t indent = line.find_first_not_of(' ');
-        if (indent != std::string_view::npos && line.substr(indent).starts_with("--")) {
-            continue;
-        }
-        text.append(line);
-        text += '\n';
-    }
-    std::vector<std::string> statements;
-    std::size_t start = 0;
-    for (std::size_t semicolon; (semicolon = text.find(';', start)) != std::string::npos; start = semicolon + 1) {
-        std::string statement = text.substr(start, semicolon - start);
-        if (statement.find_first_not_of(" \n") != std::string::npos) {
-            statements.push_back(statement);
-        }
-    }
-    return statements;
-}
-
-// "CREATE TABLE IF NOT EXISTS name (" or "CREATE VIEW IF NOT EXISTS name AS".
-std::string createdName(const std::string& statement) {
-    constexpr std::string_view kIfNotExists = "IF NOT EXISTS ";
-    const std::size_t at = statement.find(kIfNotExists);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t start = at + kIfNotExists.size();
-    return statement.substr(start, statement.find_first_of(" (\n", start) - start);
-}
 
 // The same host gets the same id at every load, from its name and machine
 // id: positive, never 0.
@@ -129,13 +94,14 @@ bool ClickHouseStore::fail(const std::string& what) {
     return false;
 }
 
-bool ClickHouseStore::open(const ClickHouseUrl& url) {
+bool ClickHouseStore::open(const ClickHouseUrl& url, const std::string& cluster) {
     error_.clear();
-    if (!client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
+    // Whatever answers at the URL must say it is ClickHouse before it is
+    // given anything; the database may not be there yet.
+    if (!client_.Open(url, {}, error_)) {
         return false;
     }
-    // Whatever answers at the URL must say it is ClickHouse before it is
-    // given anything.
+    client_.RequestIn("system");
     std::string identity;
     if (!query("SELECT 'ZvTarnwick', version()", identity)) {
         return false;
@@ -145,25 +111,18 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
         return fail("what answers at " + url.shown() + " is not ClickHouse: it answered \"" +
                     printable(identity.substr(0, 80)) + "\" to SELECT version()");
     }
-    // Only what is missing: the tables of a cluster's database are
-    // Distributed ones of the same names, made by its administrator.
-    std::string existing;
-    if (!query("SELECT name FROM system.tables WHERE database = currentDatabase()", existing)) {
+    if (!setUpClickHouse(url, cluster, error_) || !client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
         return false;
     }
-    std::unordered_set<std::string> names;
-    for (TsvAnswer line(existing); line.Next();) {
-        names.emplace(line.Text(0));
+    // Only what is missing: with a cluster, the Distributed tables are
+    // there already.
+    std::string existing;
+    if (!query("SELECT count() FROM system.tables WHERE database = currentDatabase() AND name = 'host'", existing)) {
+        return false;
     }
-    const bool hostsExist = names.count("host") != 0;
-    for (const std::string& statement : statementsOf(kClickHouseSchema)) {
-        if (names.count(createdName(statement)) != 0) {
-            continue;
-        }
-        std::string why;
-        if (!client_.Execute(statement, why)) {
-            return fail("cannot create the tables of ClickHouse's database " + url.database + ": " + why);
-        }
+    const bool hostsExist = existing == "1\n";
+    if (!createMissing(client_, kClickHouseSchema, error_)) {
+        return false;
     }
     // Every host there is, at once: a host not among them has no rows to
     // read (its host row goes before its first snapshot row).

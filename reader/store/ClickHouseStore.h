@@ -45,8 +45,9 @@ public:
     // scripts/bench-load-clickhouse.sh).
     static constexpr std::size_t kBatchBytes = 8u << 20;
 
-    // Connects and creates the tables and views that are missing.
-    bool open(const ClickHouseUrl& url);
+    // Connects and creates the database, tables and views that are
+    // missing; with `cluster`, on its shards too (ClickHouseSetUp.h).
+    bool open(const ClickHouseUrl& url, const std::string& cluster = {});
     // Connects to read the history back; creates nothing, and fails when the
     // database has no history tables.
     bool openToRead(const ClickHouseUrl& url);

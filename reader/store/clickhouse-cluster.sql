@@ -1,10 +1,11 @@
 -- A fleet's snapshots over the shards of a cluster. On every shard, the
--- tables and views of clickhouse-schema.sql in the database zv_local:
+-- tables and views of clickhouse-schema.sql in the database zv_local;
+-- then, on the server the loader talks to, these statements in the
+-- database zv, zv_shards the cluster's name in remote_servers.
+-- load --clickhouse 'http://HOST:8123/?database=zv' --cluster NAME makes
+-- it all, NAME for zv_shards and zv_local for zv_local; by hand:
 --   clickhouse-client --database zv_local --multiquery <clickhouse-schema.sql
--- Then, on the server the loader talks to, these statements in the
--- database zv (replace zv_shards by the cluster's name in remote_servers):
---   clickhouse-client --database zv --multiquery <clickhouse-cluster.sql
--- and load with --clickhouse 'http://HOST:8123/?database=zv'. Each host's
+--   clickhouse-client --database zv --multiquery <clickhouse-cluster.sql Each host's
 -- rows go to one shard (by intHash64(host_id): the ids are all odd), so that each shard's views see the whole history of
 -- their hosts, and the views below are those of every shard together. The
 -- loader inserts with insert_distributed_sync=1: a query right after a load

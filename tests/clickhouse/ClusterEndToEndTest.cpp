@@ -1,11 +1,11 @@
 // A fleet of 200 hosts loaded through the Distributed tables of the
-// two-shard cluster: the hosts spread over the shards, each host whole on
-// one of them.
+// two-shard cluster, which the loaders make themselves: the hosts spread
+// over the shards, each host whole on one of them; and a database of one
+// server that does not exist is made.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,43 +67,53 @@ protected:
 
     static std::string clusterUrl() { return ClickHouseServers::Get().Url(0) + "?database=zvfleet"; }
 
-    // By hand, as a user without --cluster would: the shards' tables in
-    // zvfleet_local, the Distributed ones in zvfleet.
-    std::string setUpByHand() {
-        std::string problem;
+    static void dropFleet() {
         for (int server = 0; server < ClickHouseServers::kCount; ++server)
             for (const char* database : {"zvfleet", "zvfleet_local"})
                 clickHouseQuery(server, std::string("DROP DATABASE IF EXISTS ") + database);
-        const auto create = [&](int server, const std::string& database, const std::string& file) {
-            std::string error;
-            clickHouseQuery(server, "CREATE DATABASE " + database, &error);
-            problem += error;
+    }
+
+    // Loaders of the given streams at once; "" when each loaded `snapshots`.
+    std::string loadAtOnce(const std::vector<std::string>& streams, const std::vector<std::string>& target,
+                           int snapshots) {
+        std::vector<RunningProcess> loaders;
+        for (std::size_t i = 0; i < streams.size(); ++i) {
             RunOptions options;
-            options.standardInput = folder_.file(database + ".sql");
-            writeBytes(options.standardInput,
-                       std::regex_replace(readBytes(std::string(ZV_SOURCE_DIR) + "/reader/store/" + file),
-                                          std::regex("zv_local"), "zvfleet_local"));
-            const ProcessResult r = runProcess({"/usr/bin/clickhouse-client", "--host", "127.0.0.1", "--port",
-                                                std::to_string(ClickHouseServers::Get().TcpPort(server)),
-                                                "--database", database, "--multiquery"},
-                                               options);
-            problem += r.exitCode == 0 ? "" : r.err;
-        };
-        for (int server = 0; server < ClickHouseServers::kCount; ++server)
-            create(server, "zvfleet_local", "clickhouse-schema.sql");
-        create(0, "zvfleet", "clickhouse-cluster.sql");
+            options.standardInput = folder_.file("stream" + std::to_string(i));
+            writeBytes(options.standardInput, streams[i]);
+            std::vector<std::string> argv{readerPath(), "-", "load"};
+            argv.insert(argv.end(), target.begin(), target.end());
+            loaders.push_back(startProcess(argv, options));
+        }
+        std::string problem;
+        for (RunningProcess& loader : loaders) {
+            const ProcessResult r = loader.finish();
+            if (r.exitCode != 0 || r.err.find(std::to_string(snapshots) + " snapshots loaded") == std::string::npos)
+                problem += "exit " + std::to_string(r.exitCode) + ": " + r.err;
+        }
         return problem;
     }
 
     TempFolder folder_;
 };
 
-TEST_F(ClusterEndToEnd, HostsSpreadOverTheShardsEachWholeOnOne) {
-    ASSERT_EQ(setUpByHand(), "");
-    const std::string stream = fleetStream(1, kHosts, 0, 1);
-    const ProcessResult r = runReader({"-", "load", "--clickhouse", clusterUrl()}, &stream);
-    ASSERT_EQ(r.exitCode, 0) << r.err << ClickHouseServers::Get().ErrorLog(0);
-    EXPECT_NE(r.err.find(std::to_string(2 * kHosts) + " snapshots loaded"), std::string::npos) << r.err;
+// Two loaders make the databases and tables at once, each of half the
+// fleet: what --cluster makes is safe to race.
+TEST_F(ClusterEndToEnd, LoadersMakeTheClusterAndHostsSpreadEachWholeOnOne) {
+    dropFleet();
+    ASSERT_EQ(loadAtOnce({fleetStream(1, kHosts / 2, 0, 1), fleetStream(kHosts / 2 + 1, kHosts, 0, 1)},
+                         {"--clickhouse", clusterUrl(), "--cluster", "zv_shards"}, kHosts),
+              "")
+        << ClickHouseServers::Get().ErrorLog(0) << ClickHouseServers::Get().ErrorLog(1);
+    EXPECT_EQ(answer(0, "", "SELECT engine, count() FROM system.tables WHERE database = 'zvfleet' GROUP BY engine"),
+              "Distributed\t14\n");
+    EXPECT_EQ(answer(0, "", "SELECT count(), uniqExact(host_id) FROM zvfleet.snapshot"),
+              std::to_string(2 * kHosts) + "\t" + std::to_string(kHosts) + "\n");
+    // Once more: nothing to make, nothing loaded twice.
+    const std::string again = fleetStream(1, 3, 0, 1);
+    const ProcessResult r = runReader({"-", "load", "--clickhouse", clusterUrl(), "--cluster", "zv_shards"}, &again);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(answer(0, "", "SELECT count() FROM zvfleet.snapshot"), std::to_string(2 * kHosts) + "\n");
 
     int hosts = 0;
     for (int server = 0; server < ClickHouseServers::kCount; ++server) {
@@ -128,6 +138,25 @@ TEST_F(ClusterEndToEnd, HostsSpreadOverTheShardsEachWholeOnOne) {
     ASSERT_EQ(std::sscanf(thirds.c_str(), "%d\t%d", &least, &most), 2) << thirds;
     EXPECT_GE(least, kHosts * 20 / 100);
     EXPECT_LE(most, kHosts * 47 / 100);
+}
+
+TEST_F(ClusterEndToEnd, MissingDatabaseOfOneServerIsMade) {
+    clickHouseQuery(1, "DROP DATABASE IF EXISTS zvfleet_one");
+    const std::string stream = fleetStream(1, 2, 0, 1);
+    const std::string target = ClickHouseServers::Get().Url(1) + "?database=zvfleet_one";
+    const ProcessResult r = runReader({"-", "load", "--clickhouse", target}, &stream);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(answer(1, "", "SELECT count() FROM zvfleet_one.snapshot"), "4\n");
+    EXPECT_EQ(answer(1, "", "SELECT count() FROM system.tables WHERE database = 'zvfleet_one' AND engine = 'Distributed'"),
+              "0\n");
+}
+
+TEST_F(ClusterEndToEnd, UnknownClusterIsSaid) {
+    const std::string stream = fleetStream(1, 1, 0, 0);
+    const ProcessResult r =
+        runReader({"-", "load", "--clickhouse", clusterUrl(), "--cluster", "zv_nowhere"}, &stream);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("has no cluster zv_nowhere in system.clusters"), std::string::npos) << r.err;
 }
 
 } // namespace
