@@ -17,20 +17,44 @@ namespace zv::reader::store {
 
 namespace {
 
-// The same host gets the same id at every load, from its name and machine
-// id: positive, never 0.
-std::int64_t hostIdOf(const HostKey& host) {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](std::string_view bytes) {
-        for (char c : bytes) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
+// FNV-1a over the bytes of each part, a 0 byte between them: positive,
+// never 0.
+class IdHash {
+public:
+    IdHash& add(std::string_view bytes) {
+        if (parts_++ != 0) {
+            mix(std::string_view("\0", 1));
         }
-    };
-    mix(toUtf8(host.name));
-    mix(std::string_view("\0", 1));
-    mix(toUtf8(host.machineId));
-    return static_cast<std::int64_t>((hash >> 1) | 1);
+        mix(bytes);
+        return *this;
+    }
+    IdHash& add(std::int64_t number) { return add(std::to_string(number)); }
+    std::int64_t id() const { return static_cast<std::int64_t>((hash_ >> 1) | 1); }
+
+private:
+    void mix(std::string_view bytes) {
+        for (char c : bytes) {
+            hash_ ^= static_cast<unsigned char>(c);
+            hash_ *= 1099511628211ull;
+        }
+    }
+    std::uint64_t hash_ = 14695981039346656037ull;
+    int parts_ = 0;
+};
+
+// The same host gets the same id at every load, from its name and machine
+// id; a snapshot from its host and run id, an instance from its host and
+// identity: two loaders of one delivery write the same rows.
+std::int64_t hostIdOf(const HostKey& host) {
+    return IdHash().add(toUtf8(host.name)).add(toUtf8(host.machineId)).id();
+}
+
+std::int64_t snapshotIdOf(std::int64_t hostId, std::u16string_view runId) {
+    return IdHash().add("snapshot").add(hostId).add(toUtf8(runId)).id();
+}
+
+std::int64_t instanceIdOf(std::int64_t hostId, std::u16string_view identity) {
+    return IdHash().add("instance").add(hostId).add(toUtf8(identity)).id();
 }
 
 void addOptionalText(RowBinaryRows& rows, std::u16string_view text) {
@@ -154,10 +178,6 @@ bool ClickHouseStore::query(const std::string& sql, const ExternalTable& table, 
     return fail(why);
 }
 
-std::int64_t ClickHouseStore::freshId() {
-    return static_cast<std::int64_t>((random_() >> 1) | 1);
-}
-
 std::int64_t ClickHouseStore::writtenAt() {
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -229,7 +249,7 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
         }
         alreadyLoaded = count.Int(0) != 0;
     }
-    snapshotId = freshId();
+    snapshotId = snapshotIdOf(hostId, row.runId);
     openHostId_ = hostId;
     openSnapshotId_ = snapshotId;
     openTakenAt_ = row.takenAt;
@@ -322,7 +342,7 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
 }
 
 bool ClickHouseStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {
-    instanceId = freshId();
+    instanceId = instanceIdOf(hostId, row.identity);
     RowBinaryRows& rows = instances_.rows;
     rows.Int(instanceId);
     rows.Int(hostId);

@@ -12,16 +12,16 @@
 // host's state is read again while rows of it wait: many snapshots go in
 // one insert each table, as ClickHouse wants. The inserts go out on a
 // thread of their own (ClickHouseSender), in order, while the next
-// snapshots are parsed. One load at a time per
-// database: ids are drawn at random, but two loaders could both load one
-// delivery. It reads the history back as the views do
+// snapshots are parsed. Loaders side by side: the ids
+// are derived from what the rows are (a snapshot's from its host and run
+// id), so that one delivery loaded by two loaders at once is the same rows
+// twice, which the tables fold and every reading counts once. It reads the history back as the views do
 // (reader/store/ClickHouseHistoryReading.cpp), and satisfies the concepts
 // of reader/store/StoreConcepts.h.
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -110,7 +110,6 @@ private:
     bool sendIfFull(Pending& pending);
     bool query(const std::string& sql, std::string& answer);
     bool query(const std::string& sql, const ExternalTable& table, std::string& answer);
-    std::int64_t freshId();
     std::int64_t writtenAt();
     // Reading: the snapshot rows of an answer, what a step's instances are,
     // and the values of a host as of one of its snapshots.
@@ -124,7 +123,6 @@ private:
     ClickHouseSender sender_;
     std::string error_;
     bool wrongAnswer_ = false;
-    std::mt19937_64 random_{std::random_device{}()};
     std::int64_t lastWrittenAt_ = 0;
 
     // The open snapshot. Its rows may be sent before it commits: without

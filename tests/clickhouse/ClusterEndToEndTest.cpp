@@ -73,7 +73,8 @@ protected:
                 clickHouseQuery(server, std::string("DROP DATABASE IF EXISTS ") + database);
     }
 
-    // Loaders of the given streams at once; "" when each loaded `snapshots`.
+    // Loaders of the given streams at once; "" when each loaded `snapshots`
+    // (any number when negative).
     std::string loadAtOnce(const std::vector<std::string>& streams, const std::vector<std::string>& target,
                            int snapshots) {
         std::vector<RunningProcess> loaders;
@@ -88,7 +89,8 @@ protected:
         std::string problem;
         for (RunningProcess& loader : loaders) {
             const ProcessResult r = loader.finish();
-            if (r.exitCode != 0 || r.err.find(std::to_string(snapshots) + " snapshots loaded") == std::string::npos)
+            if (r.exitCode != 0 ||
+                (snapshots >= 0 && r.err.find(std::to_string(snapshots) + " snapshots loaded") == std::string::npos))
                 problem += "exit " + std::to_string(r.exitCode) + ": " + r.err;
         }
         return problem;
@@ -138,6 +140,61 @@ TEST_F(ClusterEndToEnd, LoadersMakeTheClusterAndHostsSpreadEachWholeOnOne) {
     ASSERT_EQ(std::sscanf(thirds.c_str(), "%d\t%d", &least, &most), 2) << thirds;
     EXPECT_GE(least, kHosts * 20 / 100);
     EXPECT_LE(most, kHosts * 47 / 100);
+}
+
+std::string sqliteAnswer(const std::string& database, const std::string& sql) {
+    const ProcessResult r = runProcess({"/usr/bin/sqlite3", "-readonly", "-separator", "\t", database, sql});
+    return r.exitCode == 0 ? r.out : "sqlite3 failed: " + r.err;
+}
+
+// Three loaders at once, two of them of the same delivery, the third of
+// one that overlaps it (hosts 11 to 20 in both, as hosts that moved
+// between collectors); then one more loader of the same, and one of host
+// 11's next days: every snapshot once in every view, one history a host.
+TEST_F(ClusterEndToEnd, LoadersSideBySideGiveEachSnapshotOnce) {
+    dropFleet();
+    const std::string sqlite = folder_.file("fleet.db");
+    const std::vector<std::string> streams = {fleetStream(1, 20, 0, 2), fleetStream(11, 30, 1, 3),
+                                              fleetStream(11, 30, 1, 3)};
+    const std::vector<std::string> cluster = {"--clickhouse", clusterUrl(), "--cluster", "zv_shards"};
+    const std::vector<std::string> file = {"--sqlite", sqlite};
+    for (const auto& target : {cluster, file}) {
+        ASSERT_EQ(loadAtOnce(streams, target, -1), "") << ClickHouseServers::Get().ErrorLog(0);
+        ASSERT_EQ(loadAtOnce({streams[1]}, target, 0), "");
+        ASSERT_EQ(loadAtOnce({fleetStream(11, 11, 4, 5)}, target, 2), "");
+    }
+    // 10 hosts of 3 days, 10 of 4, 10 of 3, and host 11's 2 more.
+    const std::string snapshots = "102\t102\t30\n";
+    EXPECT_EQ(answer(0, "", "SELECT count(), uniqExact(host_id, run_id), uniqExact(host_id) FROM "
+                            "(SELECT DISTINCT snapshot_id, host_id, run_id FROM zvfleet.snapshot)"),
+              snapshots);
+    EXPECT_EQ(sqliteAnswer(sqlite, "SELECT count(), count(DISTINCT host_id || run_id), count(DISTINCT host_id) "
+                                   "FROM snapshot"),
+              "102\t102\t30\n");
+    EXPECT_EQ(answer(0, "", "SELECT count(), uniqExact(host_id) FROM zvfleet.latest_snapshot"), "30\t30\n");
+    EXPECT_EQ(answer(0, "", "SELECT count(), uniqExact(host_id) FROM zvfleet.latest_value WHERE property = 'VersionString'"),
+              "30\t30\n");
+    const std::string host11 = "SELECT value FROM zvfleet.latest_value WHERE host_name = 'host-11' AND property = 'VersionString'";
+    EXPECT_EQ(answer(0, "", host11), "1.5\n");
+    EXPECT_EQ(sqliteAnswer(sqlite, "SELECT value FROM latest_value WHERE host_name = 'host-11' AND property = "
+                                   "'VersionString'"),
+              "1.5\n");
+    const std::string twice = "SELECT count() FROM (SELECT instance_id, new_snapshot_id, property_key, count() AS n "
+                              "FROM zvfleet.changes GROUP BY instance_id, new_snapshot_id, property_key) WHERE n > 1";
+    EXPECT_EQ(answer(0, "", twice), "0\n");
+    // Host 11, loaded by all of them: days 2 to 5 each a change of the day
+    // before, as in SQLite.
+    const std::string changes11 = "SELECT old_value, new_value FROM zvfleet.changes WHERE host_name = 'host-11' "
+                                  "AND new_value >= '1.2' ORDER BY new_taken_at";
+    EXPECT_EQ(answer(0, "", changes11), "1.1\t1.2\n1.2\t1.3\n1.3\t1.4\n1.4\t1.5\n");
+    EXPECT_EQ(sqliteAnswer(sqlite, "SELECT old_value, new_value FROM changes WHERE host_name = 'host-11' AND "
+                                   "new_value >= '1.2' ORDER BY new_taken_at"),
+              "1.1\t1.2\n1.2\t1.3\n1.3\t1.4\n1.4\t1.5\n");
+    // diff reads the cluster as it reads SQLite.
+    const ProcessResult fromCluster = runReader({"diff", "--clickhouse", clusterUrl(), "--host", "host-11", "--json"});
+    const ProcessResult fromSqlite = runReader({"diff", "--sqlite", sqlite, "--host", "host-11", "--json"});
+    EXPECT_EQ(fromCluster.out, fromSqlite.out) << fromCluster.err;
+    EXPECT_EQ(fromCluster.exitCode, fromSqlite.exitCode);
 }
 
 TEST_F(ClusterEndToEnd, MissingDatabaseOfOneServerIsMade) {
