@@ -61,6 +61,10 @@ bool isExistingFolder(std::u16string_view path);
 std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to);
 // Replaces an existing target; never copies across file systems.
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to);
+// Swaps the two names in one step, folders too: whoever opens either name
+// finds the one or the other, never neither. Linux only: Windows answers
+// ERROR_NOT_SUPPORTED.
+std::uint32_t exchangePaths(std::u16string_view first, std::u16string_view second);
 // True for the status of a move between two file systems.
 bool isOtherFileSystem(std::uint32_t status);
 

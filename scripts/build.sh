@@ -35,3 +35,6 @@ deb)
     ;;
 esac
 cmake --build "$root/build/$kind" -j "$jobs"
+# The browser tests' npm packages, beside the tests that use them.
+[ "$kind" = sanitize ] && bash "$root/scripts/install-node-modules.sh" "$root/build/$kind"
+exit 0

@@ -37,6 +37,7 @@ if [ "${#folders[@]}" -gt 0 ]; then
         -not -path 'platform/standin/*' -not -path 'platform/win32/*' -not -path 'wbem/*' \
         -not -path 'driver/program/LinuxMain.cpp' -not -path 'document/DocumentParser.cpp' \
         -not -path 'reader/store/SqliteStore.cpp' -not -path 'reader/store/ClickHouseClient.cpp' \
+        -not -path 'reader/drift/HistoryDiff.cpp' -not -path 'reader/store/SqliteFleet.cpp' \
         -not -path 'reader/store/SqliteHistoryReading.cpp' | LC_ALL=C sort)
     mapfile -t headers < <(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -not -path 'platform/*' |
         LC_ALL=C sort)

@@ -12,6 +12,11 @@ if [ "$#" -gt 0 ]; then
     done
 fi
 mapfile -t packages < <(cat "${lists[@]}" | sed -e 's/#.*//' -e '/^[[:space:]]*$/d' | sort -u)
+# Debian's npm goes with Debian's nodejs; a Node.js from elsewhere brings
+# its own npm and refuses Debian's.
+if printf '%s\n' "${packages[@]}" | grep -qx nodejs && ! command -v npm >/dev/null; then
+    packages+=(npm)
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=900 update -qq
 apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${packages[@]}" >/dev/null

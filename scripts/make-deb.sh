@@ -44,7 +44,8 @@ done
 doc="$tree/usr/share/doc/zvtarnwick"
 install -D -m 0644 "$packaging/deb/copyright" "$doc/copyright"
 gzip -9n <"$packaging/deb/changelog" >"$doc/changelog.gz"
-# The example questions of the reader's database, as its manual names them.
+# The example questions of the reader's database, as its manual names them,
+# and the collector's units.
 if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
     install -d "$doc/examples/sqlite"
     install -m 0644 "$packaging"/examples/sqlite/*.sql "$doc/examples/sqlite/"
@@ -54,6 +55,10 @@ if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
     install -d "$tree/usr/share/zvtarnwick"
     install -m 0644 "$root"/reader/store/sqlite-schema.sql "$root"/reader/store/clickhouse-schema.sql \
         "$root"/reader/store/clickhouse-cluster.sql "$tree/usr/share/zvtarnwick/"
+    # The collector's units of load, report and metrics, and the alert rules.
+    install -d "$doc/examples/systemd" "$doc/examples/prometheus"
+    install -m 0644 "$packaging"/examples/systemd/* "$doc/examples/systemd/"
+    install -m 0644 "$packaging"/examples/prometheus/*.yml "$doc/examples/prometheus/"
 fi
 
 # Depends: what the programs link against, and what they load at run time,

@@ -137,6 +137,13 @@ std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) 
     return 0;
 }
 
+std::uint32_t exchangePaths(std::u16string_view first, std::u16string_view second) {
+    if (::renameat2(AT_FDCWD, toSystemBytes(first).c_str(), AT_FDCWD, toSystemBytes(second).c_str(),
+                    RENAME_EXCHANGE) != 0)
+        return lastError();
+    return 0;
+}
+
 namespace {
 
 std::uint32_t copyContent(int from, int to) {

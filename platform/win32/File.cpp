@@ -118,6 +118,10 @@ std::uint32_t moveFileNoReplace(std::u16string_view from, std::u16string_view to
     return 0;
 }
 
+std::uint32_t exchangePaths(std::u16string_view, std::u16string_view) {
+    return ERROR_NOT_SUPPORTED;
+}
+
 std::uint32_t moveFileReplace(std::u16string_view from, std::u16string_view to) {
     if (!::MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return lastError();

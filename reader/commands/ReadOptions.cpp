@@ -18,6 +18,8 @@ const std::string_view kReaderUsage =
     "                      cluster NAME given tables of their own; records of a delivery still arriving\n"
     "                      kept DAYS, 7; a snapshot dated more than TIME after the clock, 1h,\n"
     "                      set aside)\n"
+    "       ZvTarnwickRead report (--sqlite FILE | --clickhouse URL) --output DIR [--stale AGE]\n"
+    "       ZvTarnwickRead metrics (--sqlite FILE | --clickhouse URL) [--output FILE.prom]\n"
     "       ZvTarnwickRead version-key VERSION...\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
@@ -36,7 +38,10 @@ const std::string_view kReaderUsage =
     "        load and diff set aside a larger one, as one past any of these:\n"
     "--max-attribute BYTES (a tag with its attributes, 64K), --max-value BYTES\n"
     "        (a value, an array's elements together, all of one instance, 4M),\n"
-    "        --max-array N (elements, 1M), --max-properties N (of one instance, 10000)\n";
+    "        --max-array N (elements, 1M), --max-properties N (of one instance, 10000)\n"
+    "report: the fleet as a static site in DIR; --stale AGE (2d by default, s, min,\n"
+    "        h, d or w): a host without a snapshot for longer is marked stale\n"
+    "metrics: the fleet in Prometheus' text format, FILE.prom replaced whole\n";
 
 namespace {
 
@@ -66,7 +71,7 @@ bool takesValue(std::string_view option) {
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
            option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
            option == "--max-array" || option == "--max-properties" || option == "--keep-pending" ||
-           option == "--clock-skew" || option == "--cluster";
+           option == "--clock-skew" || option == "--stale" || option == "--cluster";
 }
 
 bool parseDuration(std::string_view text, std::int64_t& seconds) {
@@ -131,27 +136,9 @@ std::int64_t nowMicroseconds() {
     return platform::currentTimeMicroseconds();
 }
 
-// "-3h", "+1d", "2 weeks ago": an instant before or after now.
-bool relative(std::string_view text, std::int64_t& microseconds) {
-    int sign = 0;
-    if (text.starts_with('-') || text.starts_with('+')) {
-        sign = text.front() == '-' ? -1 : 1;
-        text.remove_prefix(1);
-    } else if (text.ends_with(" ago")) {
-        sign = -1;
-        text.remove_suffix(4);
-    } else {
-        return false;
-    }
-    std::size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
-        ++digits;
-    std::uint64_t n = 0;
-    if (!parseDecimal(text.substr(0, digits), 9, n))
-        return false;
-    std::string_view unit = text.substr(digits);
-    while (unit.starts_with(' '))
-        unit.remove_prefix(1);
+// The length of a unit of relative times and ages: "s", "min", "h", "d",
+// "w" and their long names.
+bool unitLength(std::string_view unit, std::int64_t& microseconds) {
     struct Unit {
         std::string_view names[5];
         std::int64_t microseconds;
@@ -166,10 +153,47 @@ bool relative(std::string_view text, std::int64_t& microseconds) {
     for (const Unit& u : kUnits)
         for (const std::string_view name : u.names)
             if (!name.empty() && unit == name) {
-                microseconds = nowMicroseconds() + sign * static_cast<std::int64_t>(n) * u.microseconds;
+                microseconds = u.microseconds;
                 return true;
             }
     return false;
+}
+
+// "3h", "2 days": a count of a unit.
+bool countOfUnit(std::string_view text, std::int64_t& microseconds) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    std::uint64_t n = 0;
+    if (!parseDecimal(text.substr(0, digits), 9, n))
+        return false;
+    std::string_view unit = text.substr(digits);
+    while (unit.starts_with(' '))
+        unit.remove_prefix(1);
+    std::int64_t length = 0;
+    if (!unitLength(unit, length))
+        return false;
+    microseconds = static_cast<std::int64_t>(n) * length;
+    return true;
+}
+
+// "-3h", "+1d", "2 weeks ago": an instant before or after now.
+bool relative(std::string_view text, std::int64_t& microseconds) {
+    int sign = 0;
+    if (text.starts_with('-') || text.starts_with('+')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    } else if (text.ends_with(" ago")) {
+        sign = -1;
+        text.remove_suffix(4);
+    } else {
+        return false;
+    }
+    std::int64_t length = 0;
+    if (!countOfUnit(text, length))
+        return false;
+    microseconds = nowMicroseconds() + sign * length;
+    return true;
 }
 
 // "Z", "+HH:MM", "-HHMM", "+HH" or " UTC": the zone's offset east of UTC.
@@ -198,6 +222,10 @@ bool zoneOffset(std::string_view zone, std::int64_t& seconds) {
 }
 
 } // namespace
+
+bool parseAge(std::string_view text, std::int64_t& microseconds) {
+    return countOfUnit(text, microseconds) && microseconds > 0;
+}
 
 bool parseWhen(std::string_view text, WhenBound bound, std::int64_t& microseconds) {
     const bool until = bound == WhenBound::Until;
@@ -285,12 +313,35 @@ bool parseWhen(std::string_view text, WhenBound bound, std::int64_t& microsecond
     return true;
 }
 
+namespace {
+
+// report and metrics read a database only: no source, no filter.
+std::string checkFleetCommand(const ReadOptions& o, bool haveSource, bool haveOutput, bool haveStale) {
+    const bool ours = o.command == Command::Report || o.command == Command::Metrics;
+    if (haveStale && o.command != Command::Report)
+        return "--stale goes with report";
+    if (!ours)
+        return {};
+    const std::string name = o.command == Command::Report ? "report" : "metrics";
+    if (haveSource || !o.hosts.empty() || !o.runIds.empty() || o.since || o.until || o.completeOnly || o.latest ||
+        o.verbose || o.json || o.uid != SourceOptions{}.uid || o.maxSize != kDefaultMaxSize)
+        return name + " reads the database only: no source, filter or other option";
+    if (o.toStdout)
+        return name + (o.command == Command::Report ? " writes a folder: --output DIR" : " writes to standard output without --output");
+    if (o.command == Command::Report && !haveOutput)
+        return "report needs --output DIR";
+    return {};
+}
+
+} // namespace
+
 std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOptions& o) {
     o = ReadOptions{};
     bool haveCommand = false;
     bool haveSource = false;
     bool haveOutput = false;
     bool loadOnly = false; // an option that only load takes
+    bool haveStale = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -326,6 +377,15 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
                         : option == "rows"    ? Command::Rows
                                               : Command::Load;
             haveCommand = true;
+        } else if (option == "report" || option == "metrics") {
+            if (haveCommand)
+                return "one command at a time";
+            o.command = option == "report" ? Command::Report : Command::Metrics;
+            haveCommand = true;
+        } else if (option == "--stale") {
+            if (!parseAge(value, o.staleAfter))
+                return "--stale takes an age: a number and s, min, h, d or w (2d, 36h)";
+            haveStale = true;
         } else if (option == "version-key") {
             if (haveCommand)
                 return "one command at a time";
@@ -418,10 +478,13 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             return option + " needs a value";
     }
     if (!haveCommand)
-        return "list, extract, rows or load";
+        return "list, extract, rows, load, report or metrics";
+    if (const std::string problem = checkFleetCommand(o, haveSource, haveOutput, haveStale); !problem.empty())
+        return problem;
     if (o.command == Command::VersionKey && (o.versions.empty() || haveSource))
         return "version-key takes versions and no source";
     const bool rows = o.command == Command::Rows || o.command == Command::Load;
+    const bool fleet = o.command == Command::Load || o.command == Command::Report || o.command == Command::Metrics;
     if (o.source == SourceKind::Documents && !rows)
         return "--document goes with rows and load";
     if (!o.machineId.empty() && o.source != SourceKind::Documents)
@@ -430,12 +493,15 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         return "--host names the host of the documents once";
     if (rows && o.latest)
         return "--latest goes with list and extract";
-    if ((!o.sqlite.empty() || !o.clickhouse.empty() || loadOnly) && o.command != Command::Load)
-        return "--sqlite, --clickhouse, --keep-pending and --clock-skew go with load";
-    if (o.command == Command::Load && o.sqlite.empty() == o.clickhouse.empty())
-        return "load needs --sqlite FILE or --clickhouse URL";
-    if (!o.cluster.empty() && o.clickhouse.empty())
-        return "--cluster goes with --clickhouse";
+    if ((!o.sqlite.empty() || !o.clickhouse.empty()) && !fleet)
+        return "--sqlite and --clickhouse go with load, report and metrics";
+    if (loadOnly && o.command != Command::Load)
+        return "--keep-pending and --clock-skew go with load";
+    if (fleet && o.sqlite.empty() == o.clickhouse.empty())
+        return std::string(o.command == Command::Load ? "load" : o.command == Command::Report ? "report" : "metrics") +
+               " needs --sqlite FILE or --clickhouse URL";
+    if (!o.cluster.empty() && (o.clickhouse.empty() || o.command != Command::Load))
+        return "--cluster goes with load --clickhouse";
     if (!o.cluster.empty() && !store::isPlainName(o.cluster))
         return "--cluster: a cluster's name is letters, digits and '_': " + o.cluster;
     if (store::ClickHouseUrl url; !o.clickhouse.empty()) {
@@ -444,7 +510,7 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     }
     if (o.json && o.command != Command::List)
         return "--json goes with list";
-    if (haveOutput && o.command != Command::Extract)
+    if (haveOutput && o.command != Command::Extract && !fleet)
         return "--output and --stdout go with extract";
     if (o.command == Command::Extract && !haveOutput)
         return "extract needs --output DIR or --stdout";

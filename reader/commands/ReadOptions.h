@@ -12,7 +12,7 @@
 
 namespace zv::reader {
 
-enum class Command { List, Extract, Rows, Load, VersionKey, Help };
+enum class Command { List, Extract, Rows, Load, Report, Metrics, VersionKey, Help };
 
 // 1 GiB; the record format itself ends at 2 GiB - 1.
 inline constexpr std::uint64_t kDefaultMaxSize = 1ull << 30;
@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kDefaultMaxSize = 1ull << 30;
 struct ReadOptions : SourceOptions {
     Command command = Command::List;
     bool json = false;
-    std::string output; // extract: the folder
+    std::string output; // extract and report: the folder; metrics: the file
     bool toStdout = false;
     bool latest = false;       // --latest: each host's newest complete delivery
     bool verbose = false;      // extract --output: names the files found done
@@ -35,6 +35,8 @@ struct ReadOptions : SourceOptions {
     std::int64_t keepPendingDays = 7;
     // load: a snapshot dated later than the clock by more is set aside.
     std::int64_t clockSkewSeconds = 3600;
+    // report: a host without a snapshot for longer is stale (2 days by default).
+    std::int64_t staleAfter = 2 * 86400 * 1000000ll;
     // version-key: the versions whose sort keys are printed.
     std::vector<std::string> versions;
 };
@@ -52,6 +54,9 @@ bool parseDuration(std::string_view text, std::int64_t& seconds);
 
 // A number of bytes, with K, M or G (1024, 1024^2, 1024^3) after it.
 bool parseSize(std::string_view text, std::uint64_t& bytes);
+
+// An age as --stale takes it: a number and a unit ("2d", "36h", "90 min").
+bool parseAge(std::string_view text, std::int64_t& microseconds);
 
 // A time as --since takes it (the first microsecond of what the text
 // names) or --until (the last): "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" in

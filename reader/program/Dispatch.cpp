@@ -6,7 +6,9 @@
 #include "reader/commands/ExtractCommand.h"
 #include "reader/commands/ListCommand.h"
 #include "reader/commands/LoadCommand.h"
+#include "reader/commands/MetricsCommand.h"
 #include "reader/commands/ReadOptions.h"
+#include "reader/commands/ReportCommand.h"
 #include "reader/commands/RowsCommand.h"
 #include "reader/commands/VersionKeyCommand.h"
 #include "reader/common/ExitCodes.h"
@@ -37,6 +39,10 @@ int runReader(const std::vector<std::string>& arguments, const ReaderOutside& ou
         return runRows(options, outside);
     case Command::Load:
         return runLoad(options, outside);
+    case Command::Report:
+        return runReport(options);
+    case Command::Metrics:
+        return runMetrics(options);
     case Command::VersionKey:
         return runVersionKey(options);
     }

@@ -370,7 +370,8 @@ TEST(ReaderDocuments, CommandLinesThatMakeNoSense) {
         {{"list", "--document", "a.xml"}, "--document goes with rows and load"},
         {{"rows", "--machine-id", "m"}, "--machine-id goes with --document"},
         {{"rows", "--latest"}, "--latest goes with list and extract"},
-        {{"list", "--sqlite", "x.sqlite"}, "--sqlite, --clickhouse, --keep-pending and --clock-skew go with load"},
+        {{"list", "--sqlite", "x.sqlite"}, "--sqlite and --clickhouse go with load, report and metrics"},
+        {{"rows", "--clock-skew", "1h"}, "--keep-pending and --clock-skew go with load"},
         {{"version-key"}, "version-key takes versions and no source"},
         {{"--document", "a.xml", "--host", "a", "--host", "b", "rows"}, "--host names the host of the documents once"},
     };
