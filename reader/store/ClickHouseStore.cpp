@@ -207,7 +207,8 @@ bool ClickHouseStore::sendAll() {
     // records after the snapshot rows of the deliveries they follow.
     sentSinceBegin_ = true;
     for (Pending* pending :
-         {&instances_, &events_, &values_, &changes_, &digests_, &hosts_, &snapshots_, &loaded_, &cursors_, &pending_}) {
+         {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_, &digests_, &hosts_,
+          &snapshots_, &loaded_, &cursors_, &pending_}) {
         if (!send(*pending)) {
             return false;
         }
@@ -255,9 +256,13 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
     openTakenAt_ = row.takenAt;
     openRunId_ = row.runId;
     sentSinceBegin_ = false;
-    Pending* data[] = {&instances_, &events_, &values_, &changes_};
-    for (std::size_t i = 0; i < 4; ++i) {
+    Pending* data[] = {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_};
+    for (std::size_t i = 0; i < std::size(data); ++i) {
         marks_[i] = data[i]->rows.Here();
+    }
+    if (classesOf_ != hostId) {
+        classes_.clear();
+        classesOf_ = hostId;
     }
     return true;
 }
@@ -285,7 +290,7 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
     }
 
     std::unordered_map<std::int64_t, InstanceState*> byId;
-    if (!query("SELECT instance_id, any(identity) FROM instance WHERE host_id = " + host + visible +
+    if (!query("SELECT instance_id, any(identity), any(class_key) FROM instance WHERE host_id = " + host + visible +
                    " GROUP BY instance_id",
                answer)) {
         return false;
@@ -294,6 +299,9 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
         InstanceState& known = state.instances[fromUtf8(line.Text(1))];
         known.instanceId = line.Int(0);
         byId[known.instanceId] = &known;
+        if (hostId == classesOf_) {
+            classes_[known.instanceId] = std::string(line.Text(2));
+        }
     }
 
     // Every row, oldest first, the newest kept: the same for any number of
@@ -343,6 +351,7 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
 
 bool ClickHouseStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {
     instanceId = instanceIdOf(hostId, row.identity);
+    classes_[instanceId] = toUtf8(row.classKey);
     RowBinaryRows& rows = instances_.rows;
     rows.Int(instanceId);
     rows.Int(hostId);
@@ -363,6 +372,22 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
     rows.Text(row.propertyKey);
     rows.Int(row.snapshotId);
     rows.Int(openTakenAt_);
+    addValueColumns(rows, row);
+    RowBinaryRows& current = currentValues_.rows;
+    const auto known = classes_.find(row.instanceId);
+    current.Text(known == classes_.end() ? std::string_view() : std::string_view(known->second));
+    current.Text(row.propertyKey);
+    current.Int(openHostId_);
+    current.Int(row.instanceId);
+    current.Int(row.snapshotId);
+    current.UInt(static_cast<std::uint64_t>(openTakenAt_));
+    addValueColumns(current, row);
+    return sendIfFull(values_) && sendIfFull(currentValues_);
+}
+
+// property, type, is_array, value_int, value_uint, value_real, value_text,
+// version_key; the end of the row.
+void ClickHouseStore::addValueColumns(RowBinaryRows& rows, const ValueRow& row) {
     rows.Text(row.property);
     rows.Text(row.type);
     rows.Flag(row.array);
@@ -393,7 +418,6 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
     }
     addOptionalText(rows, row.versionKey);
     rows.EndRow();
-    return sendIfFull(values_);
 }
 
 bool ClickHouseStore::addChange(const ChangeRow& row) {
@@ -419,7 +443,16 @@ bool ClickHouseStore::addInstanceEvent(const InstanceEventRow& row) {
     rows.Int(openTakenAt_);
     rows.Flag(row.present);
     rows.EndRow();
-    return sendIfFull(events_);
+    RowBinaryRows& current = currentInstances_.rows;
+    const auto known = classes_.find(row.instanceId);
+    current.Text(known == classes_.end() ? std::string_view() : std::string_view(known->second));
+    current.Int(openHostId_);
+    current.Int(row.instanceId);
+    current.Int(row.snapshotId);
+    current.UInt(static_cast<std::uint64_t>(openTakenAt_));
+    current.Flag(row.present);
+    current.EndRow();
+    return sendIfFull(events_) && sendIfFull(currentInstances_);
 }
 
 bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
@@ -451,7 +484,8 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     waitingHosts_.insert(hostId);
     waitingRuns_.insert({hostId, row.runId});
     std::size_t waiting = 0;
-    for (const Pending* pending : {&instances_, &events_, &values_, &changes_, &snapshots_, &pending_}) {
+    for (const Pending* pending :
+         {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_, &snapshots_, &pending_}) {
         waiting += pending->rows.Size();
     }
     return waiting < kBatchBytes || sendAll();
@@ -461,8 +495,8 @@ void ClickHouseStore::rollbackSnapshot() {
     if (sentSinceBegin_) {
         return;
     }
-    Pending* data[] = {&instances_, &events_, &values_, &changes_};
-    for (std::size_t i = 0; i < 4; ++i) {
+    Pending* data[] = {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_};
+    for (std::size_t i = 0; i < std::size(data); ++i) {
         data[i]->rows.Truncate(marks_[i]);
     }
 }

@@ -99,6 +99,7 @@ private:
         RowBinaryRows rows;
     };
 
+    void addValueColumns(RowBinaryRows& rows, const ValueRow& row);
     bool writeCursor(const std::string& file, const std::string& cursor);
     bool addPending(std::string_view delivery, std::string_view digest, std::string_view entry, std::int64_t keptAt);
 
@@ -133,7 +134,10 @@ private:
     std::int64_t openTakenAt_ = 0;
     bool openHostIsNew_ = false;
     bool sentSinceBegin_ = false;
-    RowBinaryRows::Mark marks_[4];
+    RowBinaryRows::Mark marks_[6];
+    // The class of each instance of the open host, for its current rows.
+    std::int64_t classesOf_ = 0;
+    std::unordered_map<std::int64_t, std::string> classes_;
 
     // Waiting to be sent, in the order they must reach the database.
     Pending instances_{"instance", "instance_id, host_id, class, class_key, path, identity, keyless, snapshot_id", {}};
@@ -146,6 +150,11 @@ private:
                      "instance_id, host_id, property_key, snapshot_id, old_snapshot_id, taken_at, property, "
                      "old_value, new_value",
                      {}};
+    Pending currentValues_{"current_value",
+                           "class_key, property_key, host_id, instance_id, snapshot_id, newest, property, type, is_array, "
+                           "value_int, value_uint, value_real, value_text, version_key",
+                           {}};
+    Pending currentInstances_{"current_instance", "class_key, host_id, instance_id, snapshot_id, newest, present", {}};
     Pending hosts_{"host", "host_id, host_name, machine_id", {}};
     Pending snapshots_{"snapshot",
                        "snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, "

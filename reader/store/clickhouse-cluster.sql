@@ -31,6 +31,10 @@ CREATE TABLE IF NOT EXISTS document_digest AS zv_local.document_digest
 ENGINE = Distributed(zv_shards, zv_local, document_digest, intHash64(host_id));
 CREATE TABLE IF NOT EXISTS loaded_record AS zv_local.loaded_record
 ENGINE = Distributed(zv_shards, zv_local, loaded_record, cityHash64(delivery));
+CREATE TABLE IF NOT EXISTS current_value AS zv_local.current_value
+ENGINE = Distributed(zv_shards, zv_local, current_value, intHash64(host_id));
+CREATE TABLE IF NOT EXISTS current_instance AS zv_local.current_instance
+ENGINE = Distributed(zv_shards, zv_local, current_instance, intHash64(host_id));
 
 CREATE TABLE IF NOT EXISTS latest_snapshot AS zv_local.latest_snapshot
 ENGINE = Distributed(zv_shards, zv_local, latest_snapshot);

@@ -133,6 +133,42 @@ CREATE TABLE IF NOT EXISTS document_digest (
 ) ENGINE = ReplacingMergeTree()
 ORDER BY (host_id, run_id);
 
+-- Each host's values now, beside the history: every row of value_history
+-- once more, keyed by the class and property a question asks for, so that
+-- a question reads the rows of its class and property alone; the row of a
+-- key with the greatest `newest` (its taken_at) is the value now. Written
+-- before the snapshot row like the history, and read, as the history is,
+-- only where that row exists. class_key is the instance's.
+CREATE TABLE IF NOT EXISTS current_value (
+    class_key String,
+    property_key String,
+    host_id Int64,
+    instance_id Int64,
+    snapshot_id Int64,
+    newest UInt64,
+    property String,
+    type String,
+    is_array UInt8,
+    value_int Nullable(Int64),
+    value_uint Nullable(UInt64),
+    value_real Nullable(Float64),
+    value_text Nullable(String),
+    version_key Nullable(String)
+) ENGINE = ReplacingMergeTree(newest)
+ORDER BY (class_key, property_key, host_id, instance_id);
+
+-- Whether each instance stands in its host's newest snapshot: every row of
+-- instance_event once more, keyed by class.
+CREATE TABLE IF NOT EXISTS current_instance (
+    class_key String,
+    host_id Int64,
+    instance_id Int64,
+    snapshot_id Int64,
+    newest UInt64,
+    present UInt8
+) ENGINE = ReplacingMergeTree(newest)
+ORDER BY (class_key, host_id, instance_id);
+
 CREATE VIEW IF NOT EXISTS latest_snapshot AS
 SELECT snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, instances,
        properties, failed_classes, source, in_history

@@ -31,8 +31,9 @@ std::string hex32(unsigned n, char fill) {
     return std::string(24, fill) + text;
 }
 
-// Host n's runs `first` to `last`, one a day.
-std::string fleetStream(int firstHost, int lastHost, int firstRun, int lastRun) {
+// Host n's runs `first` to `last`, one a day; with `extra`, a package
+// there on odd days only.
+std::string fleetStream(int firstHost, int lastHost, int firstRun, int lastRun, bool extra = false) {
     std::vector<JournalFields> entries;
     for (int n = firstHost; n <= lastHost; ++n) {
         for (int day = firstRun; day <= lastRun; ++day) {
@@ -41,10 +42,18 @@ std::string fleetStream(int firstHost, int lastHost, int firstRun, int lastRun) 
             run.machineId = hex32(static_cast<unsigned>(n), 'e');
             run.runId = hex32(static_cast<unsigned>(n * 100 + day), 'a');
             run.realtime = kFirstRun + static_cast<std::uint64_t>(day) * std::uint64_t{86400000000} + static_cast<std::uint64_t>(n);
-            run.document = cimDocument(cimInstance(
-                "ZVX_SoftwareIdentity", "\\\\H\\root\\ZVX:ZVX_SoftwareIdentity.InstanceID=&quot;ZVX:zvlib:amd64&quot;",
-                cimProperty("InstanceID", "string", "ZVX:zvlib:amd64") +
-                    cimProperty("VersionString", "string", "1." + std::to_string(day))));
+            std::string packages;
+            for (const std::string name : {"zvlib", "zvextra"}) {
+                if (name == "zvextra" && !(extra && day % 2 == 1))
+                    continue;
+                packages += cimInstance(
+                    "ZVX_SoftwareIdentity",
+                    "\\\\H\\root\\ZVX:ZVX_SoftwareIdentity.InstanceID=&quot;ZVX:" + name + ":amd64&quot;",
+                    cimProperty("InstanceID", "string", "ZVX:" + name + ":amd64") +
+                        cimProperty("Name", "string", name) +
+                        cimProperty("VersionString", "string", "1." + std::to_string(day)));
+            }
+            run.document = cimDocument(packages);
             for (JournalFields& e : deliveryEntries(run))
                 entries.push_back(std::move(e));
         }
@@ -108,7 +117,7 @@ TEST_F(ClusterEndToEnd, LoadersMakeTheClusterAndHostsSpreadEachWholeOnOne) {
               "")
         << ClickHouseServers::Get().ErrorLog(0) << ClickHouseServers::Get().ErrorLog(1);
     EXPECT_EQ(answer(0, "", "SELECT engine, count() FROM system.tables WHERE database = 'zvfleet' GROUP BY engine"),
-              "Distributed\t14\n");
+              "Distributed\t16\n");
     EXPECT_EQ(answer(0, "", "SELECT count(), uniqExact(host_id) FROM zvfleet.snapshot"),
               std::to_string(2 * kHosts) + "\t" + std::to_string(kHosts) + "\n");
     // Once more: nothing to make, nothing loaded twice.
@@ -195,6 +204,89 @@ TEST_F(ClusterEndToEnd, LoadersSideBySideGiveEachSnapshotOnce) {
     const ProcessResult fromSqlite = runReader({"diff", "--sqlite", sqlite, "--host", "host-11", "--json"});
     EXPECT_EQ(fromCluster.out, fromSqlite.out) << fromCluster.err;
     EXPECT_EQ(fromCluster.exitCode, fromSqlite.exitCode);
+}
+
+std::string examples() {
+    return std::string(ZV_SOURCE_DIR) + "/packaging/examples/";
+}
+
+// A shipped question, as its file says to ask it.
+std::string askSqlite(const std::string& database, const std::string& file, const std::vector<std::string>& parameters) {
+    std::vector<std::string> argv{"/usr/bin/sqlite3", "-readonly", "-separator", "\t"};
+    for (const std::string& p : parameters) {
+        argv.push_back("-cmd");
+        argv.push_back(".parameter set " + p);
+    }
+    argv.push_back(database);
+    RunOptions options;
+    options.standardInput = examples() + "sqlite/" + file;
+    const ProcessResult r = runProcess(argv, options);
+    return r.exitCode == 0 && r.err.empty() ? r.out : "sqlite3 failed: " + r.err;
+}
+
+std::string askClickHouse(const TempFolder& work, int server, const std::string& database, const std::string& file,
+                          const std::string& structure, const std::string& params) {
+    std::vector<std::string> argv{"/usr/bin/clickhouse-client", "--host", ClickHouseServers::Get().Host(server),
+                                  "--port", std::to_string(ClickHouseServers::Get().TcpPort(server)), "--database",
+                                  database, "--format", "TabSeparatedRaw", "--query",
+                                  readBytes(examples() + "clickhouse/" + file)};
+    RunOptions options;
+    if (!structure.empty()) {
+        options.standardInput = work.file("params.tsv");
+        writeBytes(options.standardInput, params + "\n");
+        for (const char* a : {"--external", "--file=-", "--name=params"})
+            argv.push_back(a);
+        argv.push_back("--structure=" + structure);
+    }
+    const ProcessResult r = runProcess(argv, options);
+    return r.exitCode == 0 ? r.out : "clickhouse-client failed: " + r.err;
+}
+
+std::string versionKeyOf(const std::string& version) {
+    const ProcessResult r = runReader({"version-key", version});
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+// Hosts 1 to 10 four days, 11 and 12 the first two only; a package that
+// comes and goes: the questions the same from SQLite, one server and the
+// cluster.
+TEST_F(ClusterEndToEnd, QuestionsAnswerAlikeInSqliteOneServerAndTheCluster) {
+    dropFleet();
+    clickHouseQuery(1, "DROP DATABASE IF EXISTS zvfleet_one");
+    const std::string sqlite = folder_.file("fleet.db");
+    const std::vector<std::string> streams = {fleetStream(1, 10, 0, 3, true), fleetStream(11, 12, 0, 1, true)};
+    const std::string one = ClickHouseServers::Get().Url(1) + "?database=zvfleet_one";
+    for (const auto& target : {std::vector<std::string>{"--sqlite", sqlite}, std::vector<std::string>{"--clickhouse", one},
+                               std::vector<std::string>{"--clickhouse", clusterUrl(), "--cluster", "zv_shards"}})
+        for (const std::string& stream : streams)
+            ASSERT_EQ(loadAtOnce({stream}, target, -1), "");
+    const std::string key = versionKeyOf("1.2");
+    struct Asked {
+        std::string file;
+        std::vector<std::string> sqliteParameters;
+        std::string structure, params, expected;
+    };
+    const std::vector<Asked> questions = {
+        {"package-below-version.sql", {"@package zvlib", "@version_key '" + key + "'"},
+         "package String, version_key String", "zvlib\t" + key,
+         "host-11\t" + hex32(11, 'e') + "\t1.1\nhost-12\t" + hex32(12, 'e') + "\t1.1\n"},
+        {"stopped-reporting.sql", {"@days 1"}, "days Int64", "1", ""},
+        {"changes-per-day.sql", {}, "", "", ""},
+    };
+    for (const Asked& q : questions) {
+        SCOPED_TRACE(q.file);
+        const std::string fromSqlite = askSqlite(sqlite, q.file, q.sqliteParameters);
+        if (!q.expected.empty()) {
+            EXPECT_EQ(fromSqlite, q.expected);
+        }
+        EXPECT_EQ(askClickHouse(folder_, 1, "zvfleet_one", q.file, q.structure, q.params), fromSqlite);
+        EXPECT_EQ(askClickHouse(folder_, 0, "zvfleet", q.file, q.structure, q.params), fromSqlite);
+    }
+    EXPECT_NE(askSqlite(sqlite, "stopped-reporting.sql", {"@days 1"}).find("host-12\t"), std::string::npos);
+    // Day 1: 12 hosts changed zvlib, 12 got zvextra; day 2: 10 changed, 10
+    // lost it; day 3: 10 changed, 10 got it back.
+    EXPECT_NE(askSqlite(sqlite, "changes-per-day.sql", {}).find("\t12\t12\t0\n"), std::string::npos)
+        << askSqlite(sqlite, "changes-per-day.sql", {});
 }
 
 TEST_F(ClusterEndToEnd, MissingDatabaseOfOneServerIsMade) {
