@@ -150,6 +150,12 @@ cat >"$dir/config.xml" <<CONFIG
     <mark_cache_size>67108864</mark_cache_size>
     <uncompressed_cache_size>67108864</uncompressed_cache_size>
     <builtin_dictionaries_reload_interval>0</builtin_dictionaries_reload_interval>
+    <!-- For the benchmarks' query times and memory (log_queries=1). -->
+    <query_log>
+        <database>system</database>
+        <table>query_log</table>
+        <flush_interval_milliseconds>1000</flush_interval_milliseconds>
+    </query_log>
     <remote_servers>
         <zv_shards>$shards
         </zv_shards>
