@@ -47,7 +47,7 @@ struct DocumentParser::Handlers {
 
     static const ElementShape* shape(std::string_view name, E parent) {
         for (const ElementShape& s : kShapes)
-            if (s.name == name && s.parent == parent)
+            if (s.parent == parent && s.name == name)
                 return &s;
         return nullptr;
     }
@@ -57,19 +57,18 @@ struct DocumentParser::Handlers {
 
     static DocumentParser& self(void* data) { return *static_cast<DocumentParser*>(data); }
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
-        if (self(data).sawEvent(true))
+        if (self(data).markupFits())
             self(data).startElement(name, attributes);
     }
     static void XMLCALL end(void* data, const XML_Char*) {
-        if (self(data).sawEvent(true))
+        if (self(data).markupFits())
             self(data).endElement();
     }
     static void XMLCALL characters(void* data, const XML_Char* s, int length) {
-        self(data).sawEvent(false);
         self(data).text(std::string_view(s, static_cast<std::size_t>(length)));
     }
     static void XMLCALL comment(void* data, const XML_Char* s) {
-        if (self(data).sawEvent(true))
+        if (self(data).markupFits())
             self(data).comment(s);
     }
     static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
@@ -87,11 +86,24 @@ struct DocumentParser::Handlers {
 
 namespace {
 
+// Compared without measuring the attribute's name first.
 const char* attribute(const char** attributes, std::string_view name) {
     for (const char** a = attributes; a[0] != nullptr; a += 2)
-        if (name == a[0])
+        if (std::strncmp(a[0], name.data(), name.size()) == 0 && a[0][name.size()] == '\0')
             return a[1];
     return nullptr;
+}
+
+// `out` read from `text` unless `bytes`, what it was last read from, is
+// the same text.
+void assignIfNew(std::u16string& out, std::string& bytes, const char* text) {
+    std::size_t i = 0;
+    while (i < bytes.size() && text[i] == bytes[i])
+        ++i;
+    if (i == bytes.size() && text[i] == '\0')
+        return;
+    bytes.assign(text);
+    assignFromUtf8(out, bytes);
 }
 
 bool isXmlSpace(char c) {
@@ -160,25 +172,27 @@ void DocumentParser::refuse(DocumentLimit limit, std::string what) {
     error_ = std::move(what);
 }
 
+// Checked at every event: the refusal kept apart, so that the check is
+// inlined where it is made.
 bool DocumentParser::overLimit(DocumentLimit limit, std::uint64_t used, std::uint64_t most, const char* what) {
     if (used <= most)
         return false;
+    refuseOver(limit, most, what);
+    return true;
+}
+
+void DocumentParser::refuseOver(DocumentLimit limit, std::uint64_t most, const char* what) {
     if (!failed_)
         refused_ = limit;
     const std::string count = std::to_string(most);
     fail(limit == DocumentLimit::Array        ? std::string(what) + " of more than " + count + " elements"
          : limit == DocumentLimit::Properties ? std::string(what) + " of more than " + count + " properties"
                                               : std::string(what) + " longer than " + count + " bytes");
-    return true;
 }
 
-// Expat holds a token whole until it ends: what it was given past the
-// last event it reported is what it holds.
-bool DocumentParser::sawEvent(bool markup) {
-    XML_Parser p = parser_.get();
-    const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(p));
-    eventEnd_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(p)) + count;
-    return !markup || !overLimit(DocumentLimit::Attribute, count, limits_.attributeBytes, "a tag or other markup");
+bool DocumentParser::markupFits() {
+    const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_.get()));
+    return !overLimit(DocumentLimit::Attribute, count, limits_.attributeBytes, "a tag or other markup");
 }
 
 bool DocumentParser::feed(std::string_view utf8Bytes) {
@@ -203,8 +217,13 @@ bool DocumentParser::feed(std::string_view utf8Bytes) {
                 fail(XML_ErrorString(XML_GetErrorCode(parser_.get())));
             return false;
         }
-        if (!failed_ && fed_ > eventEnd_)
-            overLimit(DocumentLimit::Attribute, fed_ - eventEnd_, limits_.attributeBytes, "a tag or other markup");
+        // Expat holds a token whole until it ends: what it was given past
+        // the last event, where it stands between calls, is what it holds.
+        if (!failed_) {
+            const XML_Index parsed = XML_GetCurrentByteIndex(parser_.get());
+            const std::uint64_t held = parsed < 0 ? fed_ : fed_ - static_cast<std::uint64_t>(parsed);
+            overLimit(DocumentLimit::Attribute, held, limits_.attributeBytes, "a tag or other markup");
+        }
         utf8Bytes.remove_prefix(take);
     }
     return false;
@@ -256,12 +275,25 @@ void DocumentParser::startElement(const char* name, const char** attributes) {
             return;
         if (overLimit(DocumentLimit::Properties, propertyCount_ + 1, limits_.properties, "an instance"))
             return;
+        // The next instance mostly has the same properties in the same
+        // places: their names are read again only where they differ.
+        if (propertyNames_.size() <= propertyCount_)
+            propertyNames_.resize(propertyCount_ + 1);
+        NameBytes& bytes = propertyNames_[propertyCount_];
+        if (propertyCount_ == instance_.properties.size())
+            bytes = NameBytes{}; // a fresh property, its texts empty
         ParsedProperty& property = nextEntry(instance_.properties, propertyCount_);
-        assignFromUtf8(property.name, propertyName);
-        if (reference)
+        assignIfNew(property.name, bytes.name, propertyName);
+        if (reference) {
             property.type.assign(markup::kReferenceType);
-        else
-            assignFromUtf8(property.type, type);
+            bytes.typeIsReference = true;
+        } else if (bytes.typeIsReference) {
+            bytes.type.assign(type);
+            assignFromUtf8(property.type, bytes.type);
+            bytes.typeIsReference = false;
+        } else {
+            assignIfNew(property.type, bytes.type, type);
+        }
         property.array = shape->self == Element::PropertyArray;
         property.null = true;
         valueCount_ = 0;

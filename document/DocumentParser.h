@@ -112,8 +112,9 @@ private:
 
     bool fail(std::string what);
     bool overLimit(DocumentLimit limit, std::uint64_t used, std::uint64_t most, const char* what);
+    void refuseOver(DocumentLimit limit, std::uint64_t most, const char* what);
     // False when the markup of the event is past the limit.
-    bool sawEvent(bool markup);
+    bool markupFits();
     void startElement(const char* name, const char** attributes);
     void endElement();
     void text(std::string_view bytes);
@@ -135,13 +136,19 @@ private:
     std::uint64_t fed_ = 0;       // bytes handed to expat
     bool digesting_ = false;
     std::uint64_t digest_ = 0;
-    std::uint64_t eventEnd_ = 0;  // where the last event expat reported ended
     std::uint64_t instanceBytes_ = 0;
     std::uint64_t propertyBytes_ = 0;
 
     std::vector<Element> open_;
     ParsedInstance instance_;
     std::size_t propertyCount_ = 0; // of instance_.properties in use: their storage is kept
+    // What the name and type of each of them were read from.
+    struct NameBytes {
+        std::string name;
+        std::string type;
+        bool typeIsReference = false;
+    };
+    std::vector<NameBytes> propertyNames_;
     std::size_t valueCount_ = 0;    // of the current property's values in use
     std::string text_;              // character data of the element that takes it
     // The parts of the reference being read.

@@ -108,6 +108,16 @@ if [ "${1:-}" = "--inside" ]; then
     echo "debootstrap: $((SECONDS - started)) s"
     cp "$work/sources.list" "$fresh/etc/apt/sources.list"
     cp /etc/resolv.conf "$fresh/etc/resolv.conf"
+    # The certificates this machine adds to the system's (a network that
+    # inspects TLS signs with its own): the root's ca-certificates takes
+    # them in when it is installed, as it would on a machine of this site.
+    if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+        mkdir -p "$fresh/usr/local/share/ca-certificates"
+        cp /usr/local/share/ca-certificates/*.crt "$fresh/usr/local/share/ca-certificates/"
+        if [ -x "$fresh/usr/sbin/update-ca-certificates" ]; then
+            chroot "$fresh" /usr/sbin/update-ca-certificates >>"$log" 2>&1
+        fi
+    fi
 
     mount --bind "$fresh" "$fresh"
     mount -t proc proc "$fresh/proc"

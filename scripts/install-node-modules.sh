@@ -21,5 +21,10 @@ fi
 mkdir -p "$to"
 cp "$from/package.json" "$from/package-lock.json" "$to/"
 export PUPPETEER_SKIP_DOWNLOAD=1
+# Node trusts only the certificates it was built with; the registry is
+# reached with the system's too, as apt reaches its mirrors.
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
 (cd "$to" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 cp "$from/package-lock.json" "$stamp"

@@ -1,6 +1,7 @@
 #include "text/Utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/Utf8Encode.h"
 
@@ -46,13 +47,21 @@ template <class Bad>
 void decodeInto(std::u16string& out, std::string_view bytes, Bad bad) {
     out.clear();
     out.reserve(bytes.size());
-    // ASCII runs, the most of any text, straight in.
+    // ASCII runs, the most of any text, straight in: found eight bytes at
+    // a time (none has its top bit set).
     std::size_t ascii = 0;
+    for (std::uint64_t word = 0; ascii + sizeof word <= bytes.size(); ascii += sizeof word) {
+        std::memcpy(&word, bytes.data() + ascii, sizeof word);
+        if ((word & 0x8080808080808080) != 0)
+            break;
+    }
     while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
         ++ascii;
     out.resize(ascii);
+    char16_t* to = out.data();
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < ascii; ++i)
-        out[i] = static_cast<unsigned char>(bytes[i]);
+        to[i] = from[i];
     bytes.remove_prefix(ascii);
     while (!bytes.empty()) {
         const auto b0 = static_cast<unsigned char>(bytes[0]);

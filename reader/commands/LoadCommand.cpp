@@ -34,7 +34,6 @@ namespace zv::reader {
 
 namespace {
 
-using document::DocumentParser;
 using document::ParsedInstance;
 using values::SnapshotRow;
 
@@ -97,10 +96,42 @@ public:
 
     // A snapshot is parsed once, into the pipe; one that turns out not
     // whole is abandoned there. Whether it was loaded shows later.
-    bool snapshot(SnapshotRow& row, const WholeCheck&, const Producer& produce,
-                  const std::string& delivery) override {
-        return loadOf(row, produce, delivery);
+    void begin(const SnapshotRow& row, const std::string& delivery) override {
+        progress(false);
+        row_ = row;
+        rowDelivery_ = delivery;
+        instances_ = 0;
+        properties_ = 0;
+        future_.clear();
+        // A snapshot from the future would be its host's newest for good.
+        if (row.takenAt > latestAllowed_) {
+            future_ = "dated " + utcMicroseconds(row.takenAt) + ", more than " + std::to_string(o_.clockSkewSeconds) +
+                      " s after the loader's clock (--clock-skew raises the limit)";
+            return;
+        }
+        std::vector<std::string> digests;
+        if (const auto at = pending_.find(delivery); at != pending_.end())
+            for (const KeptRecord& r : at->second.records)
+                digests.push_back(r.digest);
+        pipe_->begin(row, delivery, std::move(digests));
     }
+    void instance(const ParsedInstance& instance) override {
+        if (!future_.empty())
+            return;
+        ++instances_;
+        properties_ += static_cast<std::int64_t>(instance.properties.size());
+        pipe_->push(instance);
+    }
+    void end(const SnapshotEnding& ending) override {
+        if (!future_.empty())
+            return setAside(row_, rowDelivery_, future_);
+        if (ending.how == SnapshotEnd::SetAside)
+            setAside(row_, rowDelivery_, ending.why);
+        // A document file is told by its bytes from another of its name.
+        pipe_->end(ending.how == SnapshotEnd::Whole, instances_, properties_,
+                   rowDelivery_.empty() ? std::to_string(ending.digest) : std::string());
+    }
+    bool wantsDigest() const override { return true; }
 
     // Records of deliveries not complete, kept until they are: none of a
     // delivery that cannot complete or is older than --keep-pending, and
@@ -233,41 +264,6 @@ public:
     }
 
 private:
-    // Parsed here, loaded on the pipe's thread.
-    bool loadOf(const SnapshotRow& row, const Producer& produce, const std::string& delivery) {
-        progress(false);
-        // A snapshot from the future would be its host's newest for good.
-        if (row.takenAt > latestAllowed_) {
-            setAside(row, delivery,
-                     "dated " + utcMicroseconds(row.takenAt) + ", more than " + std::to_string(o_.clockSkewSeconds) +
-                         " s after the loader's clock (--clock-skew raises the limit)");
-            return false;
-        }
-        std::int64_t instances = 0;
-        std::int64_t properties = 0;
-        std::vector<std::string> digests;
-        if (const auto at = pending_.find(delivery); at != pending_.end())
-            for (const KeptRecord& r : at->second.records)
-                digests.push_back(r.digest);
-        pipe_->begin(row, delivery, std::move(digests));
-        DocumentParser parser(
-            [&](const ParsedInstance& instance) {
-                ++instances;
-                properties += static_cast<std::int64_t>(instance.properties.size());
-                pipe_->push(instance);
-                return true;
-            },
-            o_.limits);
-        // A document file is told by its bytes from another of its name.
-        if (delivery.empty())
-            parser.keepDigest();
-        const bool whole = produce(parser);
-        if (!whole && parser.refusedBy() != document::DocumentLimit::None)
-            setAside(row, delivery, refusal(parser));
-        pipe_->end(whole, instances, properties, delivery.empty() ? std::to_string(parser.digest()) : std::string());
-        return whole;
-    }
-
     // Named, kept out of the history, and its records no longer pending:
     // the next load does not meet it again.
     void setAside(const SnapshotRow& row, const std::string& delivery, const std::string& why) {
@@ -452,6 +448,12 @@ private:
     std::unordered_set<std::string> done_;
     std::vector<std::string> setAsideDeliveries_;
     std::size_t setAside_ = 0;
+    // The snapshot being parsed.
+    SnapshotRow row_;
+    std::string rowDelivery_;
+    std::string future_; // why it is set aside before it is read, empty when it is not
+    std::int64_t instances_ = 0;
+    std::int64_t properties_ = 0;
     bool progressShown_ = false;
     // Declared last: its thread ends before what it loads into goes.
     std::unique_ptr<store::InstancePipe> pipe_;

@@ -1,30 +1,74 @@
 #include "reader/common/JsonText.h"
 
-#include <cstdio>
+#include <array>
 
 #include "text/Utf.h"
 
 namespace zv::reader {
 
-void appendJsonString(std::string& out, std::u16string_view text) {
-    thread_local std::string utf8;
-    utf8.clear();
-    appendUtf8(utf8, text);
-    out += '"';
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == '"' || u == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
+namespace {
+
+// The ASCII characters written as they are.
+constexpr std::array<bool, 0x80> kPlain = [] {
+    std::array<bool, 0x80> plain{};
+    for (std::size_t c = 0x20; c < plain.size(); ++c)
+        plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
+bool plain(char16_t c) {
+    return c < kPlain.size() && kPlain[c];
+}
+
+// Plain characters as they are, in runs; escapes and characters beyond
+// ASCII between them.
+void appendSlowly(std::string& out, std::u16string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && plain(text[end]))
+            ++end;
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k)
+            out[at + k - i] = static_cast<char>(text[k]);
+        if (end == text.size())
+            return;
+        const char16_t c = text[end];
+        i = end + 1;
+        if (c == u'"' || c == u'\\') {
+            const char escape[] = {'\\', static_cast<char>(c)};
+            out.append(escape, sizeof escape);
+        } else if (c < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escape, sizeof escape);
         } else {
-            out += c;
+            while (i < text.size() && text[i] >= 0x80)
+                ++i;
+            appendUtf8(out, text.substr(end, i - end));
         }
     }
-    out += '"';
+}
+
+} // namespace
+
+void appendJsonString(std::string& out, std::u16string_view text) {
+    // Most texts are plain ASCII: written straight into room made for them.
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (!plain(c)) {
+            out.resize(static_cast<std::size_t>(to - out.data()));
+            appendSlowly(out, text.substr(i));
+            out += '"';
+            return;
+        }
+        *to++ = static_cast<char>(c);
+    }
+    *to = '"';
 }
 
 void appendJsonStrings(std::string& out, const std::vector<std::u16string>& texts) {

@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "document/DocumentHost.h"
 #include "platform/System.h"
 #include "reader/common/Shown.h"
 #include "reader/source/DeliveryText.h"
+#include "reader/source/DocumentTime.h"
 #include "reader/source/SnapshotLimits.h"
-#include "text/AsciiCase.h"
 #include "text/Utf.h"
 
 namespace zv::reader::drift {
@@ -27,47 +28,32 @@ std::string systemProblem(int error) {
     return platform::errorText(static_cast<std::uint32_t>(error)) + ", error " + std::to_string(error);
 }
 
-bool digitsAt(std::u16string_view text, std::size_t at, std::size_t count) {
-    if (text.size() < at + count)
-        return false;
-    for (std::size_t i = at; i < at + count; ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return false;
-    return true;
-}
-
-// The host and the time come with the document: the computer system's
-// name, else the server that its instances name (the computer name, cut
-// and in capitals); its header names the file's time-stamped name.
-void learn(SnapshotSource& source, const document::DocumentParser& parser, const document::ParsedInstance& i) {
-    if (!source.hostFromSystem && equalsIgnoringAsciiCase(i.className, u"ZVX_ComputerSystem"))
-        for (const document::ParsedProperty& p : i.properties)
-            if (equalsIgnoringAsciiCase(p.name, u"Name") && !p.null && p.values.size() == 1) {
-                source.snapshot.host = toUtf8(p.values.front());
-                source.hostFromSystem = true;
-            }
-    if (source.snapshot.host.empty() && !i.server.empty())
-        source.snapshot.host = toUtf8(i.server);
-    if (source.snapshot.time.empty())
-        source.snapshot.time = timeOfFileName(parser.fileName());
-}
-
-} // namespace
-
-std::string timeOfFileName(std::u16string_view name) {
+// The time a document's name gives, shown; empty for a name that gives
+// none. `name` may be a path.
+std::string timeOfName(std::u16string_view name) {
     const std::size_t slash = name.find_last_of(u"/\\");
     if (slash != std::u16string_view::npos)
         name.remove_prefix(slash + 1);
-    constexpr std::u16string_view kPrefix = u"ZvTarnwick-";
-    if (!name.starts_with(kPrefix))
-        return {};
-    name.remove_prefix(kPrefix.size());
-    if (!digitsAt(name, 0, 8) || name.size() < 15 || name[8] != u'-' || !digitsAt(name, 9, 6))
-        return {};
-    const std::string d = toUtf8(name.substr(0, 15));
-    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + d.substr(9, 2) + ":" +
-           d.substr(11, 2) + ":" + d.substr(13, 2);
+    platform::LocalTime time;
+    return documentTime(name, time) ? shownDocumentTime(time) : std::string();
 }
+
+// The host comes with the document, learnt as its instances pass; its
+// header names the file's time-stamped name.
+void learn(SnapshotSource& source, document::DocumentHost& host, const document::DocumentParser& parser,
+           const document::ParsedInstance& i) {
+    if (!source.hostFromSystem) {
+        const bool named = !source.snapshot.host.empty();
+        host.learn(i);
+        source.hostFromSystem = host.hostFromSystem();
+        if (source.hostFromSystem || (!named && !host.host().empty()))
+            source.snapshot.host = toUtf8(host.host());
+    }
+    if (source.snapshot.time.empty())
+        source.snapshot.time = timeOfName(parser.fileName());
+}
+
+} // namespace
 
 bool describeDocument(const std::string& file, SnapshotSource& source, std::string& problem) {
     source = SnapshotSource{};
@@ -102,15 +88,16 @@ SnapshotSource describeDelivery(const KeptDelivery& delivery) {
 ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16string_view zlibLibrary,
                         const document::DocumentLimits& limits, const InstanceSink& sink, std::string& problem) {
     document::DocumentParser* active = nullptr;
+    document::DocumentHost host;
     document::DocumentParser parser(
         [&](const document::ParsedInstance& i) {
-            learn(source, *active, i);
+            learn(source, host, *active, i);
             sink(i);
             return true;
         },
         limits);
     active = &parser;
-    const std::string& name = source.snapshot.source;
+    const std::string name = printable(source.snapshot.source);
     const auto notWhole = [&] {
         problem = name + (parser.refusedBy() != document::DocumentLimit::None
                               ? ": refused: " + refusal(parser)
@@ -162,9 +149,9 @@ ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16stri
     if (!parser.finish())
         return notWhole();
     if (source.snapshot.time.empty())
-        source.snapshot.time = timeOfFileName(parser.fileName());
+        source.snapshot.time = timeOfName(parser.fileName());
     if (source.snapshot.time.empty())
-        source.snapshot.time = timeOfFileName(fromSystemBytes(source.file));
+        source.snapshot.time = timeOfName(fromSystemBytes(source.file));
     return ReadResult::Read;
 }
 

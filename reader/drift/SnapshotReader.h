@@ -44,8 +44,4 @@ SnapshotSource describeDelivery(const KeptDelivery& delivery);
 ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16string_view zlibLibrary,
                         const document::DocumentLimits& limits, const InstanceSink& sink, std::string& problem);
 
-// "ZvTarnwick-yyyymmdd-hhmmss..." as "yyyy-mm-dd hh:mm:ss"; empty for
-// another name.
-std::string timeOfFileName(std::u16string_view name);
-
 } // namespace zv::reader::drift

@@ -135,12 +135,12 @@ bool DeliveryReader::readable(const std::string& file) {
 }
 
 std::uint32_t DeliveryReader::matchDeliveries(platform::JournalReader& journal) {
-    std::uint32_t error = journal.addMatch("SYSLOG_IDENTIFIER=" + toUtf8(kEventSourceName));
+    std::uint32_t error = journal.addMatch(std::string(fieldName(Field::Identifier)) + "=" + toUtf8(kEventSourceName));
     // Matches of one field are a union. The host is matched below: a shown
     // name is no raw one.
     for (const std::string& id : o_.runIds)
         if (error == 0)
-            error = journal.addMatch("RUN_ID=" + id);
+            error = journal.addMatch(std::string(fieldName(Field::RunId)) + "=" + id);
     return error;
 }
 

@@ -153,7 +153,7 @@ DeliveryRecord readRecord(const SourceEntry& entry) {
     else if (!headerRead)
         r.fault = fault(r, "no record header");
     else if (runId && !isRunId(*runId))
-        r.fault = fault(r, "RUN_ID is not 32 hexadecimal digits");
+        r.fault = fault(r, std::string(fieldName(Field::RunId)) + " is not 32 hexadecimal digits");
     else if (!figuresRead || !stamp(f.date, '-') || !stamp(f.time, ':'))
         r.fault = fault(r, "insertion strings malformed");
     else if (header.recordCount() != static_cast<std::uint64_t>(count) ||

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "document/DocumentHost.h"
+#include "document/DocumentName.h"
 #include "platform/Console.h"
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
@@ -13,9 +15,10 @@
 #include "reader/common/Shown.h"
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
+#include "reader/source/DocumentTime.h"
 #include "reader/source/ExportedEntry.h"
+#include "reader/source/InstanceSpool.h"
 #include "reader/source/SnapshotLimits.h"
-#include "text/AsciiCase.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -27,7 +30,6 @@ using document::ParsedInstance;
 using values::SnapshotRow;
 
 constexpr std::size_t kDocumentChunk = 1 << 20;
-constexpr std::u16string_view kComputerSystem = u"ZVX_ComputerSystem";
 
 std::u16string wideBytes(const std::string& bytes) {
     return fromUtf8(bytes);
@@ -50,102 +52,137 @@ SnapshotRow deliveryRow(const DeliverySummary& d, const std::string& source) {
     return row;
 }
 
-// "ZvTarnwick-yyyymmdd-hhmmss.xml", or "...-N.xml" of a run in the same
-// second: the local time it names, as microseconds since 1970.
-bool documentTime(const std::string& fileName, std::int64_t& microseconds) {
-    const std::string_view name(fileName);
-    constexpr std::string_view kPrefix = "ZvTarnwick-";
-    if (!name.starts_with(kPrefix) || !name.ends_with(".xml") || name.size() < kPrefix.size() + 15 + 4)
-        return false;
-    const std::string_view stamp = name.substr(kPrefix.size(), 15);
-    const std::string_view rest = name.substr(kPrefix.size() + 15, name.size() - kPrefix.size() - 15 - 4);
-    if (stamp[8] != '-')
-        return false;
-    if (!rest.empty()) {
-        if (rest.size() < 2 || rest[0] != '-')
-            return false;
-        for (const char c : rest.substr(1))
-            if (c < '0' || c > '9')
-                return false;
-    }
-    int numbers[6] = {};
-    const std::size_t at[6] = {0, 4, 6, 9, 11, 13};
-    const std::size_t width[6] = {4, 2, 2, 2, 2, 2};
-    for (int i = 0; i < 6; ++i)
-        for (std::size_t k = at[i]; k < at[i] + width[i]; ++k) {
-            if (stamp[k] < '0' || stamp[k] > '9')
-                return false;
-            numbers[i] = numbers[i] * 10 + (stamp[k] - '0');
-        }
-    platform::LocalTime t{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], 0};
-    std::int64_t seconds = 0;
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 60 ||
-        !platform::localTimeToSeconds(t, seconds))
-        return false;
-    microseconds = seconds * 1000000;
-    return true;
-}
-
-bool feedFile(const std::string& path, DocumentParser& parser, std::string& problem) {
+// false with what went wrong: the file could not be read (the parser
+// then has no error), the parser stopped or the document is not whole.
+bool feedFile(const std::string& path, DocumentParser& parser) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + printable(path);
+    if (!in)
         return false;
-    }
     const std::unique_ptr<char[]> buffer(new char[kDocumentChunk]);
     while (in) {
         in.read(buffer.get(), kDocumentChunk);
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got > 0 && !parser.feed(std::string_view(buffer.get(), got)))
-            break;
+            return false;
     }
-    if (in.bad()) {
-        problem = "cannot read " + printable(path);
-        return false;
-    }
-    if (!parser.error().empty() || !parser.finish()) {
-        problem = printable(path) + ": " + parser.error();
-        return false;
-    }
-    return true;
+    return !in.bad() && parser.finish();
 }
 
-// The host of a document that does not come with one: its computer system
-// instance, else the server its instances name.
-// False, with the parser's reason, for a document that is not one.
-bool documentHost(const std::string& path, const document::DocumentLimits& limits, std::u16string& host,
-                  std::u16string& machineId, std::string& problem) {
-    std::u16string server;
-    DocumentParser parser([&](const ParsedInstance& instance) {
-        if (server.empty())
-            server = instance.server;
-        if (!equalsIgnoringAsciiCase(instance.className, kComputerSystem))
+// One document file read once into the sink: its row begins once its host
+// and machine are known for good (at its computer system instance, else at
+// its end), the instances before that held until then.
+class DocumentFeed {
+public:
+    DocumentFeed(SnapshotRow& row, SnapshotSink& target)
+        : row_(row), target_(target), learning_(row.host.name.empty() || row.host.machineId.empty()) {}
+
+    // false stops the parsing: what was read could not be held.
+    bool take(const ParsedInstance& instance) {
+        if (begun_) {
+            target_.instance(instance);
             return true;
-        const std::vector<std::u16string>* info = nullptr;
-        const std::vector<std::u16string>* descriptions = nullptr;
-        for (const document::ParsedProperty& p : instance.properties) {
-            if (p.null)
-                continue;
-            if (equalsIgnoringAsciiCase(p.name, u"Name") && !p.values.empty() && host.empty())
-                host = p.values.front();
-            else if (equalsIgnoringAsciiCase(p.name, u"OtherIdentifyingInfo"))
-                info = &p.values;
-            else if (equalsIgnoringAsciiCase(p.name, u"IdentifyingDescriptions"))
-                descriptions = &p.values;
         }
-        if (info != nullptr && descriptions != nullptr && machineId.empty())
-            for (std::size_t i = 0; i < descriptions->size() && i < info->size(); ++i)
-                if ((*descriptions)[i] == u"machine-id")
-                    machineId = (*info)[i];
+        if (learning_)
+            host_.learn(instance);
+        if (known())
+            return begin() && (target_.instance(instance), true);
+        heldError_ = spool_.add(instance);
+        return heldError_ == 0;
+    }
+
+    // Once the host is known, or the document has ended whole.
+    bool begin() {
+        if (begun_)
+            return true;
+        learnt();
+        if (row_.host.name.empty()) {
+            unnamed_ = true;
+            return false;
+        }
+        target_.begin(row_, {});
+        begun_ = true;
+        heldError_ = spool_.handOut([&](const ParsedInstance& held) { target_.instance(held); });
+        return heldError_ == 0;
+    }
+
+    void end(const SnapshotEnding& ending) {
+        if (begun_)
+            target_.end(ending);
+        spool_.clear();
+    }
+
+    // Past a limit, whether its host is known or not: the sink names it by
+    // its path, and nothing held is handed on.
+    void setAside(std::string why) {
+        spool_.clear();
+        if (!begun_) {
+            learnt();
+            target_.begin(row_, {});
+            begun_ = true;
+        }
+        end({SnapshotEnd::SetAside, std::move(why), 0});
+    }
+
+    bool unnamed() const { return unnamed_; }
+    std::uint32_t heldError() const { return heldError_; }
+
+private:
+    void learnt() {
+        if (!learning_)
+            return;
+        if (row_.host.name.empty())
+            row_.host.name = host_.host();
+        if (row_.host.machineId.empty())
+            row_.host.machineId = host_.machineId();
+    }
+
+    // Nothing a later instance says can change the host or the machine.
+    bool known() const {
+        return !learning_ || (host_.systemSeen() && (!row_.host.name.empty() || !host_.host().empty()));
+    }
+
+    SnapshotRow& row_;
+    SnapshotSink& target_;
+    const bool learning_;
+    document::DocumentHost host_;
+    InstanceSpool spool_;
+    bool begun_ = false;
+    bool unnamed_ = false;
+    std::uint32_t heldError_ = 0;
+};
+
+// False, said, when the document is not whole or names no host; one past
+// a limit is the sink's to name.
+bool readDocument(const std::string& path, const document::DocumentLimits& limits, SnapshotRow& row,
+                  SnapshotSink& target) {
+    DocumentFeed feed(row, target);
+    DocumentParser parser([&](const ParsedInstance& instance) { return feed.take(instance); }, limits);
+    if (target.wantsDigest())
+        parser.keepDigest();
+    const bool whole = feedFile(path, parser);
+    if (whole && feed.begin()) {
+        feed.end({SnapshotEnd::Whole, {}, parser.digest()});
+        return true;
+    }
+    if (parser.refusedBy() != document::DocumentLimit::None) {
+        feed.setAside(refusal(parser));
         return false;
-    }, limits);
-    const bool read = feedFile(path, parser, problem) || parser.stoppedBySink();
-    if (read)
-        problem.clear();
-    if (host.empty())
-        host = server;
-    // One past a limit is the sink's to set aside.
-    return read || parser.refusedBy() != document::DocumentLimit::None;
+    }
+    SnapshotEnd how = SnapshotEnd::NotWhole;
+    const std::string shown = printable(path);
+    if (feed.unnamed()) {
+        say(shown + ": the document does not name its host; name it with --host");
+    } else if (feed.heldError() != 0) {
+        say(shown + ": cannot hold its instances in a scratch file (" + platform::errorText(feed.heldError()) + ")");
+    } else if (parser.error().empty()) {
+        say("cannot read " + shown);
+    } else {
+        // Also one refused in its prolog, before any host could be found.
+        say(shown + ": " + parser.error());
+        how = SnapshotEnd::NotADocument;
+    }
+    feed.end({how, {}, 0});
+    return false;
 }
 
 std::string baseName(const std::string& path) {
@@ -157,8 +194,10 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
     for (const std::string& path : o.documents) {
         SnapshotRow row;
         const std::string name = baseName(path);
-        if (!documentTime(name, row.takenAt)) {
-            say(printable(path) + ": the name does not tell the time (ZvTarnwick-yyyymmdd-hhmmss.xml); not read");
+        platform::LocalTime time;
+        if (!documentTime(fromSystemBytes(name), time) || !documentMicroseconds(time, row.takenAt)) {
+            say(printable(path) + ": the name does not tell the time (" + toUtf8(document::kDocumentNamePrefix) +
+                "yyyymmdd-hhmmss" + toUtf8(document::kDocumentNameExtension) + "); not read");
             code = kReadIncomplete;
             continue;
         }
@@ -166,48 +205,9 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
             continue;
         row.host.name = o.hosts.empty() ? u"" : fromSystemBytes(o.hosts.front());
         row.host.machineId = fromSystemBytes(o.machineId);
-        bool refused = false;
-        if (row.host.name.empty() || row.host.machineId.empty()) {
-            std::u16string host;
-            std::u16string machineId;
-            std::string problem;
-            // The parser's reason, not a missing host, for a document it refused.
-            if (!documentHost(path, o.limits, host, machineId, problem)) {
-                say(problem);
-                code = kReadIncomplete;
-                continue;
-            }
-            if (row.host.name.empty())
-                row.host.name = host;
-            if (row.host.machineId.empty())
-                row.host.machineId = machineId;
-            refused = !problem.empty();
-        }
-        if (row.host.name.empty() && !refused) {
-            say(printable(path) + ": the document does not name its host; name it with --host");
-            code = kReadIncomplete;
-            continue;
-        }
         row.runId = fromSystemBytes(name);
         row.source = fromSystemBytes(path);
-        std::string problem;
-        const Producer produce = [&](DocumentParser& parser) {
-            if (feedFile(path, parser, problem))
-                return true;
-            if (!parser.stoppedBySink() && parser.refusedBy() == document::DocumentLimit::None)
-                say(problem);
-            return false;
-        };
-        // rows writes nothing of a document that turns out not whole.
-        const std::function<bool()> check = [&] {
-            DocumentParser parser([](const ParsedInstance&) { return true; }, o.limits);
-            if (feedFile(path, parser, problem))
-                return true;
-            say(parser.refusedBy() == document::DocumentLimit::None ? problem
-                                                                     : printable(path) + ": set aside: " + refusal(parser));
-            return false;
-        };
-        if (!target.snapshot(row, check, produce, {}))
+        if (!readDocument(path, o.limits, row, target))
             code = kReadIncomplete;
     }
     return std::max(code, target.finish());
@@ -217,7 +217,7 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
 // its records are all there.
 class DeliverySnapshots final : public DeliverySink {
 public:
-    DeliverySnapshots(const SourceOptions& o, SnapshotSink& target) : target_(target) {
+    DeliverySnapshots(const SourceOptions& o, SnapshotSink& target) : limits_(o.limits), target_(target) {
         sourceName_ = o.source == SourceKind::Directory ? o.directory
                       : o.source == SourceKind::Files   ? (o.files.size() == 1 ? o.files.front() : "files")
                       : o.source == SourceKind::Stream  ? "-"
@@ -230,36 +230,41 @@ public:
 
     bool onwards() const { return onwards_; }
 
+    // Inflated once into the parser. After a fault of the document the
+    // rest is still inflated: a fault of the delivery says more. One past
+    // a limit is not inflated on, nor at all when its declared size is.
     void delivery(DeliverySummary& d, DeliveryDocument& document) override {
-        SnapshotRow row = deliveryRow(d, sourceName_);
-        const Inflater::Output nowhere = [](std::string_view) { return true; };
-        const WholeCheck check = [&] { return document.inflate(nowhere) && d.complete(); };
-        const Producer produce = [&](DocumentParser& parser) {
-            if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
-                declared > parser.limits().documentBytes) {
-                parser.refuse(document::DocumentLimit::Document,
-                              "a document longer than " + std::to_string(parser.limits().documentBytes) +
-                                  " bytes (" + std::to_string(declared) + " declared)");
-                d.verdict = std::string(kComplete);
-                return false;
-            }
-            const bool whole = document.inflate([&](std::string_view chunk) { return parser.feed(chunk); });
-            // A refused one is the sink's to name.
-            if (parser.refusedBy() != document::DocumentLimit::None)
-                return false;
-            if (!parser.error().empty() && !parser.stoppedBySink()) {
-                d.verdict = "not a document: " + parser.error();
-                return false;
-            }
-            if (!whole || !d.complete())
-                return false;
-            if (!parser.finish()) {
-                d.verdict = "not a document: " + parser.error();
-                return false;
-            }
-            return true;
-        };
-        target_.snapshot(row, check, produce, d.key);
+        target_.begin(deliveryRow(d, sourceName_), d.key);
+        DocumentParser parser(
+            [&](const ParsedInstance& instance) {
+                target_.instance(instance);
+                return true;
+            },
+            limits_);
+        if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
+            declared > limits_.documentBytes) {
+            parser.refuse(document::DocumentLimit::Document, "a document longer than " +
+                                                                 std::to_string(limits_.documentBytes) + " bytes (" +
+                                                                 std::to_string(declared) + " declared)");
+            d.verdict = std::string(kComplete);
+            target_.end({SnapshotEnd::SetAside, refusal(parser), 0});
+            return;
+        }
+        bool parsing = true;
+        const bool whole = document.inflate([&](std::string_view chunk) {
+            parsing = parsing && parser.feed(chunk);
+            return parsing || parser.refusedBy() == document::DocumentLimit::None;
+        });
+        if (parser.refusedBy() != document::DocumentLimit::None) {
+            target_.end({SnapshotEnd::SetAside, refusal(parser), 0});
+        } else if (!whole) {
+            target_.end({SnapshotEnd::NotWhole, {}, 0});
+        } else if (!parsing || !parser.finish()) {
+            d.verdict = "not a document: " + parser.error();
+            target_.end({SnapshotEnd::NotADocument, {}, 0});
+        } else {
+            target_.end({SnapshotEnd::Whole, {}, 0});
+        }
     }
 
     void record(const SourceEntry& entry, const DeliveryRecord& record) override { target_.record(entry, record); }
@@ -279,6 +284,7 @@ public:
     }
 
 private:
+    const document::DocumentLimits& limits_;
     SnapshotSink& target_;
     std::string sourceName_;
     bool onwards_ = false;

@@ -1,8 +1,9 @@
 #pragma once
 // The snapshots of a source for the commands that read their documents
 // through (rows, load): each delivery's or document file's row and its
-// document, fed to a parser on request.
+// instances, each document read once.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,20 +17,35 @@
 
 namespace zv::reader {
 
-// Feeds a parser with a snapshot's document; false when the source failed
-// (it says why) or the parser stopped.
-using Producer = std::function<bool(document::DocumentParser& parser)>;
-// Reads the document through beforehand; true when it is whole.
-using WholeCheck = std::function<bool()>;
+// How a snapshot's document ended.
+enum class SnapshotEnd {
+    Whole,
+    NotWhole,     // the source failed or was cut: a delivery inconsistent, a file unreadable
+    NotADocument, // the bytes were all there but are not a whole document
+    SetAside,     // past a limit of what one snapshot may cost
+};
 
+struct SnapshotEnding {
+    SnapshotEnd how = SnapshotEnd::Whole;
+    std::string why;          // of one set aside: the limit, and the option that raises it
+    std::uint64_t digest = 0; // of a document file's bytes, for a sink that wants them told apart
+};
+
+// The feed reads each snapshot's document once and hands on what it
+// holds: its row, once its host is known, its instances, and how it ended.
 class SnapshotSink {
 public:
     virtual ~SnapshotSink() = default;
 
-    // One snapshot. `delivery` names the records of a delivery, empty for
-    // a document file. False when the document is not whole.
-    virtual bool snapshot(values::SnapshotRow& row, const WholeCheck& check, const Producer& produce,
-                          const std::string& delivery) = 0;
+    // `delivery` names the records of a delivery, empty for a document
+    // file.
+    virtual void begin(const values::SnapshotRow& row, const std::string& delivery) = 0;
+    virtual void instance(const document::ParsedInstance& instance) = 0;
+    // Nothing of a snapshot that did not end whole may count; one set
+    // aside is the sink's to name.
+    virtual void end(const SnapshotEnding& ending) = 0;
+    // True to have each document file's bytes digested as they are read.
+    virtual bool wantsDigest() const { return false; }
     // Each of the tool's records, before it joins its delivery.
     virtual void record(const SourceEntry&, const DeliveryRecord&) {}
     // True to have journal files read on from where the last read stopped

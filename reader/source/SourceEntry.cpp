@@ -1,15 +1,23 @@
 #include "reader/source/SourceEntry.h"
 
+#include "platform/JournalFields.h"
+
 namespace zv::reader {
 
 namespace {
 
+namespace names = platform::journal;
+
+// In the order of Field, as the event log on the journal writes them.
 constexpr std::array<std::string_view, kFieldCount> kNames = {
-    "SYSLOG_IDENTIFIER", "_HOSTNAME", "_MACHINE_ID", "_PID",      "RUN_ID",    "EVENT_ID",
-    "DATA",              "STRING_1",  "STRING_2",    "STRING_3",  "STRING_4",  "STRING_5",
-    "STRING_6",          "STRING_7",  "STRING_8",    "STRING_9",  "STRING_10", "__REALTIME_TIMESTAMP",
-    "_UID",              "_GID",      "_COMM",       "_EXE",      "_BOOT_ID",  "_TRANSPORT",
+    names::kIdentifier, names::kHostname,   names::kMachineId,  names::kPid,        names::kRunId,
+    names::kEventId,    names::kData,       names::kStrings[0], names::kStrings[1], names::kStrings[2],
+    names::kStrings[3], names::kStrings[4], names::kStrings[5], names::kStrings[6], names::kStrings[7],
+    names::kStrings[8], names::kStrings[9], names::kRealtime,   names::kUid,        names::kGid,
+    names::kComm,       names::kExe,        names::kBootId,     names::kTransport,
 };
+static_assert(static_cast<std::size_t>(Field::Realtime) - static_cast<std::size_t>(Field::String1) ==
+              names::kStrings.size());
 
 } // namespace
 

@@ -45,6 +45,7 @@ run "delivery against compress2, all processors" \
     bash "$root/scripts/with-test-journal.sh" "$bench/bench_LogEventBench" --benchmark_filter=BM_LogEventOverCompress2
 run "capture against a plain write" bash "$root/scripts/bench-capture.sh" "$bench/bench_CaptureBench"
 run "start-up against /bin/true" bash "$root/scripts/bench-startup.sh" "$bench/bench_StartupBench"
+run "rows against its floor and from document files, 5 snapshots" bash "$root/scripts/bench-rows.sh" 5
 run "load into SQLite against the sqlite3 shell's .import, 3 hosts" bash "$root/scripts/bench-load.sh" 3 1
 run "load into ClickHouse against clickhouse-client, 3 hosts" bash "$root/scripts/bench-load-clickhouse.sh" 20000 3
 run "a fleet day by day into SQLite, one ClickHouse server and a cluster, 5 hosts" \

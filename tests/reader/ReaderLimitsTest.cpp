@@ -31,9 +31,7 @@ constexpr const char* kTime = "/usr/bin/time";
 constexpr long kPeakKiB = 512 * 1024;
 
 std::string sql(const std::string& db, const std::string& query) {
-    const test::ProcessResult r = test::runProcess({kSqlite, db, query});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    return test::sqliteQuery(db, query);
 }
 
 std::string computerSystem(const std::string& host) {
@@ -202,6 +200,32 @@ TEST_P(ReaderLimits, AHostileDocumentFileIsSetAsideByRowsLoadAndDiff) {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ReaderLimits, ::testing::ValuesIn(kHostile),
                          [](const ::testing::TestParamInfo<Hostile>& param) { return param.param.name; });
+
+// Refused while its instances wait for the one that names its host: set
+// aside by its path all the same, nothing of it written or loaded.
+TEST(ReaderLimitsBeforeTheHost, ADocumentPastALimitBeforeItsHostIsKnownIsSetAside) {
+    if (!std::filesystem::exists(kSqlite))
+        GTEST_SKIP() << "needs sqlite3";
+    test::TempFolder folder;
+    const std::string document = folder.file("ZvTarnwick-20260102-030405.xml");
+    test::writeBytes(document,
+                     test::cimDocument(test::cimInstance("Test_Small", "", test::cimProperty("S", "string", "1")) +
+                                       test::cimInstance("Test_V", "", test::cimProperty("V", "string", std::string(5u << 20, 'v'))) +
+                                       computerSystem("alpha")));
+    const std::string refused = document + ": set aside: a value longer than 4194304 bytes";
+    const std::string db = folder.file("snapshots.sqlite");
+    const test::ProcessResult loaded = test::runReader({"--document", document, "load", "--sqlite", db});
+    EXPECT_EQ(loaded.exitCode, 3) << loaded.err;
+    EXPECT_NE(loaded.err.find(refused), std::string::npos) << loaded.err;
+    EXPECT_NE(loaded.err.find("0 snapshots loaded into " + db + ", 1 set aside\n"), std::string::npos) << loaded.err;
+    EXPECT_EQ(loaded.err.find("does not name its host"), std::string::npos) << loaded.err;
+    EXPECT_EQ(sql(db, "SELECT count(*) FROM snapshot;"), "0\n");
+
+    const test::ProcessResult rows = test::runReader({"--document", document, "rows"});
+    EXPECT_EQ(rows.exitCode, 3) << rows.err;
+    EXPECT_NE(rows.err.find(refused), std::string::npos) << rows.err;
+    EXPECT_EQ(rows.out, "");
+}
 
 // The limits are the user's to raise: the same document loads whole.
 TEST(ReaderLimitsRaised, ADocumentPastTheDefaultsLoadsWithTheLimitsRaised) {

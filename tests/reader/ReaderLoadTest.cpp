@@ -27,9 +27,7 @@ namespace {
 constexpr const char* kSqlite = "/usr/bin/sqlite3";
 
 std::string sql(const std::string& db, const std::string& query) {
-    const test::ProcessResult r = test::runProcess({kSqlite, db, query});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    return test::sqliteQuery(db, query);
 }
 
 test::SyntheticRun run(const std::string& document, const std::string& runId, const std::string& host) {
@@ -290,6 +288,7 @@ TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
             "     <VALUE>machine-id</VALUE>\r\n   </VALUE.ARRAY>\r\n  </PROPERTY.ARRAY>\r\n"));
     test::writeBytes(folder.file("ZvTarnwick-20260102-030405.xml"), golden);
     test::writeBytes(folder.file("ZvTarnwick-20260102-030405-2.xml"), computer);
+    test::writeBytes(folder.file("ZvTarnwick-20260102-030405-k3xq9a0m2z.xml"), golden);
     test::writeBytes(folder.file("renamed.xml"), golden);
     struct Case {
         std::vector<std::string> arguments;
@@ -298,6 +297,9 @@ TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
     const Case cases[] = {
         {{"--document", folder.file("ZvTarnwick-20260102-030405.xml")},
          "{\"host\":\"HOST\",\"machine_id\":\"\",\"run_id\":\"ZvTarnwick-20260102-030405.xml\","
+         "\"taken_at\":\"2026-01-02T02:04:05.000000Z\""},
+        {{"--document", folder.file("ZvTarnwick-20260102-030405-k3xq9a0m2z.xml")},
+         "{\"host\":\"HOST\",\"machine_id\":\"\",\"run_id\":\"ZvTarnwick-20260102-030405-k3xq9a0m2z.xml\","
          "\"taken_at\":\"2026-01-02T02:04:05.000000Z\""},
         {{"--document", folder.file("ZvTarnwick-20260102-030405-2.xml")},
          "{\"host\":\"web01\",\"machine_id\":\"0123abcd\",\"run_id\":\"ZvTarnwick-20260102-030405-2.xml\""},

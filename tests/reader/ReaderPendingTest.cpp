@@ -22,9 +22,7 @@ namespace {
 constexpr const char* kSqlite = "/usr/bin/sqlite3";
 
 std::string sql(const std::string& db, const std::string& query) {
-    const test::ProcessResult r = test::runProcess({kSqlite, db, query});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    return test::sqliteQuery(db, query);
 }
 
 std::string runId(unsigned n) {

@@ -1,5 +1,7 @@
 #include "reader/ReaderRun.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -88,6 +90,12 @@ std::vector<JsonLine> parseJsonLines(const std::string& text) {
         lines.push_back(std::move(object));
     }
     return lines;
+}
+
+std::string sqliteQuery(const std::string& db, const std::string& query) {
+    const ProcessResult r = runProcess({"/usr/bin/sqlite3", db, query});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
 }
 
 } // namespace zv::test

@@ -20,6 +20,10 @@ ProcessResult runReader(const std::vector<std::string>& arguments, const std::st
 // example setpriv and its options).
 ProcessResult sendToJournal(const std::vector<JournalFields>& entries, const std::vector<std::string>& prefix = {});
 
+// A query of the sqlite3 shell over a database; its output, the test
+// failed when the shell fails.
+std::string sqliteQuery(const std::string& db, const std::string& query);
+
 // The text as one word of the shell.
 std::string shellQuoted(const std::string& text);
 
