@@ -39,14 +39,11 @@ http="${ports[0]}"
 tcp=("${ports[1]}" "${ports[2]}")
 inter=("${ports[3]}" "${ports[4]}")
 
-"$build/bench/ExportFleet" "$hosts" "$days" "$packages" >"$work/fleet.stream"
-echo "fleet: $hosts hosts, $days days, $packages packages each; $(du -h "$work/fleet.stream" | cut -f1) of deliveries"
-# Day d's snapshots: ExportFleet dates day d (0 the oldest) d+1 days ago.
-now="$(date +%s)"
-day_window() {
-    local d="$1"
-    echo "--since @$((now - (days - d) * 86400 - 3600)) --until @$((now - (days - d - 1) * 86400 - 3601))"
-}
+# Each day's deliveries apart, as a collector would have them that day.
+for ((d = 0; d < days; d++)); do
+    "$build/bench/ExportFleet" "$hosts" "$days" "$packages" "$d" >"$work/day$d.stream"
+done
+echo "fleet: $hosts hosts, $days days, $packages packages each; $(du -ch "$work"/day*.stream | tail -1 | cut -f1) of deliveries"
 
 measure_load() { # store-label, target...
     local label="$1"
@@ -54,9 +51,8 @@ measure_load() { # store-label, target...
     local total=0 peak=0
     local times=()
     for ((d = 0; d < days; d++)); do
-        # shellcheck disable=SC2046
-        /usr/bin/time -f "%e %M" -o "$work/time" "$reader" - load "$@" $(day_window "$d") \
-            <"$work/fleet.stream" 2>"$work/load.err" >/dev/null || {
+        /usr/bin/time -f "%e %M" -o "$work/time" "$reader" - load "$@" \
+            <"$work/day$d.stream" 2>"$work/load.err" >/dev/null || {
             cat "$work/load.err" >&2
             exit 1
         }
