@@ -51,6 +51,10 @@ if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
     install -m 0644 "$packaging"/examples/sqlite/*.sql "$doc/examples/sqlite/"
     install -d "$doc/examples/clickhouse"
     install -m 0644 "$packaging"/examples/clickhouse/*.sql "$doc/examples/clickhouse/"
+    # The schemas the loader applies itself, to read or to apply by hand.
+    install -d "$tree/usr/share/zvtarnwick"
+    install -m 0644 "$root"/reader/store/sqlite-schema.sql "$root"/reader/store/clickhouse-schema.sql \
+        "$root"/reader/store/clickhouse-cluster.sql "$tree/usr/share/zvtarnwick/"
     # The collector's units of load, report and metrics, and the alert rules.
     install -d "$doc/examples/systemd" "$doc/examples/prometheus"
     install -m 0644 "$packaging"/examples/systemd/* "$doc/examples/systemd/"

@@ -1,8 +1,9 @@
 // Writes an export stream of a made-up fleet to standard output: HOSTS
 // hosts, DAYS daily snapshots each up to now, PACKAGES packages each (one
 // in ten upgraded on a host each day), three file systems filling up; for
-// the report's benchmark.
-// Usage: ExportFleet HOSTS DAYS [PACKAGES]
+// the report's benchmark; with DAY, that day's snapshots alone (0 the
+// oldest), for loads day by day.
+// Usage: ExportFleet HOSTS DAYS [PACKAGES [DAY]]
 
 #include <chrono>
 #include <cstdio>
@@ -12,18 +13,21 @@
 #include "reader/SyntheticFleet.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: ExportFleet HOSTS DAYS [PACKAGES]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: ExportFleet HOSTS DAYS [PACKAGES [DAY]]\n");
         return 2;
     }
     const std::size_t hosts = std::strtoul(argv[1], nullptr, 10);
     const std::size_t days = std::strtoul(argv[2], nullptr, 10);
-    const std::size_t packages = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 40;
+    const std::size_t packages = argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 40;
+    const long only = argc == 5 ? std::strtol(argv[4], nullptr, 10) : -1;
     const auto now = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());
     constexpr std::uint64_t kDay = 86400000000ull;
     for (std::size_t day = 0; day < days; ++day) {
+        if (only >= 0 && day != static_cast<std::size_t>(only))
+            continue;
         std::vector<zv::test::FleetSnapshot> snapshots;
         for (std::size_t host = 0; host < hosts; ++host) {
             zv::test::FleetSnapshot s;

@@ -50,7 +50,7 @@ bool openStore(store::ClickHouseStore& store, const ReadOptions& o, std::string&
         return false;
     }
     shown = url.shown();
-    return store.open(url);
+    return store.open(url, o.cluster);
 }
 
 // Each snapshot loaded into Store with its history: parsed on the

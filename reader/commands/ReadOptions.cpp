@@ -13,8 +13,9 @@ const std::string_view kReaderUsage =
     "usage: ZvTarnwickRead [SOURCE] list [--json] [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] extract (--output DIR | --stdout) [FILTER...]\n"
     "       ZvTarnwickRead [SOURCE] rows [FILTER...]\n"
-    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL) [--keep-pending DAYS]\n"
-    "                      [--clock-skew TIME] [FILTER...] (records of a delivery still arriving\n"
+    "       ZvTarnwickRead [SOURCE] load (--sqlite FILE | --clickhouse URL [--cluster NAME])\n"
+    "                      [--keep-pending DAYS] [--clock-skew TIME] [FILTER...] (the shards of\n"
+    "                      cluster NAME given tables of their own; records of a delivery still arriving\n"
     "                      kept DAYS, 7; a snapshot dated more than TIME after the clock, 1h,\n"
     "                      set aside)\n"
     "       ZvTarnwickRead report (--sqlite FILE | --clickhouse URL) --output DIR [--stale AGE]\n"
@@ -70,7 +71,7 @@ bool takesValue(std::string_view option) {
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
            option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
            option == "--max-array" || option == "--max-properties" || option == "--keep-pending" ||
-           option == "--clock-skew" || option == "--stale";
+           option == "--clock-skew" || option == "--stale" || option == "--cluster";
 }
 
 bool parseDuration(std::string_view text, std::int64_t& seconds) {
@@ -399,6 +400,8 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             o.sqlite = value;
         } else if (option == "--clickhouse") {
             o.clickhouse = value;
+        } else if (option == "--cluster") {
+            o.cluster = value;
         } else if (option == "-") {
             problem = setSource(o, SourceKind::Stream, haveSource);
         } else if (option == "--directory") {
@@ -470,7 +473,7 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         if (!problem.empty())
             return problem;
         if ((option == "--directory" || option == "--file" || option == "--output" || option == "--document" ||
-             option == "--sqlite" || option == "--clickhouse") &&
+             option == "--sqlite" || option == "--clickhouse" || option == "--cluster") &&
             value.empty())
             return option + " needs a value";
     }
@@ -497,6 +500,10 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     if (fleet && o.sqlite.empty() == o.clickhouse.empty())
         return std::string(o.command == Command::Load ? "load" : o.command == Command::Report ? "report" : "metrics") +
                " needs --sqlite FILE or --clickhouse URL";
+    if (!o.cluster.empty() && (o.clickhouse.empty() || o.command != Command::Load))
+        return "--cluster goes with load --clickhouse";
+    if (!o.cluster.empty() && !store::isPlainName(o.cluster))
+        return "--cluster: a cluster's name is letters, digits and '_': " + o.cluster;
     if (store::ClickHouseUrl url; !o.clickhouse.empty()) {
         if (const std::string problem = store::parseClickHouseUrl(o.clickhouse, url, false); !problem.empty())
             return "--clickhouse: " + problem;

@@ -30,6 +30,7 @@ struct ReadOptions : SourceOptions {
     // load: the database.
     std::string sqlite;
     std::string clickhouse;
+    std::string cluster; // --cluster: the shards' tables made by the load
     // load: records of a delivery not complete are kept this long.
     std::int64_t keepPendingDays = 7;
     // load: a snapshot dated later than the clock by more is set aside.

@@ -67,6 +67,7 @@ std::string escaped(CURL* curl, std::string_view text) {
 
 bool ClickHouseClient::Open(const ClickHouseUrl& url, const ClickHouseTimeouts& timeouts, std::string& error) {
     url_ = url;
+    requestDatabase_.clear();
     timeouts_ = timeouts;
     if (!curlReady()) {
         error = "libcurl could not be initialised";
@@ -88,7 +89,7 @@ bool ClickHouseClient::post(std::string_view parameters, std::string_view body, 
         return false;
     }
     curl_easy_reset(curl);
-    std::string target = url_.base() + "?database=" + url_.database;
+    std::string target = url_.base() + "?database=" + (requestDatabase_.empty() ? url_.database : requestDatabase_);
     if (!parameters.empty()) {
         target += "&";
         target += parameters;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reader/store/ClickHouseUrl.h"
 
@@ -50,6 +51,9 @@ class ClickHouseClient {
 public:
     // Every failure's text names the server by url.shown(): never a password.
     bool Open(const ClickHouseUrl& url, const ClickHouseTimeouts& timeouts, std::string& error);
+    // Requests go to `database` from now on, while messages still name the
+    // URL's: a database is made from another.
+    void RequestIn(std::string database) { requestDatabase_ = std::move(database); }
 
     // A statement without a result (DDL).
     bool Execute(std::string_view sql, std::string& error);
@@ -63,6 +67,7 @@ public:
                 std::string_view format = "TabSeparated");
 
     const ClickHouseUrl& Url() const { return url_; }
+    const std::string& Database() const { return requestDatabase_.empty() ? url_.database : requestDatabase_; }
     // The last request's answer went past the most an answer may be.
     bool AnsweredTooMuch() const { return answeredTooMuch_; }
 
@@ -73,6 +78,7 @@ private:
               std::string& error);
 
     ClickHouseUrl url_;
+    std::string requestDatabase_;
     CurlEasy curl_;
     ClickHouseTimeouts timeouts_;
     bool answeredTooMuch_ = false;

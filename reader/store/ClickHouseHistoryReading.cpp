@@ -20,8 +20,11 @@ namespace zv::reader::store {
 
 namespace {
 
-constexpr const char* kSnapshotColumns = "SELECT snapshot_id, host_id, taken_at, run_id, source, failed_classes, "
+// A snapshot that two loaders wrote at once is one (their source may
+// differ): kSnapshotColumns, conditions, then kSnapshotOnce.
+constexpr const char* kSnapshotColumns = "SELECT snapshot_id, host_id, taken_at, run_id, any(source), any(failed_classes), "
                                          "host_name, machine_id FROM snapshot WHERE in_history = 1";
+constexpr const char* kSnapshotOnce = " GROUP BY snapshot_id, host_id, taken_at, run_id, host_name, machine_id";
 
 // property, type, is_array, value_int, value_real, value_text.
 constexpr const char* kValueColumns = "property, type, is_array, value_int, value_real, value_text";
@@ -141,6 +144,7 @@ bool ClickHouseStore::readSnapshots(const SnapshotWindow& window, std::vector<St
         sql += " AND taken_at <= " + number(*window.until);
     }
     // Each host's newest first, for the limit.
+    sql += kSnapshotOnce;
     sql += " ORDER BY host_id, taken_at DESC, snapshot_id DESC";
     if (window.newest > 0) {
         sql += " LIMIT " + std::to_string(window.newest) + " BY host_id";
@@ -167,7 +171,8 @@ bool ClickHouseStore::findRun(std::u16string_view runId, std::vector<StoredSnaps
     runs.EndRow();
     std::string answer;
     if (!query(std::string(kSnapshotColumns) +
-                   " AND run_id IN (SELECT run_id FROM wanted) ORDER BY host_id, taken_at, snapshot_id",
+                   " AND run_id IN (SELECT run_id FROM wanted)" + kSnapshotOnce +
+                   " ORDER BY host_id, taken_at, snapshot_id",
                {"wanted", "run_id String", runs.Bytes()}, answer)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "reader/store/ClickHouseSchema.h"
+#include "reader/store/ClickHouseSetUp.h"
 #include "reader/store/TsvAnswer.h"
 #include "reader/store/TsvRows.h"
 #include "reader/common/JsonText.h"
@@ -16,56 +17,44 @@ namespace zv::reader::store {
 
 namespace {
 
-// The schema's statements, one at a time as the HTTP interface takes them.
-std::vector<std::string> statementsOf(std::string_view schema) {
-    std::string text;
-    while (!schema.empty()) {
-        std::size_t end = schema.find('\n');
-        std::string_view line = schema.substr(0, end);
-        schema = end == std::string_view::npos ? std::string_view{} : schema.substr(end + 1);
-        std::size_t indent = line.find_first_not_of(' ');
-        if (indent != std::string_view::npos && line.substr(indent).starts_with("--")) {
-            continue;
+// FNV-1a over the bytes of each part, a 0 byte between them: positive,
+// never 0.
+class IdHash {
+public:
+    IdHash& add(std::string_view bytes) {
+        if (parts_++ != 0) {
+            mix(std::string_view("\0", 1));
         }
-        text.append(line);
-        text += '\n';
+        mix(bytes);
+        return *this;
     }
-    std::vector<std::string> statements;
-    std::size_t start = 0;
-    for (std::size_t semicolon; (semicolon = text.find(';', start)) != std::string::npos; start = semicolon + 1) {
-        std::string statement = text.substr(start, semicolon - start);
-        if (statement.find_first_not_of(" \n") != std::string::npos) {
-            statements.push_back(statement);
-        }
-    }
-    return statements;
-}
+    IdHash& add(std::int64_t number) { return add(std::to_string(number)); }
+    std::int64_t id() const { return static_cast<std::int64_t>((hash_ >> 1) | 1); }
 
-// "CREATE TABLE IF NOT EXISTS name (" or "CREATE VIEW IF NOT EXISTS name AS".
-std::string createdName(const std::string& statement) {
-    constexpr std::string_view kIfNotExists = "IF NOT EXISTS ";
-    const std::size_t at = statement.find(kIfNotExists);
-    if (at == std::string::npos) {
-        return {};
+private:
+    void mix(std::string_view bytes) {
+        for (char c : bytes) {
+            hash_ ^= static_cast<unsigned char>(c);
+            hash_ *= 1099511628211ull;
+        }
     }
-    const std::size_t start = at + kIfNotExists.size();
-    return statement.substr(start, statement.find_first_of(" (\n", start) - start);
-}
+    std::uint64_t hash_ = 14695981039346656037ull;
+    int parts_ = 0;
+};
 
 // The same host gets the same id at every load, from its name and machine
-// id: positive, never 0.
+// id; a snapshot from its host and run id, an instance from its host and
+// identity: two loaders of one delivery write the same rows.
 std::int64_t hostIdOf(const HostKey& host) {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](std::string_view bytes) {
-        for (char c : bytes) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-    };
-    mix(toUtf8(host.name));
-    mix(std::string_view("\0", 1));
-    mix(toUtf8(host.machineId));
-    return static_cast<std::int64_t>((hash >> 1) | 1);
+    return IdHash().add(toUtf8(host.name)).add(toUtf8(host.machineId)).id();
+}
+
+std::int64_t snapshotIdOf(std::int64_t hostId, std::u16string_view runId) {
+    return IdHash().add("snapshot").add(hostId).add(toUtf8(runId)).id();
+}
+
+std::int64_t instanceIdOf(std::int64_t hostId, std::u16string_view identity) {
+    return IdHash().add("instance").add(hostId).add(toUtf8(identity)).id();
 }
 
 void addOptionalText(RowBinaryRows& rows, std::u16string_view text) {
@@ -129,13 +118,14 @@ bool ClickHouseStore::fail(const std::string& what) {
     return false;
 }
 
-bool ClickHouseStore::open(const ClickHouseUrl& url) {
+bool ClickHouseStore::open(const ClickHouseUrl& url, const std::string& cluster) {
     error_.clear();
-    if (!client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
+    // Whatever answers at the URL must say it is ClickHouse before it is
+    // given anything; the database may not be there yet.
+    if (!client_.Open(url, {}, error_)) {
         return false;
     }
-    // Whatever answers at the URL must say it is ClickHouse before it is
-    // given anything.
+    client_.RequestIn("system");
     std::string identity;
     if (!query("SELECT 'ZvTarnwick', version()", identity)) {
         return false;
@@ -145,25 +135,18 @@ bool ClickHouseStore::open(const ClickHouseUrl& url) {
         return fail("what answers at " + url.shown() + " is not ClickHouse: it answered \"" +
                     printable(identity.substr(0, 80)) + "\" to SELECT version()");
     }
-    // Only what is missing: the tables of a cluster's database are
-    // Distributed ones of the same names, made by its administrator.
-    std::string existing;
-    if (!query("SELECT name FROM system.tables WHERE database = currentDatabase()", existing)) {
+    if (!setUpClickHouse(url, cluster, error_) || !client_.Open(url, {}, error_) || !sender_.Open(url, error_)) {
         return false;
     }
-    std::unordered_set<std::string> names;
-    for (TsvAnswer line(existing); line.Next();) {
-        names.emplace(line.Text(0));
+    // Only what is missing: with a cluster, the Distributed tables are
+    // there already.
+    std::string existing;
+    if (!query("SELECT count() FROM system.tables WHERE database = currentDatabase() AND name = 'host'", existing)) {
+        return false;
     }
-    const bool hostsExist = names.count("host") != 0;
-    for (const std::string& statement : statementsOf(kClickHouseSchema)) {
-        if (names.count(createdName(statement)) != 0) {
-            continue;
-        }
-        std::string why;
-        if (!client_.Execute(statement, why)) {
-            return fail("cannot create the tables of ClickHouse's database " + url.database + ": " + why);
-        }
+    const bool hostsExist = existing == "1\n";
+    if (!createMissing(client_, kClickHouseSchema, error_)) {
+        return false;
     }
     // Every host there is, at once: a host not among them has no rows to
     // read (its host row goes before its first snapshot row).
@@ -195,10 +178,6 @@ bool ClickHouseStore::query(const std::string& sql, const ExternalTable& table, 
     return fail(why);
 }
 
-std::int64_t ClickHouseStore::freshId() {
-    return static_cast<std::int64_t>((random_() >> 1) | 1);
-}
-
 std::int64_t ClickHouseStore::writtenAt() {
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -228,7 +207,8 @@ bool ClickHouseStore::sendAll() {
     // records after the snapshot rows of the deliveries they follow.
     sentSinceBegin_ = true;
     for (Pending* pending :
-         {&instances_, &events_, &values_, &changes_, &digests_, &hosts_, &snapshots_, &loaded_, &cursors_, &pending_}) {
+         {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_, &digests_, &hosts_,
+          &snapshots_, &loaded_, &cursors_, &pending_}) {
         if (!send(*pending)) {
             return false;
         }
@@ -270,15 +250,19 @@ bool ClickHouseStore::beginSnapshot(const SnapshotRow& row, std::int64_t& hostId
         }
         alreadyLoaded = count.Int(0) != 0;
     }
-    snapshotId = freshId();
+    snapshotId = snapshotIdOf(hostId, row.runId);
     openHostId_ = hostId;
     openSnapshotId_ = snapshotId;
     openTakenAt_ = row.takenAt;
     openRunId_ = row.runId;
     sentSinceBegin_ = false;
-    Pending* data[] = {&instances_, &events_, &values_, &changes_};
-    for (std::size_t i = 0; i < 4; ++i) {
+    Pending* data[] = {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_};
+    for (std::size_t i = 0; i < std::size(data); ++i) {
         marks_[i] = data[i]->rows.Here();
+    }
+    if (classesOf_ != hostId) {
+        classes_.clear();
+        classesOf_ = hostId;
     }
     return true;
 }
@@ -306,7 +290,7 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
     }
 
     std::unordered_map<std::int64_t, InstanceState*> byId;
-    if (!query("SELECT instance_id, any(identity) FROM instance WHERE host_id = " + host + visible +
+    if (!query("SELECT instance_id, any(identity), any(class_key) FROM instance WHERE host_id = " + host + visible +
                    " GROUP BY instance_id",
                answer)) {
         return false;
@@ -315,6 +299,9 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
         InstanceState& known = state.instances[fromUtf8(line.Text(1))];
         known.instanceId = line.Int(0);
         byId[known.instanceId] = &known;
+        if (hostId == classesOf_) {
+            classes_[known.instanceId] = std::string(line.Text(2));
+        }
     }
 
     // Every row, oldest first, the newest kept: the same for any number of
@@ -363,7 +350,8 @@ bool ClickHouseStore::readHostState(std::int64_t hostId, HostState& state) {
 }
 
 bool ClickHouseStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::int64_t& instanceId) {
-    instanceId = freshId();
+    instanceId = instanceIdOf(hostId, row.identity);
+    classes_[instanceId] = toUtf8(row.classKey);
     RowBinaryRows& rows = instances_.rows;
     rows.Int(instanceId);
     rows.Int(hostId);
@@ -384,6 +372,22 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
     rows.Text(row.propertyKey);
     rows.Int(row.snapshotId);
     rows.Int(openTakenAt_);
+    addValueColumns(rows, row);
+    RowBinaryRows& current = currentValues_.rows;
+    const auto known = classes_.find(row.instanceId);
+    current.Text(known == classes_.end() ? std::string_view() : std::string_view(known->second));
+    current.Text(row.propertyKey);
+    current.Int(openHostId_);
+    current.Int(row.instanceId);
+    current.Int(row.snapshotId);
+    current.UInt(static_cast<std::uint64_t>(openTakenAt_));
+    addValueColumns(current, row);
+    return sendIfFull(values_) && sendIfFull(currentValues_);
+}
+
+// property, type, is_array, value_int, value_uint, value_real, value_text,
+// version_key; the end of the row.
+void ClickHouseStore::addValueColumns(RowBinaryRows& rows, const ValueRow& row) {
     rows.Text(row.property);
     rows.Text(row.type);
     rows.Flag(row.array);
@@ -414,7 +418,6 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
     }
     addOptionalText(rows, row.versionKey);
     rows.EndRow();
-    return sendIfFull(values_);
 }
 
 bool ClickHouseStore::addChange(const ChangeRow& row) {
@@ -440,7 +443,16 @@ bool ClickHouseStore::addInstanceEvent(const InstanceEventRow& row) {
     rows.Int(openTakenAt_);
     rows.Flag(row.present);
     rows.EndRow();
-    return sendIfFull(events_);
+    RowBinaryRows& current = currentInstances_.rows;
+    const auto known = classes_.find(row.instanceId);
+    current.Text(known == classes_.end() ? std::string_view() : std::string_view(known->second));
+    current.Int(openHostId_);
+    current.Int(row.instanceId);
+    current.Int(row.snapshotId);
+    current.UInt(static_cast<std::uint64_t>(openTakenAt_));
+    current.Flag(row.present);
+    current.EndRow();
+    return sendIfFull(events_) && sendIfFull(currentInstances_);
 }
 
 bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, std::int64_t snapshotId,
@@ -472,7 +484,8 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     waitingHosts_.insert(hostId);
     waitingRuns_.insert({hostId, row.runId});
     std::size_t waiting = 0;
-    for (const Pending* pending : {&instances_, &events_, &values_, &changes_, &snapshots_, &pending_}) {
+    for (const Pending* pending :
+         {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_, &snapshots_, &pending_}) {
         waiting += pending->rows.Size();
     }
     return waiting < kBatchBytes || sendAll();
@@ -482,8 +495,8 @@ void ClickHouseStore::rollbackSnapshot() {
     if (sentSinceBegin_) {
         return;
     }
-    Pending* data[] = {&instances_, &events_, &values_, &changes_};
-    for (std::size_t i = 0; i < 4; ++i) {
+    Pending* data[] = {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_};
+    for (std::size_t i = 0; i < std::size(data); ++i) {
         data[i]->rows.Truncate(marks_[i]);
     }
 }

@@ -12,16 +12,16 @@
 // host's state is read again while rows of it wait: many snapshots go in
 // one insert each table, as ClickHouse wants. The inserts go out on a
 // thread of their own (ClickHouseSender), in order, while the next
-// snapshots are parsed. One load at a time per
-// database: ids are drawn at random, but two loaders could both load one
-// delivery. It reads the history back as the views do
+// snapshots are parsed. Loaders side by side: the ids
+// are derived from what the rows are (a snapshot's from its host and run
+// id), so that one delivery loaded by two loaders at once is the same rows
+// twice, which the tables fold and every reading counts once. It reads the history back as the views do
 // (reader/store/ClickHouseHistoryReading.cpp), and satisfies the concepts
 // of reader/store/StoreConcepts.h.
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,8 +45,9 @@ public:
     // scripts/bench-load-clickhouse.sh).
     static constexpr std::size_t kBatchBytes = 8u << 20;
 
-    // Connects and creates the tables and views that are missing.
-    bool open(const ClickHouseUrl& url);
+    // Connects and creates the database, tables and views that are
+    // missing; with `cluster`, on its shards too (ClickHouseSetUp.h).
+    bool open(const ClickHouseUrl& url, const std::string& cluster = {});
     // Connects to read the history back; creates nothing, and fails when the
     // database has no history tables.
     bool openToRead(const ClickHouseUrl& url);
@@ -98,6 +99,7 @@ private:
         RowBinaryRows rows;
     };
 
+    void addValueColumns(RowBinaryRows& rows, const ValueRow& row);
     bool writeCursor(const std::string& file, const std::string& cursor);
     bool addPending(std::string_view delivery, std::string_view digest, std::string_view entry, std::int64_t keptAt);
 
@@ -109,7 +111,6 @@ private:
     bool sendIfFull(Pending& pending);
     bool query(const std::string& sql, std::string& answer);
     bool query(const std::string& sql, const ExternalTable& table, std::string& answer);
-    std::int64_t freshId();
     std::int64_t writtenAt();
     // Reading: the snapshot rows of an answer, what a step's instances are,
     // and the values of a host as of one of its snapshots.
@@ -123,7 +124,6 @@ private:
     ClickHouseSender sender_;
     std::string error_;
     bool wrongAnswer_ = false;
-    std::mt19937_64 random_{std::random_device{}()};
     std::int64_t lastWrittenAt_ = 0;
 
     // The open snapshot. Its rows may be sent before it commits: without
@@ -134,7 +134,10 @@ private:
     std::int64_t openTakenAt_ = 0;
     bool openHostIsNew_ = false;
     bool sentSinceBegin_ = false;
-    RowBinaryRows::Mark marks_[4];
+    RowBinaryRows::Mark marks_[6];
+    // The class of each instance of the open host, for its current rows.
+    std::int64_t classesOf_ = 0;
+    std::unordered_map<std::int64_t, std::string> classes_;
 
     // Waiting to be sent, in the order they must reach the database.
     Pending instances_{"instance", "instance_id, host_id, class, class_key, path, identity, keyless, snapshot_id", {}};
@@ -147,6 +150,11 @@ private:
                      "instance_id, host_id, property_key, snapshot_id, old_snapshot_id, taken_at, property, "
                      "old_value, new_value",
                      {}};
+    Pending currentValues_{"current_value",
+                           "class_key, property_key, host_id, instance_id, snapshot_id, newest, property, type, is_array, "
+                           "value_int, value_uint, value_real, value_text, version_key",
+                           {}};
+    Pending currentInstances_{"current_instance", "class_key, host_id, instance_id, snapshot_id, newest, present", {}};
     Pending hosts_{"host", "host_id, host_name, machine_id", {}};
     Pending snapshots_{"snapshot",
                        "snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, "

@@ -5,7 +5,12 @@
 -- one shard) and the snapshot_id of the load that wrote it; the views show
 -- a row only when the snapshot row of that snapshot_id exists, and the
 -- snapshot row is written last, so that a killed or failed load leaves
--- nothing visible. Ids are drawn at random by the loader. Times are
+-- nothing visible. Ids are derived by the loader: a host's from its name
+-- and machine id, a snapshot's from its host and run id, an instance's
+-- from its host and identity, so that loaders side by side that load one
+-- delivery write the same rows; the tables fold such rows (Replacing
+-- MergeTree, whose key tells a row), and the views and the loader's own
+-- reading count each once before the engine has folded them. Times are
 -- microseconds since 1970 UTC; *_key columns hold names folded to lower
 -- case. Aliases never reuse a column's name: ClickHouse would read the
 -- column inside an aggregate as the alias.
@@ -14,7 +19,7 @@ CREATE TABLE IF NOT EXISTS host (
     host_id Int64,
     host_name String,
     machine_id String
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 ORDER BY (host_id);
 
 CREATE TABLE IF NOT EXISTS snapshot (
@@ -31,7 +36,7 @@ CREATE TABLE IF NOT EXISTS snapshot (
     failed_classes String,
     source String,
     in_history UInt8
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 PARTITION BY toYYYYMM(toDateTime(intDiv(taken_at, 1000000)))
 ORDER BY (host_id, taken_at, snapshot_id);
 
@@ -44,7 +49,7 @@ CREATE TABLE IF NOT EXISTS instance (
     identity String,
     keyless UInt8,
     snapshot_id Int64
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 ORDER BY (host_id, class_key, instance_id);
 
 CREATE TABLE IF NOT EXISTS instance_event (
@@ -53,9 +58,9 @@ CREATE TABLE IF NOT EXISTS instance_event (
     snapshot_id Int64,
     taken_at Int64,
     present UInt8
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 PARTITION BY toYYYYMM(toDateTime(intDiv(taken_at, 1000000)))
-ORDER BY (host_id, instance_id, taken_at);
+ORDER BY (host_id, instance_id, taken_at, snapshot_id);
 
 -- value_uint holds a uint64 beyond the signed range, whose decimal text is
 -- in value_text as in SQLite.
@@ -73,9 +78,9 @@ CREATE TABLE IF NOT EXISTS value_history (
     value_real Nullable(Float64),
     value_text Nullable(String),
     version_key Nullable(String)
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 PARTITION BY toYYYYMM(toDateTime(intDiv(taken_at, 1000000)))
-ORDER BY (host_id, instance_id, property_key, taken_at);
+ORDER BY (host_id, instance_id, property_key, taken_at, snapshot_id);
 
 -- old_value and new_value as text: the integer, the real or the text.
 CREATE TABLE IF NOT EXISTS value_change (
@@ -88,9 +93,9 @@ CREATE TABLE IF NOT EXISTS value_change (
     property String,
     old_value Nullable(String),
     new_value Nullable(String)
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 PARTITION BY toYYYYMM(toDateTime(intDiv(taken_at, 1000000)))
-ORDER BY (host_id, taken_at, instance_id, property_key);
+ORDER BY (host_id, taken_at, instance_id, property_key, snapshot_id);
 
 -- The newest row of a file wins.
 CREATE TABLE IF NOT EXISTS journal_cursor (
@@ -116,7 +121,7 @@ CREATE TABLE IF NOT EXISTS loaded_record (
     delivery String,
     digest String,
     written_at Int64
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 ORDER BY (delivery, digest);
 
 -- A digest of each document file loaded.
@@ -125,8 +130,44 @@ CREATE TABLE IF NOT EXISTS document_digest (
     host_id Int64,
     run_id String,
     digest String
-) ENGINE = MergeTree()
+) ENGINE = ReplacingMergeTree()
 ORDER BY (host_id, run_id);
+
+-- Each host's values now, beside the history: every row of value_history
+-- once more, keyed by the class and property a question asks for, so that
+-- a question reads the rows of its class and property alone; the row of a
+-- key with the greatest `newest` (its taken_at) is the value now. Written
+-- before the snapshot row like the history, and read, as the history is,
+-- only where that row exists. class_key is the instance's.
+CREATE TABLE IF NOT EXISTS current_value (
+    class_key String,
+    property_key String,
+    host_id Int64,
+    instance_id Int64,
+    snapshot_id Int64,
+    newest UInt64,
+    property String,
+    type String,
+    is_array UInt8,
+    value_int Nullable(Int64),
+    value_uint Nullable(UInt64),
+    value_real Nullable(Float64),
+    value_text Nullable(String),
+    version_key Nullable(String)
+) ENGINE = ReplacingMergeTree(newest)
+ORDER BY (class_key, property_key, host_id, instance_id);
+
+-- Whether each instance stands in its host's newest snapshot: every row of
+-- instance_event once more, keyed by class.
+CREATE TABLE IF NOT EXISTS current_instance (
+    class_key String,
+    host_id Int64,
+    instance_id Int64,
+    snapshot_id Int64,
+    newest UInt64,
+    present UInt8
+) ENGINE = ReplacingMergeTree(newest)
+ORDER BY (class_key, host_id, instance_id);
 
 CREATE VIEW IF NOT EXISTS latest_snapshot AS
 SELECT snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, instances,
@@ -134,7 +175,8 @@ SELECT snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_u
 FROM snapshot
 WHERE (host_id, taken_at, snapshot_id) IN (
     SELECT host_id, max(taken_at), argMax(snapshot_id, taken_at)
-    FROM snapshot WHERE in_history = 1 GROUP BY host_id);
+    FROM snapshot WHERE in_history = 1 GROUP BY host_id)
+LIMIT 1 BY snapshot_id;
 
 -- An instance stands in the newest snapshot when its newest event says it
 -- appeared; a value is the newest row of its property. The newest row is
@@ -179,7 +221,7 @@ FROM (
     SELECT host_id, class, class_key, path, instance_id, property, property_key, old_value, new_value,
            old_snapshot_id, new_snapshot_id, new_taken_at
     FROM (
-        SELECT instance_id, host_id, property, property_key, old_value, new_value, old_snapshot_id,
+        SELECT DISTINCT instance_id, host_id, property, property_key, old_value, new_value, old_snapshot_id,
                snapshot_id AS new_snapshot_id, taken_at AS new_taken_at
         FROM value_change
         WHERE snapshot_id IN (SELECT snapshot_id FROM snapshot)
@@ -189,12 +231,13 @@ FROM (
     ) USING (instance_id)
 ) ANY INNER JOIN (
     SELECT snapshot_id AS old_snapshot_id, taken_at AS old_taken_at, host_name, machine_id FROM snapshot
+    LIMIT 1 BY old_snapshot_id
 ) USING (old_snapshot_id);
 
 CREATE VIEW IF NOT EXISTS instance_changes AS
 SELECT host_name, machine_id, host_id, class, class_key, path, instance_id, present, snapshot_id, taken_at
 FROM (
-    SELECT instance_id, host_id, present, snapshot_id, taken_at
+    SELECT DISTINCT instance_id, host_id, present, snapshot_id, taken_at
     FROM instance_event
     WHERE snapshot_id IN (SELECT snapshot_id FROM snapshot)
       AND (host_id, taken_at) NOT IN (SELECT host_id, min(taken_at) FROM snapshot WHERE in_history = 1 GROUP BY host_id)

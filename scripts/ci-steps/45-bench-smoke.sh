@@ -48,3 +48,5 @@ run "start-up against /bin/true" bash "$root/scripts/bench-startup.sh" "$bench/b
 run "rows against its floor and from document files, 5 snapshots" bash "$root/scripts/bench-rows.sh" 5
 run "load into SQLite against the sqlite3 shell's .import, 3 hosts" bash "$root/scripts/bench-load.sh" 3 1
 run "load into ClickHouse against clickhouse-client, 3 hosts" bash "$root/scripts/bench-load-clickhouse.sh" 20000 3
+run "a fleet day by day into SQLite, one ClickHouse server and a cluster, 5 hosts" \
+    bash "$root/scripts/bench-fleet-scale.sh" 5 2

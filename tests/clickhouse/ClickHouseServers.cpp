@@ -69,8 +69,12 @@ std::string ClickHouseServers::Folder(int index) const {
     return root_ + "/server" + std::to_string(index);
 }
 
+std::string ClickHouseServers::Host(int index) const {
+    return "127.0.0." + std::to_string(index + 1);
+}
+
 std::string ClickHouseServers::Url(int index) const {
-    return "http://127.0.0.1:" + std::to_string(http_[index]) + "/";
+    return "http://" + Host(index) + ":" + std::to_string(http_[index]) + "/";
 }
 
 std::string ClickHouseServers::LoaderPassword(int index) const {
@@ -89,18 +93,22 @@ void ClickHouseServers::start() {
     root_ = std::string(ZV_BUILD_DIR) + "/clickhouse-data/" + std::to_string(::getpid());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    // One HTTP port for all, each server on its own address: the loader
+    // finds a shard's HTTP interface at the port of its own URL.
+    const int http = freePort();
     for (int i = 0; i < kCount; ++i) {
-        http_[i] = freePort();
+        http_[i] = http;
         tcp_[i] = freePort();
         interserver_[i] = freePort();
     }
-    RunOptions options;
-    options.environment.emplace_back("OWNER_PID", std::to_string(::getpid()));
     for (int i = 0; i < kCount; ++i) {
+        RunOptions options;
+        options.environment.emplace_back("OWNER_PID", std::to_string(::getpid()));
+        options.environment.emplace_back("ZV_CLICKHOUSE_HOST", Host(i));
         std::vector<std::string> argv = {"/bin/bash", script(), "start", Folder(i), std::to_string(http_[i]),
                                          std::to_string(tcp_[i]), std::to_string(interserver_[i])};
         for (int shard = 0; shard < kCount; ++shard) {
-            argv.push_back(std::to_string(tcp_[shard]));
+            argv.push_back(Host(shard) + ":" + std::to_string(tcp_[shard]));
         }
         ProcessResult result = runProcess(argv, options);
         if (result.exitCode != 0) {

@@ -17,7 +17,10 @@ public:
     bool Started() const { return started_; }
     const std::string& StartError() const { return startError_; }
 
-    // http://127.0.0.1:PORT/ of server `index`, without a database.
+    // Server `index` listens on 127.0.0.(index + 1) alone, all of them at
+    // the same HTTP port, as the servers of a cluster do.
+    std::string Host(int index) const;
+    // http://HOST:PORT/ of server `index`, without a database.
     std::string Url(int index) const;
     int HttpPort(int index) const { return http_[index]; }
     int TcpPort(int index) const { return tcp_[index]; }

@@ -169,7 +169,7 @@ protected:
             writeBytes(options.standardInput,
                        std::regex_replace(readBytes(std::string(ZV_SOURCE_DIR) + "/reader/store/" + file),
                                           std::regex("zv_local"), "zvdiff_local"));
-            const ProcessResult r = runProcess({"/usr/bin/clickhouse-client", "--host", "127.0.0.1", "--port",
+            const ProcessResult r = runProcess({"/usr/bin/clickhouse-client", "--host", ClickHouseServers::Get().Host(server), "--port",
                                                 std::to_string(ClickHouseServers::Get().TcpPort(server)),
                                                 "--database", database, "--multiquery"},
                                                options);

@@ -140,7 +140,7 @@ std::string askSqlite(const std::string& database, const Question& q) {
 }
 
 std::string askClickHouse(const TempFolder& work, int server, const std::string& database, const Question& q) {
-    std::vector<std::string> argv{"/usr/bin/clickhouse-client", "--host", "127.0.0.1", "--port",
+    std::vector<std::string> argv{"/usr/bin/clickhouse-client", "--host", ClickHouseServers::Get().Host(server), "--port",
                                   std::to_string(ClickHouseServers::Get().TcpPort(server)), "--database", database,
                                   "--format", "TabSeparatedRaw", "--query", readBytes(examples() + "clickhouse/" + q.file)};
     RunOptions options;
@@ -327,7 +327,7 @@ TEST_F(LoadEndToEnd, ThroughADistributedTableOverTwoShards) {
     for (int server = 0; server < ClickHouseServers::kCount; ++server) {
         ASSERT_EQ(freshDatabase(server, "zv_local"), "");
         const ProcessResult r = runProcess({"/bin/sh", "-c",
-                                            "clickhouse-client --host 127.0.0.1 --port " +
+                                            "clickhouse-client --host " + ClickHouseServers::Get().Host(server) + " --port " +
                                                 std::to_string(ClickHouseServers::Get().TcpPort(server)) +
                                                 " --database zv_local --multiquery"},
                                            [&] {
@@ -385,14 +385,14 @@ TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
     const std::string remote = work.file("remote");
     std::filesystem::create_directories(remote);
     ASSERT_EQ(collectStreams(remote, shared_->streams[0]), "");
-    ASSERT_EQ(freshDatabase(1, "zv_killed"), "");
+    ASSERT_EQ(freshDatabase(0, "zv_killed"), "");
 
     // The proxy holds the insert of the snapshot rows, which comes after
     // every other row of the snapshots; the load is killed while it waits.
     const std::string portFile = work.file("proxy.port");
     const std::string heldFile = work.file("held");
     RunningProcess proxy = startProcess({"/usr/bin/python3", std::string(ZV_SOURCE_DIR) + "/tests/clickhouse/hold-proxy.py",
-                                         portFile, std::to_string(ClickHouseServers::Get().HttpPort(1)),
+                                         portFile, std::to_string(ClickHouseServers::Get().HttpPort(0)),
                                          "INSERT%20INTO%20snapshot%20", heldFile});
     KilledAtEnd proxyEnds{proxy.pid()};
     for (int i = 0; i < 100 && !std::filesystem::exists(portFile); ++i)
@@ -413,19 +413,19 @@ TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
     ASSERT_TRUE(held) << killed.err;
     EXPECT_EQ(killed.signal, SIGKILL);
 
-    EXPECT_NE(clickHouseAnswer(1, "zv_killed", "SELECT count() > 0 FROM value_history"), "0\n")
+    EXPECT_NE(clickHouseAnswer(0, "zv_killed", "SELECT count() > 0 FROM value_history"), "0\n")
         << "the rows before the snapshot rows were written";
     for (const char* view : {"snapshot", "latest_snapshot", "latest_value", "changes", "instance_changes",
                              "journal_cursor"})
-        EXPECT_EQ(clickHouseAnswer(1, "zv_killed", std::string("SELECT count() FROM ") + view), "0\n") << view;
+        EXPECT_EQ(clickHouseAnswer(0, "zv_killed", std::string("SELECT count() FROM ") + view), "0\n") << view;
 
-    const ProcessResult again = load(remote, {"--clickhouse", url(1, "zv_killed")});
+    const ProcessResult again = load(remote, {"--clickhouse", url(0, "zv_killed")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.err.find("3 snapshots loaded into "), std::string::npos) << again.err;
-    EXPECT_EQ(clickHouseAnswer(1, "zv_killed", "SELECT count(), uniqExact(run_id) FROM snapshot"), "3\t3\n");
-    EXPECT_EQ(askClickHouse(work, 1, "zv_killed", belowVersion("zvlib", shared_->key210)),
+    EXPECT_EQ(clickHouseAnswer(0, "zv_killed", "SELECT count(), uniqExact(run_id) FROM snapshot"), "3\t3\n");
+    EXPECT_EQ(askClickHouse(work, 0, "zv_killed", belowVersion("zvlib", shared_->key210)),
               "db-b\t" + std::string(32, 'b') + "\t2.9.5-1\nweb-a\t" + std::string(32, 'a') + "\t2.9-1\n");
-    EXPECT_EQ(clickHouseAnswer(1, "zv_killed",
+    EXPECT_EQ(clickHouseAnswer(0, "zv_killed",
                                "SELECT count() FROM latest_value WHERE host_name = 'app-c' AND property_key = "
                                "'versionstring'"),
               "2\n")

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A private ClickHouse server for the tests: its configuration, data, logs
-# and user files under DIR, listening on 127.0.0.1 alone at the given ports.
+# and user files under DIR, listening on 127.0.0.1 alone (ZV_CLICKHOUSE_HOST,
+# another loopback address, if set) at the given ports.
 #
 #   clickhouse-server.sh start DIR HTTP_PORT TCP_PORT INTERSERVER_PORT [SHARD_TCP_PORT...]
 #   clickhouse-server.sh stop DIR
 #
 # The shard ports, when given, make the cluster "zv_shards" of one shard per
-# port on 127.0.0.1, for a Distributed table over these servers.
+# port, on 127.0.0.1 or on the address of a HOST:PORT, for a Distributed
+# table over these servers.
 # Start waits (bounded) until /ping answers; it leaves a watcher behind that
 # stops the server when the process that called start (OWNER_PID, else the
 # caller's parent) ends, so that a test that dies leaves no server behind.
@@ -93,7 +95,12 @@ http_port="$1"
 tcp_port="$2"
 interserver_port="$3"
 shift 3
-for port in "$http_port" "$tcp_port" "$interserver_port" "$@"; do
+host="${ZV_CLICKHOUSE_HOST:-127.0.0.1}"
+case "$host" in
+127.*) ;;
+*) echo "clickhouse-server.sh: not a loopback address: $host" >&2; exit 2 ;;
+esac
+for port in "$http_port" "$tcp_port" "$interserver_port" "${@##*:}"; do
     case "$port" in
     '' | *[!0-9]*) echo "clickhouse-server.sh: not a port: $port" >&2; exit 2 ;;
     esac
@@ -106,9 +113,11 @@ mkdir -p "$dir/data" "$dir/tmp" "$dir/user_files" "$dir/log" "$dir/format_schema
 password_sha="$(tr -d '\n' <"$dir/password" | sha256sum | cut -d' ' -f1)"
 
 shards=""
-for port in "$@"; do
+for shard in "$@"; do
+    shard_host=127.0.0.1
+    [ "${shard%:*}" = "$shard" ] || shard_host="${shard%:*}"
     shards="$shards
-            <shard><replica><host>127.0.0.1</host><port>$port</port></replica></shard>"
+            <shard><replica><host>$shard_host</host><port>${shard##*:}</port></replica></shard>"
 done
 
 cat >"$dir/config.xml" <<CONFIG
@@ -122,12 +131,12 @@ cat >"$dir/config.xml" <<CONFIG
         <count>1</count>
         <console>0</console>
     </logger>
-    <listen_host>127.0.0.1</listen_host>
+    <listen_host>$host</listen_host>
     <listen_try>0</listen_try>
     <http_port>$http_port</http_port>
     <tcp_port>$tcp_port</tcp_port>
     <interserver_http_port>$interserver_port</interserver_http_port>
-    <interserver_http_host>127.0.0.1</interserver_http_host>
+    <interserver_http_host>$host</interserver_http_host>
     <path>$dir/data/</path>
     <tmp_path>$dir/tmp/</tmp_path>
     <user_files_path>$dir/user_files/</user_files_path>
@@ -141,6 +150,12 @@ cat >"$dir/config.xml" <<CONFIG
     <mark_cache_size>67108864</mark_cache_size>
     <uncompressed_cache_size>67108864</uncompressed_cache_size>
     <builtin_dictionaries_reload_interval>0</builtin_dictionaries_reload_interval>
+    <!-- For the benchmarks' query times and memory (log_queries=1). -->
+    <query_log>
+        <database>system</database>
+        <table>query_log</table>
+        <flush_interval_milliseconds>1000</flush_interval_milliseconds>
+    </query_log>
     <remote_servers>
         <zv_shards>$shards
         </zv_shards>
@@ -159,13 +174,13 @@ cat >"$dir/users.xml" <<USERS
     <users>
         <default>
             <password></password>
-            <networks><ip>127.0.0.1</ip></networks>
+            <networks><ip>127.0.0.0/8</ip></networks>
             <profile>default</profile>
             <quota>default</quota>
         </default>
         <zvload>
             <password_sha256_hex>$password_sha</password_sha256_hex>
-            <networks><ip>127.0.0.1</ip></networks>
+            <networks><ip>127.0.0.0/8</ip></networks>
             <profile>default</profile>
             <quota>default</quota>
         </zvload>
@@ -193,12 +208,12 @@ for _ in $(seq 300); do
     if ! signal_server 0; then
         break
     fi
-    if [ "$(curl -s --max-time 1 "http://127.0.0.1:$http_port/ping" 2>/dev/null || true)" = "Ok." ]; then
+    if [ "$(curl -s --max-time 1 "http://$host:$http_port/ping" 2>/dev/null || true)" = "Ok." ]; then
         exit 0
     fi
     sleep 0.1
 done
-echo "clickhouse-server.sh: the server of $dir did not answer on 127.0.0.1:$http_port:" >&2
+echo "clickhouse-server.sh: the server of $dir did not answer on $host:$http_port:" >&2
 tail -n 20 "$dir/log/server.err.log" "$dir/log/console.out" >&2 2>/dev/null || true
 stop_server
 exit 1

@@ -1,14 +1,30 @@
 -- Which hosts have less than 10 GB free on /var?
 --   clickhouse-client --database zv --query "$(cat low-space-on-var.sql)"
+-- It reads the current values of file systems only.
 SELECT host_name, machine_id, available_bytes
 FROM (
-    SELECT instance_id, host_name, machine_id
-    FROM latest_value
-    WHERE class_key = 'zvx_localfilesystem' AND property_key = 'name' AND value = '/var'
-) ANY INNER JOIN (
-    SELECT instance_id, value_int AS available_bytes
-    FROM latest_value
+    SELECT host_id, argMax(ifNull(value_int, toInt64(9223372036854775807)), newest) AS available_bytes
+    FROM current_value
     WHERE class_key = 'zvx_localfilesystem' AND property_key = 'availablespace'
-      AND value_int < 10000000000
-) USING (instance_id)
+      AND snapshot_id IN (SELECT snapshot_id FROM snapshot WHERE in_history = 1)
+      AND (host_id, instance_id) IN (
+          SELECT host_id, instance_id
+          FROM current_value
+          WHERE class_key = 'zvx_localfilesystem' AND property_key = 'name'
+            AND snapshot_id IN (SELECT snapshot_id FROM snapshot WHERE in_history = 1)
+          GROUP BY host_id, instance_id
+          HAVING argMax(ifNull(value_text, ''), newest) = '/var')
+      AND (host_id, instance_id) IN (
+          SELECT host_id, instance_id
+          FROM current_instance
+          WHERE class_key = 'zvx_localfilesystem'
+            AND snapshot_id IN (SELECT snapshot_id FROM snapshot WHERE in_history = 1)
+          GROUP BY host_id, instance_id
+          HAVING argMax(present, newest) = 1)
+    GROUP BY host_id, instance_id
+    HAVING available_bytes < 10000000000
+) ANY INNER JOIN (
+    SELECT host_id, any(host_name) AS host_name, any(machine_id) AS machine_id FROM host GROUP BY host_id
+) USING (host_id)
 ORDER BY host_name, machine_id
+SETTINGS distributed_product_mode = 'local'
