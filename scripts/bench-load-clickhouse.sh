@@ -8,7 +8,7 @@
 # `ZvTarnwickRead load --clickhouse`, parsing included, beside
 # clickhouse-client inserting the same rows, dumped from the tables the
 # load filled, into the same tables of a fresh database. Run pinned, as the
-# figures in the README were: taskset -c 2,3 bash scripts/bench-load-clickhouse.sh
+# figures in docs/clickhouse.md were: taskset -c 2,3 bash scripts/bench-load-clickhouse.sh
 # Usage: bench-load-clickhouse.sh [ROWS [HOSTS]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -59,7 +59,7 @@ awk -v l="$load_seconds" -v i="$import_seconds" 'BEGIN { printf "load over .impo
 echo "rows: $(sqlite3 "$work/load.sqlite" "SELECT count(*) FROM value_history;") values," \
     "$(sqlite3 "$work/import.sqlite" "SELECT count(*) FROM value_history;") imported"
 
-# The example questions as the README asks them.
+# The example questions as docs/rows-and-sqlite.md asks them.
 examples="$root/packaging/examples/sqlite"
 cat >"$work/below.sh" <<'ASK'
 sqlite3 -cmd ".parameter set @package zlib1g" -cmd ".parameter set @version_key '$("$1" version-key 2.10)'" \

@@ -29,10 +29,12 @@ unavailable() {
     exit 3
 }
 
-# The two commands: the first two indented lines of the Commands section.
+# The two commands: the first lines of the first two ```sh blocks of the
+# Commands section.
 readme_commands() {
-    awk '/^## / { inside = ($0 ~ /^## Commands/) ; next }
-         inside && /^    [^ ]/ { sub(/^    /, ""); print; if (++n == 2) exit }' "$root/README.md"
+    awk '/^## / { inside = ($0 ~ /^## Commands/); next }
+         inside && /^```sh( |$)/ { block = 1; next }
+         block { block = 0; print; if (++n == 2) exit }' "$root/README.md"
 }
 
 # The first URI that serves bookworm, and every deb line of the bookworm

@@ -154,7 +154,7 @@ protected:
     static std::string cluster() { return ClickHouseServers::Get().Url(0) + "?database=zvdiff"; }
 
     // The shards' tables in zvdiff_local on both servers, the Distributed
-    // ones in zvdiff on server 0, as the README sets a cluster up.
+    // ones in zvdiff on server 0, as docs/clickhouse.md sets a cluster up.
     static std::string setUpCluster() {
         std::string problem;
         for (const char* database : {"zvdiff_one", "zvdiff", "zvdiff_local"})

@@ -67,7 +67,7 @@ std::string runTwice(const test::TempFolder& folder, const Machine& m, bool keep
 }
 
 // A question's SQL file in the sqlite3 shell, its parameters set as the
-// README shows.
+// docs/rows-and-sqlite.md shows.
 std::string ask(const std::string& db, const std::string& file, const std::vector<std::string>& parameters) {
     std::vector<std::string> argv{kSqlite};
     for (const std::string& p : parameters) {
