@@ -2,8 +2,8 @@
 # Packs the release build into build/deb/zvtarnwick_<version>_<arch>.deb:
 # the programs, the default class list and the sample log settings as
 # conffiles, the systemd units and the service's tmpfiles.d rule, the
-# manual pages, the copyright file and the changelog. The version is the
-# changelog's.
+# manual pages, the copyright file, the changelog and the documentation.
+# The version is the changelog's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
@@ -44,6 +44,18 @@ done
 doc="$tree/usr/share/doc/zvtarnwick"
 install -D -m 0644 "$packaging/deb/copyright" "$doc/copyright"
 gzip -9n <"$packaging/deb/changelog" >"$doc/changelog.gz"
+# The README and its pages, the larger ones compressed as Debian keeps
+# documentation (the README's links name the uncompressed files).
+install -d "$doc/docs"
+for page in "$root/README.md" "$root"/docs/*.md; do
+    target="$doc/${page#"$root/"}"
+    if [ "$(stat -c %s "$page")" -gt 4096 ]; then
+        gzip -9n <"$page" >"$target.gz"
+        chmod 0644 "$target.gz"
+    else
+        install -m 0644 "$page" "$target"
+    fi
+done
 # The example questions of the reader's database, as its manual names them,
 # and the collector's units.
 if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then

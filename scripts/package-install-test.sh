@@ -92,6 +92,11 @@ for file in /usr/bin/ZvTarnwick /usr/bin/ZvTarnwickRead /etc/zovrent/ZvTarnwick.
     /etc/zovrent/drift-ignore.cfg; do
     [ -f "$r$file" ] || fail "$file is not installed"
 done
+# The README and every page it links to, compressed or not.
+for page in README.md $(cd "$root" && ls docs/*.md); do
+    [ -f "$r/usr/share/doc/zvtarnwick/$page" ] || [ -f "$r/usr/share/doc/zvtarnwick/$page.gz" ] ||
+        fail "/usr/share/doc/zvtarnwick/$page is not installed"
+done
 for program in "$r"/usr/bin/ZvTarnwick*; do
     name="$(basename "$program")"
     in_root man --warnings=all -l "/usr/share/man/man1/$name.1.gz" >/dev/null 2>"$scratch/out/man" || fail "man $name"
