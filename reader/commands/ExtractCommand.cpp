@@ -45,7 +45,7 @@ bool sameContent(const std::string& a, const std::string& b) {
 }
 
 std::string who(const DeliverySummary& d) {
-    return safeHostName(d.hostname) + " " + isoDate(d.figures.date) + " " + printable(d.figures.time) + " " +
+    return safeHostName(d.hostname) + " " + hostStart(d) + " " +
            (d.runId.empty() ? "pid " + d.sender.pid : d.runId);
 }
 

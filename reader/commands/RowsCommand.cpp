@@ -17,7 +17,7 @@ namespace {
 class RowsSink final : public SnapshotSink {
 public:
     void begin(const values::SnapshotRow& row, const std::string& delivery) override {
-        rows_.begin({row.host.name, row.host.machineId, row.runId, row.takenAt});
+        rows_.begin({row.host.name, row.host.machineId, row.runId, row.takenAt, row.utcOffsetMinutes});
         row_ = row;
         delivery_ = !delivery.empty();
     }

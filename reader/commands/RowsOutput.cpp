@@ -14,6 +14,7 @@ void RowsOutput::begin(const RowContext& c) {
     head_ += ",\"run_id\":";
     appendJsonString(head_, c.runId);
     head_ += ",\"taken_at\":\"" + utcMicroseconds(c.takenAt) + "\"";
+    head_ += ",\"taken_local\":\"" + offsetTime(c.takenAt, c.utcOffsetMinutes) + "\"";
     held_.clear();
     heldError_ = 0;
 }

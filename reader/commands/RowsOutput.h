@@ -19,6 +19,7 @@ struct RowContext {
     std::u16string machineId;
     std::u16string runId;
     std::int64_t takenAt = 0; // microseconds since 1970 UTC
+    int utcOffsetMinutes = 0; // of the host's clock then
 };
 
 class RowsOutput {

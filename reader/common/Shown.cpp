@@ -102,4 +102,31 @@ std::string utcMicroseconds(std::int64_t microseconds) {
     return text;
 }
 
+std::string utcOffset(int minutes) {
+    const int size = minutes < 0 ? -minutes : minutes;
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', size / 60 % 100, size % 60);
+    return text;
+}
+
+std::string offsetTime(std::int64_t microseconds, int offsetMinutes) {
+    std::int64_t seconds = microseconds / 1000000 - (microseconds % 1000000 < 0 ? 1 : 0);
+    seconds += static_cast<std::int64_t>(offsetMinutes) * 60;
+    std::int64_t days = seconds / 86400;
+    std::int64_t inDay = seconds % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(days, year, month, day);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(year), month,
+                  day, static_cast<long long>(inDay / 3600), static_cast<long long>(inDay / 60 % 60),
+                  static_cast<long long>(inDay % 60));
+    return text + utcOffset(offsetMinutes);
+}
+
 } // namespace zv::reader

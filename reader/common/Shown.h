@@ -36,4 +36,10 @@ std::string utcTime(std::uint64_t microseconds);
 // A signed count, before 1970 too, as "yyyy-mm-ddThh:mm:ss.ffffffZ".
 std::string utcMicroseconds(std::int64_t microseconds);
 
+// An offset east of UTC as "+hh:mm" or "-hh:mm".
+std::string utcOffset(int minutes);
+// The same moment on a clock `offsetMinutes` east of UTC, to the second,
+// with that offset: "yyyy-mm-ddThh:mm:ss+hh:mm".
+std::string offsetTime(std::int64_t microseconds, int offsetMinutes);
+
 } // namespace zv::reader

@@ -28,19 +28,22 @@ std::string systemProblem(int error) {
     return platform::errorText(static_cast<std::uint32_t>(error)) + ", error " + std::to_string(error);
 }
 
-// The time a document's name gives, shown; empty for a name that gives
-// none. `name` may be a path.
-std::string timeOfName(std::u16string_view name) {
+// The time a document's name gives, on the host's clock with its offset;
+// empty for a name that gives none. `name` may be a path.
+std::string timeOfName(std::u16string_view name, const DocumentZone& zone) {
     const std::size_t slash = name.find_last_of(u"/\\");
     if (slash != std::u16string_view::npos)
         name.remove_prefix(slash + 1);
     platform::LocalTime time;
-    return documentTime(name, time) ? shownDocumentTime(time) : std::string();
+    if (!documentTime(name, time))
+        return {};
+    const DocumentMoment moment = documentMoment(time, zone.minutes());
+    return offsetTime(moment.microseconds, moment.offsetMinutes);
 }
 
-// The host comes with the document, learnt as its instances pass; its
-// header names the file's time-stamped name.
-void learn(SnapshotSource& source, document::DocumentHost& host, const document::DocumentParser& parser,
+// The host and its clock come with the document, learnt as its instances
+// pass.
+void learn(SnapshotSource& source, document::DocumentHost& host, DocumentZone& zone,
            const document::ParsedInstance& i) {
     if (!source.hostFromSystem) {
         const bool named = !source.snapshot.host.empty();
@@ -49,8 +52,7 @@ void learn(SnapshotSource& source, document::DocumentHost& host, const document:
         if (source.hostFromSystem || (!named && !host.host().empty()))
             source.snapshot.host = toUtf8(host.host());
     }
-    if (source.snapshot.time.empty())
-        source.snapshot.time = timeOfName(parser.fileName());
+    zone.learn(i);
 }
 
 } // namespace
@@ -87,16 +89,15 @@ SnapshotSource describeDelivery(const KeptDelivery& delivery) {
 
 ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16string_view zlibLibrary,
                         const document::DocumentLimits& limits, const InstanceSink& sink, std::string& problem) {
-    document::DocumentParser* active = nullptr;
     document::DocumentHost host;
+    DocumentZone zone;
     document::DocumentParser parser(
         [&](const document::ParsedInstance& i) {
-            learn(source, host, *active, i);
+            learn(source, host, zone, i);
             sink(i);
             return true;
         },
         limits);
-    active = &parser;
     const std::string name = printable(source.snapshot.source);
     const auto notWhole = [&] {
         problem = name + (parser.refusedBy() != document::DocumentLimit::None
@@ -148,10 +149,11 @@ ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16stri
     }
     if (!parser.finish())
         return notWhole();
+    // Its header names the file's time-stamped name.
     if (source.snapshot.time.empty())
-        source.snapshot.time = timeOfName(parser.fileName());
+        source.snapshot.time = timeOfName(parser.fileName(), zone);
     if (source.snapshot.time.empty())
-        source.snapshot.time = timeOfName(fromSystemBytes(source.file));
+        source.snapshot.time = timeOfName(fromSystemBytes(source.file), zone);
     return ReadResult::Read;
 }
 

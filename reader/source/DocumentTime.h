@@ -1,12 +1,14 @@
 #pragma once
 // The time of a document file: the local time of its host when its run
-// began, to the second, as its name gives it (document/DocumentName). The
-// document says nothing of the host's time zone.
+// began, to the second, as its name gives it (document/DocumentName), and
+// the host's offset from UTC, as its operating system instance gives it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "document/DocumentParser.h"
 #include "platform/System.h"
 
 namespace zv::reader {
@@ -14,11 +16,34 @@ namespace zv::reader {
 // The time a name (no folder) gives; false for a name that gives none.
 bool documentTime(std::u16string_view fileName, platform::LocalTime& time);
 
-// That local time as microseconds since 1970 UTC, read in this machine's
-// time zone; false when the zone has no such time.
-bool documentMicroseconds(const platform::LocalTime& time, std::int64_t& microseconds);
+// The host's offset east of UTC, in minutes, learnt from the operating
+// system instance as the document passes: the offset of its LocalDateTime,
+// else its CurrentTimeZone.
+class DocumentZone {
+public:
+    // Each instance of the document, in document order.
+    void learn(const document::ParsedInstance& instance);
+    // The operating system instance has passed: nothing later tells more.
+    bool seen() const { return seen_; }
+    // Nothing when the document does not tell it.
+    std::optional<int> minutes() const { return minutes_; }
 
-// "yyyy-mm-dd hh:mm:ss".
-std::string shownDocumentTime(const platform::LocalTime& time);
+private:
+    bool seen_ = false;
+    std::optional<int> minutes_;
+};
+
+// This machine's offset east of UTC at a moment, in minutes; 0 when the
+// system cannot tell.
+int loaderOffset(std::int64_t microseconds);
+
+// The moment a document's name gives and the offset it is shown with: on
+// the host's clock when the document tells its offset, else on this
+// machine's.
+struct DocumentMoment {
+    std::int64_t microseconds = 0; // since 1970 UTC
+    int offsetMinutes = 0;
+};
+DocumentMoment documentMoment(const platform::LocalTime& time, std::optional<int> hostOffset);
 
 } // namespace zv::reader

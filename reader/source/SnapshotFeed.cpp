@@ -30,6 +30,7 @@ using document::ParsedInstance;
 using values::SnapshotRow;
 
 constexpr std::size_t kDocumentChunk = 1 << 20;
+constexpr int kLongestOffset = 18 * 60; // minutes east or west of UTC that a host's clock may be
 
 std::u16string wideBytes(const std::string& bytes) {
     return fromUtf8(bytes);
@@ -43,6 +44,9 @@ SnapshotRow deliveryRow(const DeliverySummary& d, const std::string& source) {
     // and time, which a repeated load finds the same.
     row.runId = wideBytes(d.runId.empty() ? "pid-" + d.sender.pid + "-" + std::to_string(d.time()) : d.runId);
     row.takenAt = static_cast<std::int64_t>(std::min<std::uint64_t>(d.time(), INT64_MAX));
+    // Until its document tells the host's clock.
+    if (!recordOffset(d, row.utcOffsetMinutes))
+        row.utcOffsetMinutes = loaderOffset(row.takenAt);
     row.queries = d.figures.queries;
     row.instances = d.figures.instances;
     row.properties = d.figures.properties;
@@ -68,15 +72,27 @@ bool feedFile(const std::string& path, DocumentParser& parser) {
     return !in.bad() && parser.finish();
 }
 
-// One document file read once into the sink: its row begins once its host
-// and machine are known for good (at its computer system instance, else at
-// its end), the instances before that held until then.
+// One document read once into the sink: its row begins once its host and
+// machine are known for good (at its computer system instance, else at its
+// end) and its host's clock (at its operating system instance, else at its
+// end), the instances before that held until then. A document file's time
+// is its name's on the host's clock; a delivery's, its records'.
 class DocumentFeed {
 public:
-    DocumentFeed(SnapshotRow& row, SnapshotSink& target)
-        : row_(row), target_(target), learning_(row.host.name.empty() || row.host.machineId.empty()) {}
+    // `delivery` names the records of a delivery, empty for a document file.
+    DocumentFeed(SnapshotRow& row, SnapshotSink& target, std::string delivery = {})
+        : row_(row), target_(target), delivery_(std::move(delivery)),
+          learning_(delivery_.empty() && (row.host.name.empty() || row.host.machineId.empty())) {}
 
-    // false stops the parsing: what was read could not be held.
+    // A document file's name's time, and the times it must lie between.
+    void named(const platform::LocalTime& time, const SourceOptions& o) {
+        named_ = time;
+        since_ = o.since;
+        until_ = o.until;
+    }
+
+    // false stops the parsing: what was read could not be held, or the
+    // document lies outside the times asked for.
     bool take(const ParsedInstance& instance) {
         if (begun_) {
             target_.instance(instance);
@@ -84,28 +100,35 @@ public:
         }
         if (learning_)
             host_.learn(instance);
+        zone_.learn(instance);
         if (known())
             return begin() && (target_.instance(instance), true);
         heldError_ = spool_.add(instance);
         return heldError_ == 0;
     }
 
-    // Once the host is known, or the document has ended whole.
+    // Once the host and its clock are known, or the document has ended
+    // whole.
     bool begin() {
         if (begun_)
             return true;
         learnt();
-        if (row_.host.name.empty()) {
+        if (row_.host.name.empty() && delivery_.empty()) {
             unnamed_ = true;
             return false;
         }
-        target_.begin(row_, {});
+        if (!dated())
+            return false;
+        target_.begin(row_, delivery_);
         begun_ = true;
         heldError_ = spool_.handOut([&](const ParsedInstance& held) { target_.instance(held); });
         return heldError_ == 0;
     }
 
+    // A delivery's snapshot is told to the sink however it ended.
     void end(const SnapshotEnding& ending) {
+        if (!begun_ && !delivery_.empty())
+            begin();
         if (begun_)
             target_.end(ending);
         spool_.clear();
@@ -117,13 +140,16 @@ public:
         spool_.clear();
         if (!begun_) {
             learnt();
-            target_.begin(row_, {});
+            if (!dated())
+                return;
+            target_.begin(row_, delivery_);
             begun_ = true;
         }
         end({SnapshotEnd::SetAside, std::move(why), 0});
     }
 
     bool unnamed() const { return unnamed_; }
+    bool outside() const { return outside_; }
     std::uint32_t heldError() const { return heldError_; }
 
 private:
@@ -136,26 +162,53 @@ private:
             row_.host.machineId = host_.machineId();
     }
 
-    // Nothing a later instance says can change the host or the machine.
+    // The row's time on the host's clock; false for a document file
+    // outside the times asked for. Without the host's offset, a delivery
+    // keeps the one its records tell, a document file is read on this
+    // machine's clock.
+    bool dated() {
+        if (!delivery_.empty()) {
+            if (const std::optional<int> offset = zone_.minutes())
+                row_.utcOffsetMinutes = *offset;
+            return true;
+        }
+        const DocumentMoment moment = documentMoment(named_, zone_.minutes());
+        row_.takenAt = moment.microseconds;
+        row_.utcOffsetMinutes = moment.offsetMinutes;
+        outside_ = (since_ && row_.takenAt < *since_) || (until_ && row_.takenAt > *until_);
+        return !outside_;
+    }
+
+    // Nothing a later instance says can change the host, the machine or
+    // the clock.
     bool known() const {
-        return !learning_ || (host_.systemSeen() && (!row_.host.name.empty() || !host_.host().empty()));
+        return zone_.seen() &&
+               (!learning_ || (host_.systemSeen() && (!row_.host.name.empty() || !host_.host().empty())));
     }
 
     SnapshotRow& row_;
     SnapshotSink& target_;
+    const std::string delivery_;
     const bool learning_;
     document::DocumentHost host_;
+    DocumentZone zone_;
+    platform::LocalTime named_;
+    std::optional<std::int64_t> since_;
+    std::optional<std::int64_t> until_;
     InstanceSpool spool_;
     bool begun_ = false;
     bool unnamed_ = false;
+    bool outside_ = false;
     std::uint32_t heldError_ = 0;
 };
 
 // False, said, when the document is not whole or names no host; one past
 // a limit is the sink's to name.
-bool readDocument(const std::string& path, const document::DocumentLimits& limits, SnapshotRow& row,
+bool readDocument(const std::string& path, const platform::LocalTime& time, const SourceOptions& o, SnapshotRow& row,
                   SnapshotSink& target) {
+    const document::DocumentLimits& limits = o.limits;
     DocumentFeed feed(row, target);
+    feed.named(time, o);
     DocumentParser parser([&](const ParsedInstance& instance) { return feed.take(instance); }, limits);
     if (target.wantsDigest())
         parser.keepDigest();
@@ -164,9 +217,11 @@ bool readDocument(const std::string& path, const document::DocumentLimits& limit
         feed.end({SnapshotEnd::Whole, {}, parser.digest()});
         return true;
     }
+    if (feed.outside())
+        return true;
     if (parser.refusedBy() != document::DocumentLimit::None) {
         feed.setAside(refusal(parser));
-        return false;
+        return feed.outside();
     }
     SnapshotEnd how = SnapshotEnd::NotWhole;
     const std::string shown = printable(path);
@@ -195,19 +250,23 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
         SnapshotRow row;
         const std::string name = baseName(path);
         platform::LocalTime time;
-        if (!documentTime(fromSystemBytes(name), time) || !documentMicroseconds(time, row.takenAt)) {
+        if (!documentTime(fromSystemBytes(name), time)) {
             say(printable(path) + ": the name does not tell the time (" + toUtf8(document::kDocumentNamePrefix) +
                 "yyyymmdd-hhmmss" + toUtf8(document::kDocumentNameExtension) + "); not read");
             code = kReadIncomplete;
             continue;
         }
-        if ((o.since && row.takenAt < *o.since) || (o.until && row.takenAt > *o.until))
+        // Its host's offset is not known before it is read: only one
+        // outside the times on any clock is passed over unread.
+        const std::int64_t earliest = documentMoment(time, kLongestOffset).microseconds;
+        const std::int64_t latest = documentMoment(time, -kLongestOffset).microseconds;
+        if ((o.since && latest < *o.since) || (o.until && earliest > *o.until))
             continue;
         row.host.name = o.hosts.empty() ? u"" : fromSystemBytes(o.hosts.front());
         row.host.machineId = fromSystemBytes(o.machineId);
         row.runId = fromSystemBytes(name);
         row.source = fromSystemBytes(path);
-        if (!readDocument(path, o.limits, row, target))
+        if (!readDocument(path, time, o, row, target))
             code = kReadIncomplete;
     }
     return std::max(code, target.finish());
@@ -234,20 +293,16 @@ public:
     // rest is still inflated: a fault of the delivery says more. One past
     // a limit is not inflated on, nor at all when its declared size is.
     void delivery(DeliverySummary& d, DeliveryDocument& document) override {
-        target_.begin(deliveryRow(d, sourceName_), d.key);
-        DocumentParser parser(
-            [&](const ParsedInstance& instance) {
-                target_.instance(instance);
-                return true;
-            },
-            limits_);
+        SnapshotRow row = deliveryRow(d, sourceName_);
+        DocumentFeed feed(row, target_, d.key);
+        DocumentParser parser([&](const ParsedInstance& instance) { return feed.take(instance); }, limits_);
         if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
             declared > limits_.documentBytes) {
             parser.refuse(document::DocumentLimit::Document, "a document longer than " +
                                                                  std::to_string(limits_.documentBytes) + " bytes (" +
                                                                  std::to_string(declared) + " declared)");
             d.verdict = std::string(kComplete);
-            target_.end({SnapshotEnd::SetAside, refusal(parser), 0});
+            feed.setAside(refusal(parser));
             return;
         }
         bool parsing = true;
@@ -256,14 +311,18 @@ public:
             return parsing || parser.refusedBy() == document::DocumentLimit::None;
         });
         if (parser.refusedBy() != document::DocumentLimit::None) {
-            target_.end({SnapshotEnd::SetAside, refusal(parser), 0});
+            feed.setAside(refusal(parser));
         } else if (!whole) {
-            target_.end({SnapshotEnd::NotWhole, {}, 0});
-        } else if (!parsing || !parser.finish()) {
+            feed.end({SnapshotEnd::NotWhole, {}, 0});
+        } else if ((!parsing || !parser.finish()) && feed.heldError() == 0) {
             d.verdict = "not a document: " + parser.error();
-            target_.end({SnapshotEnd::NotADocument, {}, 0});
+            feed.end({SnapshotEnd::NotADocument, {}, 0});
+        } else if (feed.heldError() != 0 || !feed.begin()) {
+            say(shownSnapshot(row, true) + ": cannot hold its instances in a scratch file (" +
+                platform::errorText(feed.heldError()) + ")");
+            feed.end({SnapshotEnd::NotWhole, {}, 0});
         } else {
-            target_.end({SnapshotEnd::Whole, {}, 0});
+            feed.end({SnapshotEnd::Whole, {}, 0});
         }
     }
 

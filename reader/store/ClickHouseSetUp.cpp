@@ -99,6 +99,46 @@ std::string urlHost(const std::string& name) {
     return name.find(':') != std::string::npos && !name.starts_with('[') ? "[" + name + "]" : name;
 }
 
+// Columns added to a table after it was first made, which the tables of
+// an earlier loader gain. ClickHouse 18.16 has no ADD COLUMN IF NOT EXISTS.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+constexpr AddedColumn kAddedColumns[] = {{"snapshot", "taken_local", "String"}};
+
+bool hasColumn(ClickHouseClient& client, const AddedColumn& c, bool& has, std::string& error) {
+    std::string answer;
+    if (!client.Query(std::string("SELECT count() FROM system.columns WHERE database = currentDatabase() AND table = '") +
+                          c.table + "' AND name = '" + c.column + "' FORMAT TabSeparated",
+                      answer, error)) {
+        return false;
+    }
+    has = answer == "1\n";
+    return true;
+}
+
+bool addMissingColumns(ClickHouseClient& client, std::string& error) {
+    for (const AddedColumn& c : kAddedColumns) {
+        bool has = false;
+        if (!hasColumn(client, c, has, error)) {
+            return false;
+        }
+        std::string why;
+        if (has || client.Execute(std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " + c.type, why)) {
+            continue;
+        }
+        if (hasColumn(client, c, has, error) && has) {
+            continue; // added meanwhile by another loader
+        }
+        error = "cannot add the column " + std::string(c.column) + " to ClickHouse's table " + client.Database() + "." +
+                c.table + ": " + why;
+        return false;
+    }
+    return true;
+}
+
 bool setUpShards(const ClickHouseUrl& url, const std::string& cluster, std::string& error) {
     ClickHouseClient system;
     if (!connect(system, url, url.host, "system", error)) {
@@ -162,7 +202,7 @@ bool createMissing(ClickHouseClient& client, std::string_view schema, std::strin
         error = "cannot create the tables of ClickHouse's database " + client.Database() + ": " + why;
         return false;
     }
-    return true;
+    return addMissingColumns(client, error);
 }
 
 bool setUpClickHouse(const ClickHouseUrl& url, const std::string& cluster, std::string& error) {

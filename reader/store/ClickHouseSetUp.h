@@ -20,7 +20,8 @@ std::string shardDatabaseOf(const std::string& database);
 
 bool setUpClickHouse(const ClickHouseUrl& url, const std::string& cluster, std::string& error);
 
-// The statements of `schema` whose names the client's database lacks.
+// The statements of `schema` whose names the client's database lacks, and
+// the columns its tables lack that a later loader added.
 bool createMissing(ClickHouseClient& client, std::string_view schema, std::string& error);
 
 } // namespace zv::reader::store

@@ -480,6 +480,7 @@ bool ClickHouseStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId
     rows.Text(std::string_view(failed));
     rows.Text(row.source);
     rows.Flag(inHistory);
+    rows.Text(std::string_view(offsetTime(row.takenAt, row.utcOffsetMinutes)));
     rows.EndRow();
     waitingHosts_.insert(hostId);
     waitingRuns_.insert({hostId, row.runId});

@@ -158,7 +158,7 @@ private:
     Pending hosts_{"host", "host_id, host_name, machine_id", {}};
     Pending snapshots_{"snapshot",
                        "snapshot_id, host_id, host_name, machine_id, run_id, taken_at, taken_at_utc, queries, "
-                       "instances, properties, failed_classes, source, in_history",
+                       "instances, properties, failed_classes, source, in_history, taken_local",
                        {}};
     Pending cursors_{"journal_cursor", "file, cursor, written_at", {}};
     Pending pending_{"pending_record", "delivery, digest, entry, dropped, written_at", {}};

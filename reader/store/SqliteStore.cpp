@@ -28,7 +28,7 @@ constexpr std::int64_t kSchemaVersion = 1;
 // UTF-8 made here, in a buffer of each parameter's own that lives until
 // the statement has run: the database's own encoding, so SQLite copies it
 // as it is.
-constexpr int kParameters = 12;
+constexpr int kParameters = 13;
 thread_local std::string utf8Parameters[kParameters];
 
 void bindText(sqlite3_stmt* s, int at, std::u16string_view text) {
@@ -219,17 +219,21 @@ bool SqliteStore::isOurs(const std::string& path) {
     return false;
 }
 
+bool SqliteStore::hasColumn(const char* table, const char* column, bool& has) {
+    SqliteStatement columns;
+    if (!columns.prepare(db_, (std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + column +
+                               "'").c_str()))
+        return fail("cannot read the tables");
+    return step(columns, has);
+}
+
 // What a database of an earlier version lacks; its rows stay as they are.
 bool SqliteStore::upgrade() {
     bool hasKeptAt = false;
-    SqliteStatement columns;
-    if (!columns.prepare(db_, "SELECT 1 FROM pragma_table_info('pending_record') WHERE name = 'kept_at'"))
-        return fail("cannot read the tables");
-    bool row = false;
-    if (!step(columns, row))
+    bool hasLocal = false;
+    if (!hasColumn("pending_record", "kept_at", hasKeptAt) || !hasColumn("snapshot", "taken_local", hasLocal) ||
+        (!hasLocal && !exec("ALTER TABLE snapshot ADD COLUMN taken_local TEXT")))
         return false;
-    hasKeptAt = row;
-    columns.finalize();
     if (hasKeptAt)
         return true;
     // Records kept before count from now.
@@ -265,8 +269,8 @@ bool SqliteStore::prepareAll() {
            addEvent_.prepare(db_, "INSERT INTO instance_event (instance_id, snapshot_id, present) "
                                   "VALUES (?1, ?2, ?3)") &&
            addSnapshot_.prepare(db_, "INSERT INTO snapshot (snapshot_id, host_id, run_id, taken_at, taken_at_utc, "
-                                     "queries, instances, properties, failed_classes, source, in_history) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") &&
+                                     "queries, instances, properties, failed_classes, source, in_history, taken_local) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)") &&
            readCursor_.prepare(db_, "SELECT file, cursor FROM journal_cursor") &&
            writeCursor_.prepare(db_, "INSERT OR REPLACE INTO journal_cursor (file, cursor) VALUES (?1, ?2)") &&
            readPending_.prepare(db_, "SELECT entry, kept_at FROM pending_record ORDER BY rowid") &&
@@ -490,6 +494,7 @@ bool SqliteStore::commitSnapshot(const SnapshotRow& row, std::int64_t hostId, st
     bindText(s, 9, failed);
     bindText(s, 10, row.source);
     sqlite3_bind_int(s, 11, inHistory ? 1 : 0);
+    bindText(s, 12, fromUtf8(offsetTime(row.takenAt, row.utcOffsetMinutes)));
     return stepDone(addSnapshot_) && commitTransaction();
 }
 

@@ -110,6 +110,7 @@ private:
     bool setUp(const std::string& path);
     bool isOurs(const std::string& path);
     bool upgrade();
+    bool hasColumn(const char* table, const char* column, bool& has);
     bool prepareReading();
     // Reading: a failed step says so.
     bool readFailed(const std::string& what);

@@ -35,7 +35,9 @@ CREATE TABLE IF NOT EXISTS snapshot (
     properties Nullable(Int64),
     failed_classes String,
     source String,
-    in_history UInt8
+    in_history UInt8,
+    -- The host's own time then, "yyyy-mm-ddThh:mm:ss+hh:mm", '' in rows loaded before it was kept.
+    taken_local String
 ) ENGINE = ReplacingMergeTree()
 PARTITION BY toYYYYMM(toDateTime(intDiv(taken_at, 1000000)))
 ORDER BY (host_id, taken_at, snapshot_id);

@@ -25,6 +25,7 @@ CREATE TABLE IF NOT EXISTS snapshot (
     failed_classes TEXT NOT NULL,     -- a JSON array of class names
     source TEXT NOT NULL,             -- the journal file or document file it came from
     in_history INTEGER NOT NULL,      -- 0: older than the host's newest when loaded; no values kept
+    taken_local TEXT,                 -- the host's own time then, "yyyy-mm-ddThh:mm:ss+hh:mm"; NULL if loaded before kept
     UNIQUE (host_id, run_id)
 );
 CREATE INDEX IF NOT EXISTS snapshot_by_host_time ON snapshot (host_id, in_history, taken_at);

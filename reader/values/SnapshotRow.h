@@ -20,6 +20,7 @@ struct SnapshotRow {
     HostKey host;
     std::u16string runId;  // with the host, what makes a snapshot the same one at a later load
     std::int64_t takenAt = 0; // microseconds since 1970 UTC
+    int utcOffsetMinutes = 0; // of the host's clock then, east of UTC: its own time is takenAt shifted by it
     std::int64_t queries = -1; // -1 where the source does not say
     std::int64_t instances = -1;
     std::int64_t properties = -1;

@@ -165,18 +165,38 @@ TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
 }
 
 // The host in its shown form with its machine, the delivery's time in UTC,
-// then the host's own date and time.
+// then the host's own date and time with the offset its records tell: a
+// Tokyo host's run that began 1.5 s before its record, a Kathmandu host's
+// 13 minutes before.
 TEST(ReaderCommand, ListLineShowsTheHostItsMachineAndBothTimes) {
-    const TwoRuns runs;
+    TwoRuns runs;
+    test::SyntheticRun tokyo;
+    tokyo.document = "<x/>";
+    tokyo.hostname = "tokyo";
+    tokyo.pid = "1";
+    tokyo.date = "12-25-26";
+    tokyo.time = "01:10:00";
+    tokyo.realtime = 1798128601500000; // 2026-12-24T16:10:01.5Z
+    test::SyntheticRun kathmandu = tokyo;
+    kathmandu.hostname = "kathmandu";
+    kathmandu.time = "00:55:00"; // +05:45 at 19:23Z
+    kathmandu.realtime = 1798140180000000; // 2026-12-24T19:23:00Z
+    for (const test::SyntheticRun& run : {tokyo, kathmandu})
+        runs.stream += test::exportStream(test::deliveryEntries(run));
     const test::ProcessResult r = test::runReader({"-", "list"}, &runs.stream);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              "alpha 01234567 2026-12-24T02:30:00Z 2026-12-24 02:30:00 " + std::string(kRunA) + " records 1/1 bytes " +
-                  std::to_string(runs.a.document.size()) + "/" + *test::deliveryEntries(runs.a)[0].find("STRING_2") +
+              "alpha 01234567 2026-12-24T02:30:00Z 2026-12-24 02:30:00+00:00 " + std::string(kRunA) +
+                  " records 1/1 bytes " + std::to_string(runs.a.document.size()) + "/" +
+                  *test::deliveryEntries(runs.a)[0].find("STRING_2") +
                   " queries 3 instances 40 properties 500 failed - complete");
-    EXPECT_NE(r.out.find("\n_._beta_host_ 01234567 2026-12-24T02:31:00Z 2026-12-24 02:31:00 - records"),
-              std::string::npos)
-        << r.out;
+    for (const char* line : {"\n_._beta_host_ 01234567 2026-12-24T02:31:00Z 2026-12-24 02:31:00+00:00 - records",
+                             "\ntokyo 01234567 2026-12-24T16:10:01Z 2026-12-25 01:10:00+09:00 - records",
+                             "\nkathmandu 01234567 2026-12-24T19:23:00Z 2026-12-25 00:55:00+05:45 - records"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    const test::ProcessResult json = test::runReader({"-", "list", "--json"}, &runs.stream);
+    EXPECT_NE(json.out.find("\"time\":\"01:10:00\",\"local_time\":\"2026-12-25T01:10:00+09:00\""), std::string::npos)
+        << json.out;
 }
 
 TEST(ReaderCommand, StdoutTakesExactlyOneDelivery) {
@@ -240,7 +260,7 @@ TEST(ReaderCommand, StdoutWritesTheOneCompleteDeliveryAndNamesTheRest) {
     const test::ProcessResult r = test::runReader({"-", "extract", "--stdout"}, &stream);
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_TRUE(r.out == runs.a.document);
-    EXPECT_NE(r.err.find("_._beta_host_ 2026-12-24 02:31:00 pid 98765: incomplete: missing record 2 of 2; no "
+    EXPECT_NE(r.err.find("_._beta_host_ 2026-12-24 02:31:00+00:00 pid 98765: incomplete: missing record 2 of 2; no "
                          "document written"),
               std::string::npos)
         << r.err;

@@ -89,7 +89,9 @@ TEST_F(ReaderDatabaseFile, AnEmptyFileAndADatabaseOfAnEarlierVersionAreTakenAndM
                  "CREATE TABLE journal_cursor (file TEXT PRIMARY KEY, cursor TEXT NOT NULL);"
                  "CREATE TABLE pending_record (delivery TEXT NOT NULL, digest TEXT NOT NULL, entry BLOB NOT NULL, "
                  "UNIQUE (delivery, digest));"
-                 "INSERT INTO pending_record VALUES ('d', '1:2', x'00');");
+                 "INSERT INTO pending_record VALUES ('d', '1:2', x'00');"
+                 "INSERT INTO host VALUES (9, 'old', '');"
+                 "INSERT INTO snapshot VALUES (9, 9, 'r', 0, '1970-01-01T00:00:00.000000Z', 1, 1, 1, '[]', 's', 0);");
     for (const std::string& db : {empty, earlier}) {
         const test::ProcessResult r = load(db);
         EXPECT_EQ(r.exitCode, 0) << db << ": " << r.err;
@@ -97,6 +99,13 @@ TEST_F(ReaderDatabaseFile, AnEmptyFileAndADatabaseOfAnEarlierVersionAreTakenAndM
         EXPECT_EQ(sql(db, "SELECT count(*) FROM latest_snapshot;"), "1\n");
     }
     EXPECT_EQ(sql(earlier, "SELECT delivery, kept_at > 0 FROM pending_record;"), "d|1\n");
+    // The host's own time joins the snapshots at their end; the earlier
+    // ones have none. A later load opens the database as it is now.
+    EXPECT_EQ(sql(earlier, "SELECT name FROM pragma_table_info('snapshot') ORDER BY cid DESC LIMIT 1;"),
+              "taken_local\n");
+    EXPECT_EQ(sql(earlier, "SELECT run_id, taken_local IS NULL FROM snapshot ORDER BY snapshot_id;"),
+              "r|1\nZvTarnwick-20260102-030405.xml|0\n");
+    EXPECT_EQ(load(earlier).exitCode, 0);
 }
 
 TEST_F(ReaderDatabaseFile, ANewFileIsPrivateOrItsOwnFoldersGroupsAndNoLinkIsFollowed) {
