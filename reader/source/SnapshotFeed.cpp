@@ -10,6 +10,7 @@
 #include "document/DocumentName.h"
 #include "platform/Console.h"
 #include "platform/System.h"
+#include "platform/Threads.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
 #include "reader/common/Shown.h"
@@ -18,6 +19,7 @@
 #include "reader/source/DocumentTime.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/InstanceSpool.h"
+#include "reader/source/SnapshotJobs.h"
 #include "reader/source/SnapshotLimits.h"
 #include "text/Utf.h"
 
@@ -217,7 +219,11 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
 // its records are all there.
 class DeliverySnapshots final : public DeliverySink {
 public:
-    DeliverySnapshots(const SourceOptions& o, SnapshotSink& target) : limits_(o.limits), target_(target) {
+    DeliverySnapshots(const SourceOptions& o, const ReaderOutside& outside, SnapshotSink& target)
+        : limits_(o.limits), target_(target) {
+        // One job is today's inline path: no thread, nothing held.
+        if (const std::size_t jobs = o.jobs == 0 ? platform::usableProcessors() : o.jobs; jobs > 1)
+            jobs_ = std::make_unique<SnapshotJobs>(jobs, limits_, outside.zlibLibrary, target);
         sourceName_ = o.source == SourceKind::Directory ? o.directory
                       : o.source == SourceKind::Files   ? (o.files.size() == 1 ? o.files.front() : "files")
                       : o.source == SourceKind::Stream  ? "-"
@@ -234,6 +240,8 @@ public:
     // rest is still inflated: a fault of the delivery says more. One past
     // a limit is not inflated on, nor at all when its declared size is.
     void delivery(DeliverySummary& d, DeliveryDocument& document) override {
+        if (jobs_)
+            return jobs_->submit(d, deliveryRow(d, sourceName_), document.pieces());
         target_.begin(deliveryRow(d, sourceName_), d.key);
         DocumentParser parser(
             [&](const ParsedInstance& instance) {
@@ -271,8 +279,15 @@ public:
     bool readsOnwards() const override { return onwards_; }
     std::string place(const std::string& file) override { return target_.place(file); }
     void reached(const std::string& file, const std::string& cursor) override { cursors_[file] = cursor; }
+    // The verdicts are all set before the reader gathers them.
+    void sourceRead() override { drain(); }
+    void drain() {
+        if (jobs_)
+            jobs_->drain();
+    }
 
     int end(std::vector<DeliverySummary>& chosen) override {
+        drain();
         // What is not loaded now is said as list says it; an hourly load
         // must not fail for ever on a delivery still arriving.
         for (const DeliverySummary& d : chosen)
@@ -289,6 +304,7 @@ private:
     std::string sourceName_;
     bool onwards_ = false;
     std::map<std::string, std::string> cursors_;
+    std::unique_ptr<SnapshotJobs> jobs_;
 };
 
 } // namespace
@@ -296,11 +312,14 @@ private:
 int readSnapshots(const SourceOptions& options, const ReaderOutside& outside, SnapshotSink& sink) {
     if (options.source == SourceKind::Documents)
         return readDocuments(options, sink);
-    DeliverySnapshots snapshots(options, sink);
+    DeliverySnapshots snapshots(options, outside, sink);
     DeliveryReader reader(options, outside, snapshots);
     if (snapshots.onwards())
         sink.earlier([&](const SourceEntry& entry) { reader.take(entry); });
-    return reader.read();
+    const int code = reader.read();
+    // A source that failed still hands on what was read of it.
+    snapshots.drain();
+    return code;
 }
 
 } // namespace zv::reader

@@ -276,6 +276,36 @@ TEST_F(ReaderLoad, HostileValuesSurviveTheDatabaseAndTheJsonLines) {
 
 // A document file: its host and machine from --host and --machine-id or
 // from its computer system, its time from its name in the loader's zone.
+// The threads that inflate and parse hand each host's snapshots on in the
+// order one thread would: the database is the same, ids and all, one with
+// a delivery that is not a document among them.
+TEST_F(ReaderLoad, OneJobAndFourJobsLoadTheSameDatabase) {
+    for (const std::string host : {"alpha", "bravo", "charlie", "delta"})
+        for (unsigned day = 1; day <= 5; ++day) {
+            const unsigned n = static_cast<unsigned>(host[0]) * 10 + day;
+            test::SyntheticRun r =
+                run(host == "charlie" && day == 3 ? std::string("<CIM><broken") : test::noisyCimDocument(3, 10, day),
+                    runId(n), host);
+            r.realtime += day * 86400ull * 1000000ull;
+            ASSERT_EQ(test::writeJournalFile(remote + "/remote-" + host + "-" + std::to_string(day) + ".journal",
+                                             test::exportStream(test::deliveryEntries(r))),
+                      "");
+        }
+    std::string dumps[2];
+    const char* jobs[] = {"1", "4"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = folder.file(std::string("jobs-") + jobs[i] + ".sqlite");
+        const test::ProcessResult loaded =
+            test::runReader({"--directory", remote, "load", "--sqlite", file, "--jobs", jobs[i]});
+        EXPECT_NE(loaded.err.find("19 snapshots loaded"), std::string::npos) << loaded.err;
+        // Kept by the loader's clock, the one thing two loads differ in.
+        sql(file, "UPDATE pending_record SET kept_at = 0;");
+        dumps[i] = test::runProcess({kSqlite, file, ".dump"}).out;
+    }
+    EXPECT_GT(dumps[0].size(), 1000u);
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
     test::TempFolder folder;
     const std::string golden = test::readBytes(std::string(ZV_SOURCE_DIR) + "/tests/capture/expected/fixture-set.xml");
