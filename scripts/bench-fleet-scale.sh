@@ -58,7 +58,7 @@ measure_load() { # store-label, target...
         }
         read -r seconds kb <"$work/time"
         times+=("$seconds")
-        total="$(echo "$total + $seconds" | bc)"
+        total="$(awk -v a="$total" -v b="$seconds" 'BEGIN { print a + b }')"
         [ "$kb" -gt "$peak" ] && peak="$kb"
     done
     echo "$label load per day (s): ${times[*]}"
@@ -153,7 +153,7 @@ if [ -s "$work/totals" ]; then
     for label in clickhouse-one clickhouse-cluster; do
         total="$(awk -v l="$label" '$1 == l { print $2 }' "$work/totals")"
         if [ -n "$total" ] && [ -n "$sqlite_total" ]; then
-            echo "fleet_scale_$label hosts=$hosts days=$days load_ratio=$(echo "scale=3; $total / $sqlite_total" | bc)"
+            echo "fleet_scale_$label hosts=$hosts days=$days load_ratio=$(awk -v a="$total" -v b="$sqlite_total" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')"
         fi
     done
     if [ -z "$sqlite_total" ] || ! grep -q clickhouse "$work/totals"; then

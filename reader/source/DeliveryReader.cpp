@@ -109,8 +109,12 @@ void DeliveryReader::take(const SourceEntry& entry) {
     if (!isDeliveryEntry(entry))
         return;
     // Anyone can write entries of the event source; they are not deliveries.
+    // Nor is a line of the tool's account that carries no record at all:
+    // the journal leaves out _COMM of a sender gone before it looked, so a
+    // short-lived program of that account can pass for the tool.
     const Sender sender = senderOf(entry);
-    if (!isToolSender(sender, o_.uid)) {
+    const bool carriesRecord = entry.get(Field::EventId) || entry.get(Field::Data);
+    if (!isToolSender(sender, o_.uid) || !carriesRecord) {
         if (ignored_++ == 0) {
             const auto shown = [](const std::string& n) { return n.empty() ? std::string("?") : printable(n); };
             firstIgnored_ = "uid " + shown(sender.uid) + " pid " + shown(sender.pid);

@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "uid 1?2 pid 4?"},
                       // The journal misses both when the sender is gone.
                       SenderCase{"SenderGoneBeforeTheJournalLooked", {{"_COMM", ""}, {"_EXE", ""}}, true, ""},
+                      // A short-lived program of the account that wrote no record.
+                      SenderCase{"GoneSenderWithoutARecord",
+                                 {{"_COMM", ""}, {"_EXE", ""}, {"EVENT_ID", ""}, {"DATA", ""}},
+                                 false,
+                                 "uid 0 pid 4343"},
                       SenderCase{"ProgramFileReplacedWhileRunning", {{"_EXE", "/usr/bin/ZvTarnwick (deleted)"}}, true,
                                  ""}),
     test::CaseName());
