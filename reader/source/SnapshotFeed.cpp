@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/DocumentHost.h"
@@ -19,6 +20,7 @@
 #include "reader/source/DocumentTime.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/InstanceSpool.h"
+#include "reader/source/Selection.h"
 #include "reader/source/SnapshotJobs.h"
 #include "reader/source/SnapshotLimits.h"
 #include "text/Utf.h"
@@ -220,7 +222,7 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
 class DeliverySnapshots final : public DeliverySink {
 public:
     DeliverySnapshots(const SourceOptions& o, const ReaderOutside& outside, SnapshotSink& target)
-        : limits_(o.limits), target_(target) {
+        : limits_(o.limits), until_(o.until), target_(target) {
         // One job is today's inline path: no thread, nothing held.
         if (const std::size_t jobs = o.jobs == 0 ? platform::usableProcessors() : o.jobs; jobs > 1)
             jobs_ = std::make_unique<SnapshotJobs>(jobs, limits_, outside.zlibLibrary, target);
@@ -240,6 +242,12 @@ public:
     // rest is still inflated: a fault of the delivery says more. One past
     // a limit is not inflated on, nor at all when its declared size is.
     void delivery(DeliverySummary& d, DeliveryDocument& document) override {
+        // A snapshot goes on as its delivery completes, so --until is
+        // decided on the delivery's time then, not at the end as list does.
+        if (until_ && timeOf(d) > *until_) {
+            d.verdict = "not selected";
+            return;
+        }
         if (jobs_)
             return jobs_->submit(d, deliveryRow(d, sourceName_), document.pieces());
         target_.begin(deliveryRow(d, sourceName_), d.key);
@@ -300,6 +308,7 @@ public:
 
 private:
     const document::DocumentLimits& limits_;
+    const std::optional<std::int64_t> until_;
     SnapshotSink& target_;
     std::string sourceName_;
     bool onwards_ = false;
