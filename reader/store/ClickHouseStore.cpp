@@ -191,7 +191,11 @@ bool ClickHouseStore::send(Pending& pending) {
     if (pending.rows.Size() == 0) {
         return true;
     }
-    return sender_.Send(pending.table, pending.columns, pending.rows.Take(), error_);
+    // The rows that show a snapshot, and hosts and digests before them,
+    // each wait for every row before them.
+    const bool ordered = &pending == &digests_ || &pending == &hosts_ || &pending == &snapshots_ ||
+                         &pending == &loaded_ || &pending == &cursors_ || &pending == &pending_;
+    return sender_.Send(pending.table, pending.columns, pending.rows.Take(), error_, ordered);
 }
 
 bool ClickHouseStore::sendIfFull(Pending& pending) {
