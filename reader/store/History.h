@@ -52,6 +52,7 @@ struct ValueRow {
     bool array = false;
     values::TypedValue value;
     std::u16string versionKey;  // empty where the property is no version
+    const ValueTexts* utf8 = nullptr; // the texts above as UTF-8, when they were prepared
 };
 
 // value_change: the value a property had, and the one it has since.
@@ -187,7 +188,7 @@ public:
             ++distinct;
             // A host's first snapshot: nothing to compare with or to keep.
             if (firstOfHost_) {
-                if (!writeValue(known.instanceId, p, prep.key, prep.value, prep.versionKey))
+                if (!writeValue(known.instanceId, p, prep.key, prep.value, prep.versionKey, &prep.utf8))
                     return failed();
                 continue;
             }
@@ -204,7 +205,7 @@ public:
                 if (!store_.addChange(change))
                     return failed();
             }
-            if (!writeValue(known.instanceId, p, prep.key, prep.value, prep.versionKey))
+            if (!writeValue(known.instanceId, p, prep.key, prep.value, prep.versionKey, &prep.utf8))
                 return failed();
             stored.snapshotId = snapshotId_;
             stored.property = p.name;
@@ -228,7 +229,7 @@ public:
                 gone.type = stored.type;
                 gone.array = stored.array;
                 gone.null = true;
-                if (!writeValue(known.instanceId, gone, key, none, {}))
+                if (!writeValue(known.instanceId, gone, key, none, {}, nullptr))
                     return failed();
                 stored.snapshotId = snapshotId_;
                 stored.value = none;
@@ -298,7 +299,7 @@ private:
     }
     // `value` is lent to the row and comes back unchanged.
     bool writeValue(std::int64_t instanceId, const document::ParsedProperty& p, const std::u16string& key,
-                    values::TypedValue& value, const std::u16string& versionKey) {
+                    values::TypedValue& value, const std::u16string& versionKey, const ValueTexts* utf8) {
         valueRow_.instanceId = instanceId;
         valueRow_.snapshotId = snapshotId_;
         valueRow_.property = p.name;
@@ -306,6 +307,7 @@ private:
         valueRow_.type = p.type;
         valueRow_.array = p.array;
         valueRow_.versionKey = versionKey;
+        valueRow_.utf8 = utf8;
         std::swap(valueRow_.value, value);
         const bool ok = store_.addValue(valueRow_);
         std::swap(valueRow_.value, value);

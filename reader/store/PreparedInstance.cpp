@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "reader/store/History.h"
+#include "text/Utf.h"
 
 namespace zv::reader::store {
 
@@ -37,6 +38,15 @@ void prepareInstance(const document::ParsedInstance& parsed, PreparedInstance& p
             continue;
         values::readTypedValue(p, out.value);
         out.versionKey = versionKeyFor(prepared.classKey, out.key, out.value);
+        const auto utf8 = [](std::string& to, std::u16string_view from) {
+            to.clear();
+            appendUtf8(to, from);
+        };
+        utf8(out.utf8.property, p.name);
+        utf8(out.utf8.propertyKey, out.key);
+        utf8(out.utf8.type, p.type);
+        utf8(out.utf8.text, values::columnsOf(out.value).text);
+        utf8(out.utf8.versionKey, out.versionKey);
     }
 }
 

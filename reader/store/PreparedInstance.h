@@ -12,10 +12,20 @@
 
 namespace zv::reader::store {
 
+// The texts of a value row as UTF-8, as the stores write them.
+struct ValueTexts {
+    std::string property;
+    std::string propertyKey;
+    std::string type;
+    std::string text; // of value_text, when the value has one
+    std::string versionKey;
+};
+
 struct PreparedProperty {
     std::u16string key;        // folded
     values::TypedValue value;  // given to the history, which may take it
     std::u16string versionKey; // empty where the property is no version
+    ValueTexts utf8;
     bool repeated = false;     // the same name again: the first one stands
 };
 
