@@ -9,7 +9,7 @@
 # clickhouse-client inserting the same rows, dumped from the tables the
 # load filled, into the same tables of a fresh database. Run pinned, as the
 # figures in docs/clickhouse.md were: taskset -c 2,3 bash scripts/bench-load-clickhouse.sh
-# Usage: bench-load-clickhouse.sh [ROWS [HOSTS]]
+# Usage: bench-load-clickhouse.sh [ROWS [HOSTS]]   (JOBS=N: load --jobs N)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rows="${1:-5000000}"
@@ -74,7 +74,7 @@ mkdir -p "$work/journal"
     /lib/systemd/systemd-journal-remote --split-mode=none --output="$work/journal/remote-bench.journal" - 2>/dev/null
 query "CREATE DATABASE zv_load"
 /usr/bin/time -f "%e %M" -o "$work/time" "$build/ZvTarnwickRead" --directory "$work/journal" \
-    load --clickhouse "http://127.0.0.1:${ports[0]}/?database=zv_load" 2>/dev/null
+    load --clickhouse "http://127.0.0.1:${ports[0]}/?database=zv_load" ${JOBS:+--jobs "$JOBS"} 2>/dev/null
 read -r seconds kb <"$work/time"
 load_seconds="$seconds"
 values="$(query "SELECT count() FROM zv_load.value_history")"

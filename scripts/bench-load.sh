@@ -7,6 +7,7 @@
 # against one. Run it under `taskset -c 2,3` for the 2-processor figures.
 # Usage: bench-load.sh [HOSTS [DAYS]]   (needs root for the capture); by
 # default as many hosts, one day each, as make about 5 million values.
+# JOBS=N passes --jobs N to the load.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 hosts="${1:-}"
@@ -36,7 +37,8 @@ measure() {
     echo "$seconds" >"$work/seconds"
 }
 
-measure "ZvTarnwickRead load --sqlite" "$build/ZvTarnwickRead" --directory "$work/journal" load --sqlite "$work/load.sqlite"
+measure "ZvTarnwickRead load --sqlite" "$build/ZvTarnwickRead" --directory "$work/journal" load --sqlite "$work/load.sqlite" \
+    ${JOBS:+--jobs "$JOBS"}
 load_seconds="$(cat "$work/seconds")"
 
 # The same rows as CSV, into a fresh database of the same schema.

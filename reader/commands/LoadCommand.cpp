@@ -90,7 +90,10 @@ public:
                 say(store_.error());
             return false;
         }
-        pipe_ = std::make_unique<store::InstancePipe>([this](store::LoadWork& work) { load(work); });
+        // Prepared on as many threads as parse.
+        const std::size_t jobs = o_.jobs == 0 ? platform::usableProcessors() : o_.jobs;
+        pipe_ = std::make_unique<store::InstancePipe>([this](store::LoadWork& work) { load(work); },
+                                                      jobs > 1 ? jobs : 0);
         return true;
     }
 
@@ -300,8 +303,10 @@ private:
             }
             return;
         case store::LoadWork::Kind::Instances:
-            for (const ParsedInstance& instance : work.instances)
-                if (loadingOne_ && !history_.instance(instance)) {
+            for (std::size_t i = 0; i < work.instances.size(); ++i)
+                if (loadingOne_ && !(work.prepared.size() == work.instances.size()
+                                         ? history_.instance(work.instances[i], work.prepared[i])
+                                         : history_.instance(work.instances[i]))) {
                     loadingOne_ = false;
                     fail();
                 }

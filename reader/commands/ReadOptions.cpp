@@ -41,6 +41,8 @@ const std::string_view kReaderUsage =
     "        --max-array N (elements, 1M), --max-properties N (of one instance, 10000)\n"
     "report: the fleet as a static site in DIR; --stale AGE (2d by default, s, min,\n"
     "        h, d or w): a host without a snapshot for longer is marked stale\n"
+    "--jobs N: rows and load inflate and parse on N threads (by default one per\n"
+    "        processor the reader may use; 1 does it all on the reading thread)\n"
     "metrics: the fleet in Prometheus' text format, FILE.prom replaced whole\n";
 
 namespace {
@@ -71,7 +73,7 @@ bool takesValue(std::string_view option) {
            option == "--max-size" || option == "--document" || option == "--machine-id" || option == "--sqlite" ||
            option == "--clickhouse" || option == "--max-attribute" || option == "--max-value" ||
            option == "--max-array" || option == "--max-properties" || option == "--keep-pending" ||
-           option == "--clock-skew" || option == "--stale" || option == "--cluster";
+           option == "--clock-skew" || option == "--stale" || option == "--cluster" || option == "--jobs";
 }
 
 bool parseDuration(std::string_view text, std::int64_t& seconds) {
@@ -341,6 +343,7 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
     bool haveSource = false;
     bool haveOutput = false;
     bool loadOnly = false; // an option that only load takes
+    bool haveJobs = false;
     bool haveStale = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
@@ -446,6 +449,12 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
             if (!parseDuration(value, o.clockSkewSeconds))
                 return "--clock-skew takes a number of seconds, or with s, min, h or d after it";
             loadOnly = true;
+        } else if (option == "--jobs") {
+            std::uint64_t jobs = 0;
+            if (!parseDecimal(value, 4, jobs) || jobs == 0)
+                return "--jobs takes a number of threads above 0";
+            o.jobs = static_cast<std::size_t>(jobs);
+            haveJobs = true;
         } else if (option == "--keep-pending") {
             std::uint64_t days = 0;
             if (!parseDecimal(value, 5, days) || days == 0)
@@ -495,6 +504,8 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         return "--latest goes with list and extract";
     if ((!o.sqlite.empty() || !o.clickhouse.empty()) && !fleet)
         return "--sqlite and --clickhouse go with load, report and metrics";
+    if (haveJobs && !rows)
+        return "--jobs goes with rows and load";
     if (loadOnly && o.command != Command::Load)
         return "--keep-pending and --clock-skew go with load";
     if (fleet && o.sqlite.empty() == o.clickhouse.empty())

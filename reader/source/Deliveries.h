@@ -7,6 +7,7 @@
 // count that a record declares.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -81,7 +82,8 @@ private:
     void close(Delivery& d);
 
     Finisher finisher_;
-    std::vector<Delivery> deliveries_;
+    // Where each stays: a sink may set a verdict after later records came.
+    std::deque<Delivery> deliveries_;
     std::unordered_map<std::string, std::size_t> byKey_;
     std::uint64_t heldBytes_ = 0;
 };

@@ -4,20 +4,25 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/DocumentHost.h"
 #include "document/DocumentName.h"
 #include "platform/Console.h"
 #include "platform/System.h"
+#include "platform/Threads.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
 #include "reader/common/Shown.h"
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
+#include "reader/source/DocumentFeed.h"
 #include "reader/source/DocumentTime.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/InstanceSpool.h"
+#include "reader/source/Selection.h"
+#include "reader/source/SnapshotJobs.h"
 #include "reader/source/SnapshotLimits.h"
 #include "text/Utf.h"
 
@@ -71,136 +76,6 @@ bool feedFile(const std::string& path, DocumentParser& parser) {
     }
     return !in.bad() && parser.finish();
 }
-
-// One document read once into the sink: its row begins once its host and
-// machine are known for good (at its computer system instance, else at its
-// end) and its host's clock (at its operating system instance, else at its
-// end), the instances before that held until then. A document file's time
-// is its name's on the host's clock; a delivery's, its records'.
-class DocumentFeed {
-public:
-    // `delivery` names the records of a delivery, empty for a document file.
-    DocumentFeed(SnapshotRow& row, SnapshotSink& target, std::string delivery = {})
-        : row_(row), target_(target), delivery_(std::move(delivery)),
-          learning_(delivery_.empty() && (row.host.name.empty() || row.host.machineId.empty())) {}
-
-    // A document file's name's time, and the times it must lie between.
-    void named(const platform::LocalTime& time, const SourceOptions& o) {
-        named_ = time;
-        since_ = o.since;
-        until_ = o.until;
-    }
-
-    // false stops the parsing: what was read could not be held, or the
-    // document lies outside the times asked for.
-    bool take(const ParsedInstance& instance) {
-        if (begun_) {
-            target_.instance(instance);
-            return true;
-        }
-        if (learning_)
-            host_.learn(instance);
-        zone_.learn(instance);
-        if (known())
-            return begin() && (target_.instance(instance), true);
-        heldError_ = spool_.add(instance);
-        return heldError_ == 0;
-    }
-
-    // Once the host and its clock are known, or the document has ended
-    // whole.
-    bool begin() {
-        if (begun_)
-            return true;
-        learnt();
-        if (row_.host.name.empty() && delivery_.empty()) {
-            unnamed_ = true;
-            return false;
-        }
-        if (!dated())
-            return false;
-        target_.begin(row_, delivery_);
-        begun_ = true;
-        heldError_ = spool_.handOut([&](const ParsedInstance& held) { target_.instance(held); });
-        return heldError_ == 0;
-    }
-
-    // A delivery's snapshot is told to the sink however it ended.
-    void end(const SnapshotEnding& ending) {
-        if (!begun_ && !delivery_.empty())
-            begin();
-        if (begun_)
-            target_.end(ending);
-        spool_.clear();
-    }
-
-    // Past a limit, whether its host is known or not: the sink names it by
-    // its path, and nothing held is handed on.
-    void setAside(std::string why) {
-        spool_.clear();
-        if (!begun_) {
-            learnt();
-            if (!dated())
-                return;
-            target_.begin(row_, delivery_);
-            begun_ = true;
-        }
-        end({SnapshotEnd::SetAside, std::move(why), 0});
-    }
-
-    bool unnamed() const { return unnamed_; }
-    bool outside() const { return outside_; }
-    std::uint32_t heldError() const { return heldError_; }
-
-private:
-    void learnt() {
-        if (!learning_)
-            return;
-        if (row_.host.name.empty())
-            row_.host.name = host_.host();
-        if (row_.host.machineId.empty())
-            row_.host.machineId = host_.machineId();
-    }
-
-    // The row's time on the host's clock; false for a document file
-    // outside the times asked for. Without the host's offset, a delivery
-    // keeps the one its records tell, a document file is read on this
-    // machine's clock.
-    bool dated() {
-        if (!delivery_.empty()) {
-            if (const std::optional<int> offset = zone_.minutes())
-                row_.utcOffsetMinutes = *offset;
-            return true;
-        }
-        const DocumentMoment moment = documentMoment(named_, zone_.minutes());
-        row_.takenAt = moment.microseconds;
-        row_.utcOffsetMinutes = moment.offsetMinutes;
-        outside_ = (since_ && row_.takenAt < *since_) || (until_ && row_.takenAt > *until_);
-        return !outside_;
-    }
-
-    // Nothing a later instance says can change the host, the machine or
-    // the clock.
-    bool known() const {
-        return zone_.seen() &&
-               (!learning_ || (host_.systemSeen() && (!row_.host.name.empty() || !host_.host().empty())));
-    }
-
-    SnapshotRow& row_;
-    SnapshotSink& target_;
-    const std::string delivery_;
-    const bool learning_;
-    document::DocumentHost host_;
-    DocumentZone zone_;
-    platform::LocalTime named_;
-    std::optional<std::int64_t> since_;
-    std::optional<std::int64_t> until_;
-    InstanceSpool spool_;
-    bool begun_ = false;
-    bool unnamed_ = false;
-    bool outside_ = false;
-    std::uint32_t heldError_ = 0;
-};
 
 // False, said, when the document is not whole or names no host; one past
 // a limit is the sink's to name.
@@ -276,7 +151,11 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
 // its records are all there.
 class DeliverySnapshots final : public DeliverySink {
 public:
-    DeliverySnapshots(const SourceOptions& o, SnapshotSink& target) : limits_(o.limits), target_(target) {
+    DeliverySnapshots(const SourceOptions& o, const ReaderOutside& outside, SnapshotSink& target)
+        : limits_(o.limits), until_(o.until), target_(target) {
+        // One job is today's inline path: no thread, nothing held.
+        if (const std::size_t jobs = o.jobs == 0 ? platform::usableProcessors() : o.jobs; jobs > 1)
+            jobs_ = std::make_unique<SnapshotJobs>(jobs, limits_, outside.zlibLibrary, target);
         sourceName_ = o.source == SourceKind::Directory ? o.directory
                       : o.source == SourceKind::Files   ? (o.files.size() == 1 ? o.files.front() : "files")
                       : o.source == SourceKind::Stream  ? "-"
@@ -293,6 +172,14 @@ public:
     // rest is still inflated: a fault of the delivery says more. One past
     // a limit is not inflated on, nor at all when its declared size is.
     void delivery(DeliverySummary& d, DeliveryDocument& document) override {
+        // A snapshot goes on as its delivery completes, so --until is
+        // decided on the delivery's time then, not at the end as list does.
+        if (until_ && timeOf(d) > *until_) {
+            d.verdict = "not selected";
+            return;
+        }
+        if (jobs_)
+            return jobs_->submit(d, deliveryRow(d, sourceName_), document.pieces());
         SnapshotRow row = deliveryRow(d, sourceName_);
         DocumentFeed feed(row, target_, d.key);
         DocumentParser parser([&](const ParsedInstance& instance) { return feed.take(instance); }, limits_);
@@ -330,8 +217,15 @@ public:
     bool readsOnwards() const override { return onwards_; }
     std::string place(const std::string& file) override { return target_.place(file); }
     void reached(const std::string& file, const std::string& cursor) override { cursors_[file] = cursor; }
+    // The verdicts are all set before the reader gathers them.
+    void sourceRead() override { drain(); }
+    void drain() {
+        if (jobs_)
+            jobs_->drain();
+    }
 
     int end(std::vector<DeliverySummary>& chosen) override {
+        drain();
         // What is not loaded now is said as list says it; an hourly load
         // must not fail for ever on a delivery still arriving.
         for (const DeliverySummary& d : chosen)
@@ -344,10 +238,12 @@ public:
 
 private:
     const document::DocumentLimits& limits_;
+    const std::optional<std::int64_t> until_;
     SnapshotSink& target_;
     std::string sourceName_;
     bool onwards_ = false;
     std::map<std::string, std::string> cursors_;
+    std::unique_ptr<SnapshotJobs> jobs_;
 };
 
 } // namespace
@@ -355,11 +251,14 @@ private:
 int readSnapshots(const SourceOptions& options, const ReaderOutside& outside, SnapshotSink& sink) {
     if (options.source == SourceKind::Documents)
         return readDocuments(options, sink);
-    DeliverySnapshots snapshots(options, sink);
+    DeliverySnapshots snapshots(options, outside, sink);
     DeliveryReader reader(options, outside, snapshots);
     if (snapshots.onwards())
         sink.earlier([&](const SourceEntry& entry) { reader.take(entry); });
-    return reader.read();
+    const int code = reader.read();
+    // A source that failed still hands on what was read of it.
+    snapshots.drain();
+    return code;
 }
 
 } // namespace zv::reader

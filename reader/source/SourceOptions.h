@@ -1,6 +1,7 @@
 #pragma once
 // Where deliveries are read from, and the filters that select them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct SourceOptions {
     std::string machineId;
     // What one snapshot may cost; one that costs more is set aside.
     document::DocumentLimits limits;
+    // Threads that inflate and parse deliveries (--jobs); 0: one per
+    // processor the process may use.
+    std::size_t jobs = 0;
 };
 
 } // namespace zv::reader

@@ -8,20 +8,28 @@ ClickHouseSender::~ClickHouseSender() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
+    for (std::thread& thread : threads_) {
+        thread.join();
     }
 }
 
 bool ClickHouseSender::Open(const ClickHouseUrl& url, std::string& error) {
-    if (!client_.Open(url, {}, error)) {
-        return false;
+    for (std::size_t i = 0; i < kConnections; ++i) {
+        auto client = std::make_unique<ClickHouseClient>();
+        if (!client->Open(url, {}, error)) {
+            return false;
+        }
+        clients_.push_back(std::move(client));
     }
-    thread_ = std::thread([this] { run(); });
+    for (auto& client : clients_) {
+        ClickHouseClient* own = client.get();
+        threads_.emplace_back([this, own] { run(*own); });
+    }
     return true;
 }
 
-bool ClickHouseSender::Send(const char* table, const char* columns, std::string&& rows, std::string& error) {
+bool ClickHouseSender::Send(const char* table, const char* columns, std::string&& rows, std::string& error,
+                            bool ordered) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] {
         return queue_.empty() || queuedBytes_ + rows.size() <= kQueuedBytes || !failure_.empty();
@@ -31,14 +39,14 @@ bool ClickHouseSender::Send(const char* table, const char* columns, std::string&
         return false;
     }
     queuedBytes_ += rows.size();
-    queue_.push_back({table, columns, std::move(rows)});
+    queue_.push_back({table, columns, std::move(rows), ordered});
     changed_.notify_all();
     return true;
 }
 
 bool ClickHouseSender::Wait(std::string& error) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return (queue_.empty() && !busy_) || !failure_.empty(); });
+    changed_.wait(lock, [this] { return (queue_.empty() && sending_ == 0) || !failure_.empty(); });
     if (!failure_.empty()) {
         error = failure_;
         return false;
@@ -46,24 +54,32 @@ bool ClickHouseSender::Wait(std::string& error) {
     return true;
 }
 
-void ClickHouseSender::run() {
+bool ClickHouseSender::mayTakeNext() const {
+    return !queue_.empty() && !orderedSending_ && (!queue_.front().ordered || sending_ == 0);
+}
+
+void ClickHouseSender::run(ClickHouseClient& client) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
-        if (queue_.empty()) {
+        changed_.wait(lock, [this] { return mayTakeNext() || (stopping_ && queue_.empty()); });
+        if (!mayTakeNext()) {
             return;
         }
         Batch batch = std::move(queue_.front());
         queue_.pop_front();
         queuedBytes_ -= batch.rows.size();
-        busy_ = true;
+        ++sending_;
+        orderedSending_ = batch.ordered;
         lock.unlock();
         std::string why;
-        const bool sent = client_.Insert(batch.table, batch.columns, batch.rows, why, "RowBinary");
+        const bool sent = client.Insert(batch.table, batch.columns, batch.rows, why, "RowBinary");
         lock.lock();
-        busy_ = false;
-        if (!sent) {
+        --sending_;
+        orderedSending_ = false;
+        if (!sent && failure_.empty()) {
             failure_ = "cannot write the rows of " + std::string(batch.table) + ": " + why;
+        }
+        if (!failure_.empty()) {
             queue_.clear();
             queuedBytes_ = 0;
         }

@@ -57,15 +57,6 @@ std::int64_t instanceIdOf(std::int64_t hostId, std::u16string_view identity) {
     return IdHash().add("instance").add(hostId).add(toUtf8(identity)).id();
 }
 
-void addOptionalText(RowBinaryRows& rows, std::u16string_view text) {
-    if (text.empty()) {
-        rows.Null();
-    } else {
-        rows.Present();
-        rows.Text(text);
-    }
-}
-
 void addCount(RowBinaryRows& rows, std::int64_t count) {
     if (count < 0) {
         rows.Null();
@@ -92,6 +83,14 @@ void addValueText(RowBinaryRows& rows, const values::TypedValue& value) {
     } else {
         rows.Text(c.text);
     }
+}
+
+// A text of a value row, as UTF-8 already when it was prepared.
+void addText(RowBinaryRows& rows, const ValueRow& row, std::u16string_view wide, const std::string ValueTexts::*made) {
+    if (row.utf8 != nullptr)
+        rows.Text(std::string_view(row.utf8->*made));
+    else
+        rows.Text(wide);
 }
 
 // "ZvTarnwick\t18.16.1\n": the text asked for, and a version.
@@ -191,7 +190,11 @@ bool ClickHouseStore::send(Pending& pending) {
     if (pending.rows.Size() == 0) {
         return true;
     }
-    return sender_.Send(pending.table, pending.columns, pending.rows.Take(), error_);
+    // The rows that show a snapshot, and hosts and digests before them,
+    // each wait for every row before them.
+    const bool ordered = &pending == &digests_ || &pending == &hosts_ || &pending == &snapshots_ ||
+                         &pending == &loaded_ || &pending == &cursors_ || &pending == &pending_;
+    return sender_.Send(pending.table, pending.columns, pending.rows.Take(), error_, ordered);
 }
 
 bool ClickHouseStore::sendIfFull(Pending& pending) {
@@ -369,14 +372,14 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
     RowBinaryRows& rows = values_.rows;
     rows.Int(row.instanceId);
     rows.Int(openHostId_);
-    rows.Text(row.propertyKey);
+    addText(rows, row, row.propertyKey, &ValueTexts::propertyKey);
     rows.Int(row.snapshotId);
     rows.Int(openTakenAt_);
     addValueColumns(rows, row);
     RowBinaryRows& current = currentValues_.rows;
     const auto known = classes_.find(row.instanceId);
     current.Text(known == classes_.end() ? std::string_view() : std::string_view(known->second));
-    current.Text(row.propertyKey);
+    addText(current, row, row.propertyKey, &ValueTexts::propertyKey);
     current.Int(openHostId_);
     current.Int(row.instanceId);
     current.Int(row.snapshotId);
@@ -388,8 +391,8 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
 // property, type, is_array, value_int, value_uint, value_real, value_text,
 // version_key; the end of the row.
 void ClickHouseStore::addValueColumns(RowBinaryRows& rows, const ValueRow& row) {
-    rows.Text(row.property);
-    rows.Text(row.type);
+    addText(rows, row, row.property, &ValueTexts::property);
+    addText(rows, row, row.type, &ValueTexts::type);
     rows.Flag(row.array);
     const ValueColumns c = columnsOf(row.value);
     if (c.hasInteger) {
@@ -412,11 +415,16 @@ void ClickHouseStore::addValueColumns(RowBinaryRows& rows, const ValueRow& row) 
     }
     if (c.hasText) {
         rows.Present();
-        rows.Text(c.text);
+        addText(rows, row, c.text, &ValueTexts::text);
     } else {
         rows.Null();
     }
-    addOptionalText(rows, row.versionKey);
+    if (row.versionKey.empty()) {
+        rows.Null();
+    } else {
+        rows.Present();
+        addText(rows, row, row.versionKey, &ValueTexts::versionKey);
+    }
     rows.EndRow();
 }
 

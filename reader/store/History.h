@@ -25,6 +25,7 @@
 #include "reader/values/InstanceIdentity.h"
 #include "reader/values/SnapshotRow.h"
 #include "reader/values/TypedValue.h"
+#include "reader/store/PreparedInstance.h"
 #include "reader/store/StoreConcepts.h"
 
 namespace zv::reader::store {
@@ -51,6 +52,7 @@ struct ValueRow {
     bool array = false;
     values::TypedValue value;
     std::u16string versionKey;  // empty where the property is no version
+    const ValueTexts* utf8 = nullptr; // the texts above as UTF-8, when they were prepared
 };
 
 // value_change: the value a property had, and the one it has since.
@@ -74,6 +76,7 @@ struct InstanceEventRow {
 
 struct StoredValue {
     std::int64_t snapshotId = 0;
+    std::uint64_t seenIn = 0; // the instance() call that last met it
     std::u16string property; // as last written
     std::u16string type;
     bool array = false;
@@ -146,6 +149,12 @@ public:
 
     // One instance of the snapshot, as parsed.
     bool instance(const document::ParsedInstance& parsed) {
+        prepareInstance(parsed, prepared_);
+        return instance(parsed, prepared_);
+    }
+
+    // The same, prepared (PreparedInstance.h); its values may be taken.
+    bool instance(const document::ParsedInstance& parsed, PreparedInstance& prepared) {
         if (!inHistory_)
             return true;
         identities_.identify(parsed, identity_);
@@ -153,7 +162,7 @@ public:
         InstanceState& known = at->second;
         if (fresh) {
             instanceRow_.className = parsed.className;
-            instanceRow_.classKey = values::foldedName(parsed.className);
+            instanceRow_.classKey = prepared.classKey;
             instanceRow_.path = parsed.path;
             instanceRow_.identity = identity_.key;
             instanceRow_.keyless = identity_.keyless;
@@ -165,51 +174,50 @@ public:
             return true;
         if (fresh && !firstOfHost_)
             known.values.reserve(parsed.properties.size());
-        values::foldInto(classKey_, parsed.className);
         const bool appears = !known.present;
         if (appears && !store_.addInstanceEvent({known.instanceId, snapshotId_, true}))
             return failed();
         known.seen = true;
-        written_ = 0;
-        if (!wideKeys_.empty())
-            wideKeys_.clear();
-        for (const document::ParsedProperty& p : parsed.properties) {
-            values::foldInto(key_, p.name);
-            if (!firstTime(key_))
+        ++generation_;
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < parsed.properties.size(); ++i) {
+            const document::ParsedProperty& p = parsed.properties[i];
+            PreparedProperty& prep = prepared.properties[i];
+            if (prep.repeated)
                 continue;
-            values::readTypedValue(p, value_);
+            ++distinct;
             // A host's first snapshot: nothing to compare with or to keep.
             if (firstOfHost_) {
-                if (!writeValue(known.instanceId, p, key_, classKey_, value_))
+                if (!writeValue(known.instanceId, p, prep.key, prep.value, prep.versionKey, &prep.utf8))
                     return failed();
                 continue;
             }
-            auto [v, newValue] = known.values.try_emplace(key_);
+            auto [v, newValue] = known.values.try_emplace(prep.key);
             StoredValue& stored = v->second;
+            stored.seenIn = generation_;
             // After a gap an instance's values appear anew.
             if (!newValue && !appears &&
-                values::sameValue(stored.type, stored.array, stored.value, p.type, p.array, value_))
+                values::sameValue(stored.type, stored.array, stored.value, p.type, p.array, prep.value))
                 continue;
             if (!newValue && !appears) {
-                ChangeRow change{known.instanceId, snapshotId_, stored.snapshotId, p.name, key_, stored.value, value_};
+                ChangeRow change{known.instanceId, snapshotId_, stored.snapshotId, p.name, prep.key, stored.value,
+                                 prep.value};
                 if (!store_.addChange(change))
                     return failed();
             }
-            if (!writeValue(known.instanceId, p, key_, classKey_, value_))
+            if (!writeValue(known.instanceId, p, prep.key, prep.value, prep.versionKey, &prep.utf8))
                 return failed();
             stored.snapshotId = snapshotId_;
             stored.property = p.name;
             stored.type = p.type;
             stored.array = p.array;
             // The old value's storage is taken for the next one.
-            std::swap(stored.value, value_);
+            std::swap(stored.value, prep.value);
         }
         // A property the instance had and no longer writes has no value now.
-        if (known.values.size() > written_) {
+        if (known.values.size() > distinct) {
             for (auto& [key, stored] : known.values) {
-                if (stored.snapshotId == snapshotId_ || stored.value.kind == values::ValueKind::Null)
-                    continue;
-                if (hasProperty(key))
+                if (stored.seenIn == generation_ || stored.value.kind == values::ValueKind::Null)
                     continue;
                 values::TypedValue none;
                 if (!appears &&
@@ -221,7 +229,7 @@ public:
                 gone.type = stored.type;
                 gone.array = stored.array;
                 gone.null = true;
-                if (!writeValue(known.instanceId, gone, key, classKey_, none))
+                if (!writeValue(known.instanceId, gone, key, none, {}, nullptr))
                     return failed();
                 stored.snapshotId = snapshotId_;
                 stored.value = none;
@@ -289,44 +297,17 @@ private:
         abandon();
         return false;
     }
-    // The same property twice in one instance: the first one stands. A
-    // few keys are searched in place; past them, a set keeps a wide
-    // instance linear.
-    bool firstTime(const std::u16string& key) {
-        if (written_ >= kSearchedInPlace) {
-            if (!wideKeys_.insert(key).second)
-                return false;
-            ++written_;
-            return true;
-        }
-        const auto end = writtenKeys_.begin() + static_cast<std::ptrdiff_t>(written_);
-        if (std::find(writtenKeys_.begin(), end, key) != end)
-            return false;
-        if (written_ == writtenKeys_.size())
-            writtenKeys_.emplace_back();
-        writtenKeys_[written_++] = key;
-        if (written_ == kSearchedInPlace)
-            wideKeys_.insert(writtenKeys_.begin(), writtenKeys_.end());
-        return true;
-    }
-    // Whether the instance being loaded has the property, of the keys
-    // firstTime saw.
-    bool hasProperty(const std::u16string& key) const {
-        if (written_ >= kSearchedInPlace)
-            return wideKeys_.count(key) != 0;
-        const auto end = writtenKeys_.begin() + static_cast<std::ptrdiff_t>(written_);
-        return std::find(writtenKeys_.begin(), end, key) != end;
-    }
     // `value` is lent to the row and comes back unchanged.
     bool writeValue(std::int64_t instanceId, const document::ParsedProperty& p, const std::u16string& key,
-                    const std::u16string& classKey, values::TypedValue& value) {
+                    values::TypedValue& value, const std::u16string& versionKey, const ValueTexts* utf8) {
         valueRow_.instanceId = instanceId;
         valueRow_.snapshotId = snapshotId_;
         valueRow_.property = p.name;
         valueRow_.propertyKey = key;
         valueRow_.type = p.type;
         valueRow_.array = p.array;
-        valueRow_.versionKey = versionKeyFor(classKey, key, value);
+        valueRow_.versionKey = versionKey;
+        valueRow_.utf8 = utf8;
         std::swap(valueRow_.value, value);
         const bool ok = store_.addValue(valueRow_);
         std::swap(valueRow_.value, value);
@@ -343,14 +324,9 @@ private:
     values::InstanceIdentity identity_;
     InstanceRow instanceRow_;
     ValueRow valueRow_;
-    values::TypedValue value_;
-    std::u16string key_;
-    std::u16string classKey_;
+    PreparedInstance prepared_;
     bool firstOfHost_ = false;
-    static constexpr std::size_t kSearchedInPlace = 32;
-    std::vector<std::u16string> writtenKeys_; // the instance's properties so far
-    std::unordered_set<std::u16string> wideKeys_; // all of them, for a wide instance
-    std::size_t written_ = 0;
+    std::uint64_t generation_ = 0; // of instance() calls
 };
 
 } // namespace zv::reader::store

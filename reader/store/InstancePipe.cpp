@@ -4,8 +4,14 @@
 
 namespace zv::reader::store {
 
-InstancePipe::InstancePipe(Worker worker) : worker_(std::move(worker)) {
+InstancePipe::InstancePipe(Worker worker, std::size_t preparers) : worker_(std::move(worker)) {
     threaded_ = platform::usableProcessors() > 1 && thread_.start(&InstancePipe::work, this);
+    for (std::size_t i = 0; threaded_ && i < preparers; ++i) {
+        auto thread = std::make_unique<platform::Thread>();
+        if (!thread->start(&InstancePipe::prepare, this))
+            break;
+        preparers_.push_back(std::move(thread));
+    }
 }
 
 InstancePipe::~InstancePipe() {
@@ -17,6 +23,40 @@ InstancePipe::~InstancePipe() {
         }
         changed_.notify_all();
         thread_.join();
+        for (auto& thread : preparers_)
+            thread->join();
+    }
+}
+
+void InstancePipe::prepare(void* self) {
+    static_cast<InstancePipe*>(self)->prepareLoop();
+}
+
+// Any batch not yet claimed, the oldest first: the deque keeps each
+// element where it is while others are added at its end or taken from its
+// front, and the writer takes none before it is ready.
+void InstancePipe::prepareLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        LoadWork* next = nullptr;
+        changed_.wait(lock, [&] {
+            for (LoadWork& w : queue_)
+                if (!w.ready && !w.claimed) {
+                    next = &w;
+                    return true;
+                }
+            return stop_;
+        });
+        if (next == nullptr)
+            return;
+        next->claimed = true;
+        lock.unlock();
+        next->prepared.resize(next->instances.size());
+        for (std::size_t i = 0; i < next->instances.size(); ++i)
+            prepareInstance(next->instances[i], next->prepared[i]);
+        lock.lock();
+        next->ready = true;
+        changed_.notify_all();
     }
 }
 
@@ -27,7 +67,7 @@ void InstancePipe::work(void* self) {
 void InstancePipe::loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        changed_.wait(lock, [&] { return (stop_ && queue_.empty()) || (!queue_.empty() && queue_.front().ready); });
         if (queue_.empty())
             return;
         LoadWork work = std::move(queue_.front());
@@ -55,6 +95,8 @@ void InstancePipe::handOver(LoadWork work) {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return queue_.empty() || (queue_.size() < kAhead && queuedBytes_ < kAheadBytes); });
+    work.claimed = false;
+    work.ready = work.kind != LoadWork::Kind::Instances || preparers_.empty();
     queuedBytes_ += work.bytes;
     queue_.push_back(std::move(work));
     changed_.notify_all();

@@ -2,14 +2,18 @@
 // The loading of snapshots handed from the thread that inflates and parses
 // their documents to one that writes them into the database, in order, so
 // that parsing and the database's work overlap on two processors, also
-// from one snapshot to the next. With one processor, or no thread to be
-// had, each piece of work is done as it comes, on the caller's thread.
+// from one snapshot to the next. Threads of their own may prepare each
+// batch of instances first (PreparedInstance.h), several batches at once,
+// the writing thread taking them in order. With one processor, or no
+// thread to be had, each piece of work is done as it comes, on the
+// caller's thread.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "document/DocumentParser.h"
 #include "platform/Threads.h"
 #include "reader/store/History.h"
+#include "reader/store/PreparedInstance.h"
 
 namespace zv::reader::store {
 
@@ -27,18 +32,23 @@ struct LoadWork {
     std::string delivery; // Begin: names its pending records; empty for a document
     std::vector<std::string> digests; // Begin: of the delivery's records
     std::vector<document::ParsedInstance> instances; // Instances
+    std::vector<PreparedInstance> prepared; // of each of the instances, or empty
     bool whole = false;   // End: the document was whole
     std::int64_t instanceCount = 0; // End
     std::int64_t propertyCount = 0;
     std::string digest; // End: of a document file, empty for a delivery
     std::size_t bytes = 0; // Instances: about what their texts hold
+    bool ready = true;     // Instances: prepared, when they are to be
+    bool claimed = false;  // by a thread that prepares
 };
 
 class InstancePipe {
 public:
     using Worker = std::function<void(LoadWork& work)>;
 
-    explicit InstancePipe(Worker worker);
+    // `preparers`: threads that prepare the instances; with none the
+    // worker gets them unprepared.
+    explicit InstancePipe(Worker worker, std::size_t preparers = 0);
     ~InstancePipe(); // does what is handed over, then ends
     InstancePipe(const InstancePipe&) = delete;
     InstancePipe& operator=(const InstancePipe&) = delete;
@@ -51,7 +61,9 @@ public:
 
 private:
     static void work(void* self);
+    static void prepare(void* self);
     void loop();
+    void prepareLoop();
     void handOver(LoadWork work);
     void flushInstances();
 
@@ -65,6 +77,7 @@ private:
     Worker worker_;
     platform::Thread thread_;
     bool threaded_ = false;
+    std::vector<std::unique_ptr<platform::Thread>> preparers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -432,11 +432,18 @@ bool SqliteStore::addInstance(std::int64_t hostId, const InstanceRow& row, std::
 
 bool SqliteStore::addValue(const ValueRow& row) {
     sqlite3_stmt* s = addValue_.get();
+    const ValueTexts* utf8 = row.utf8;
+    const auto text = [&](int at, std::u16string_view wide, const std::string ValueTexts::*made) {
+        if (utf8 != nullptr)
+            bindBytes(s, at, utf8->*made);
+        else
+            bindText(s, at, wide);
+    };
     sqlite3_bind_int64(s, 1, row.instanceId);
-    bindText(s, 2, row.propertyKey);
+    text(2, row.propertyKey, &ValueTexts::propertyKey);
     sqlite3_bind_int64(s, 3, row.snapshotId);
-    bindText(s, 4, row.property);
-    bindText(s, 5, row.type);
+    text(4, row.property, &ValueTexts::property);
+    text(5, row.type, &ValueTexts::type);
     sqlite3_bind_int(s, 6, row.array ? 1 : 0);
     const ValueColumns c = columnsOf(row.value);
     if (c.hasInteger)
@@ -448,11 +455,11 @@ bool SqliteStore::addValue(const ValueRow& row) {
     else
         sqlite3_bind_null(s, 8);
     if (c.hasText)
-        bindText(s, 9, c.text);
+        text(9, c.text, &ValueTexts::text);
     else
         sqlite3_bind_null(s, 9);
     if (!row.versionKey.empty())
-        bindText(s, 10, row.versionKey);
+        text(10, row.versionKey, &ValueTexts::versionKey);
     else
         sqlite3_bind_null(s, 10);
     return stepDone(addValue_);

@@ -9,4 +9,4 @@ build="$root/build/tsan"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TSAN=ON -DZV_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zvtests_threads
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-"$build/tests/zvtests_threads" --gtest_filter='*BlockDeflate*:*LogAsEventCompress*:DocumentStream*:Ole.*:InstancePipe*' --gtest_brief=1
+"$build/tests/zvtests_threads" --gtest_filter='*BlockDeflate*:*LogAsEventCompress*:DocumentStream*:Ole.*:InstancePipe*:SnapshotJobs*' --gtest_brief=1

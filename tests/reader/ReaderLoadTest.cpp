@@ -274,6 +274,64 @@ TEST_F(ReaderLoad, HostileValuesSurviveTheDatabaseAndTheJsonLines) {
         EXPECT_NE(rows.out.find(expected), std::string::npos) << expected << "\n" << rows.out;
 }
 
+// The threads that inflate and parse hand each host's snapshots on in the
+// order one thread would: the database is the same, ids and all, one with
+// a delivery that is not a document among them.
+TEST_F(ReaderLoad, OneJobAndFourJobsLoadTheSameDatabase) {
+    for (const std::string host : {"alpha", "bravo", "charlie", "delta"})
+        for (unsigned day = 1; day <= 5; ++day) {
+            const unsigned n = static_cast<unsigned>(host[0]) * 10 + day;
+            test::SyntheticRun r =
+                run(host == "charlie" && day == 3 ? std::string("<CIM><broken") : test::noisyCimDocument(3, 10, day),
+                    runId(n), host);
+            r.realtime += day * 86400ull * 1000000ull;
+            ASSERT_EQ(test::writeJournalFile(remote + "/remote-" + host + "-" + std::to_string(day) + ".journal",
+                                             test::exportStream(test::deliveryEntries(r))),
+                      "");
+        }
+    std::string dumps[2];
+    const char* jobs[] = {"1", "4"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = folder.file(std::string("jobs-") + jobs[i] + ".sqlite");
+        const test::ProcessResult loaded =
+            test::runReader({"--directory", remote, "load", "--sqlite", file, "--jobs", jobs[i]});
+        EXPECT_NE(loaded.err.find("19 snapshots loaded"), std::string::npos) << loaded.err;
+        // Kept by the loader's clock, the one thing two loads differ in.
+        sql(file, "UPDATE pending_record SET kept_at = 0;");
+        dumps[i] = test::runProcess({kSqlite, file, ".dump"}).out;
+    }
+    EXPECT_GT(dumps[0].size(), 1000u);
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
+// --since and --until select by the delivery's time for load as for rows,
+// on one thread and on several: days 2 and 3 of 4.
+TEST_F(ReaderLoad, SinceAndUntilSelectWhatIsLoaded) {
+    for (unsigned day = 1; day <= 4; ++day) {
+        test::SyntheticRun r = run(test::noisyCimDocument(2, 5, day), runId(day), "alpha");
+        r.realtime += day * 86400ull * 1000000ull;
+        ASSERT_EQ(test::writeJournalFile(remote + "/remote-" + std::to_string(day) + ".journal",
+                                         test::exportStream(test::deliveryEntries(r))),
+                  "");
+    }
+    // 1798079400 is the first record's time of day 0.
+    const std::string since = "@" + std::to_string(1798079400 + 2 * 86400);
+    const std::string until = "@" + std::to_string(1798079400 + 3 * 86400);
+    for (const char* jobs : {"1", "4"}) {
+        const std::string file = folder.file(std::string("window-") + jobs + ".sqlite");
+        const test::ProcessResult loaded = test::runReader(
+            {"--directory", remote, "load", "--sqlite", file, "--since", since, "--until", until, "--jobs", jobs});
+        EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+        EXPECT_NE(loaded.err.find("2 snapshots loaded"), std::string::npos) << loaded.err;
+        EXPECT_EQ(sql(file, "SELECT run_id FROM snapshot ORDER BY taken_at;"), runId(2) + "\n" + runId(3) + "\n");
+        const test::ProcessResult rows =
+            test::runReader({"--directory", remote, "rows", "--until", until, "--jobs", jobs});
+        EXPECT_EQ(rows.exitCode, 0) << rows.err;
+        EXPECT_NE(rows.out.find(runId(3)), std::string::npos);
+        EXPECT_EQ(rows.out.find(runId(4)), std::string::npos);
+    }
+}
+
 // A document file: its host and machine from --host and --machine-id or
 // from its computer system, its time from its name in the loader's zone.
 TEST(ReaderDocuments, HostMachineAndTimeComeFromTheFile) {
