@@ -48,6 +48,8 @@ void learn(SnapshotSource& source, document::DocumentHost& host, const document:
         source.hostFromSystem = host.hostFromSystem();
         if (source.hostFromSystem || (!named && !host.host().empty()))
             source.snapshot.host = toUtf8(host.host());
+        if (source.hostFromSystem && source.snapshot.machineId.empty())
+            source.snapshot.machineId = toUtf8(host.machineId());
     }
     if (source.snapshot.time.empty())
         source.snapshot.time = timeOfName(parser.fileName());
