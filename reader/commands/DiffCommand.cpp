@@ -13,6 +13,7 @@
 #include "reader/source/DeliveryReader.h"
 #include "reader/source/DeliveryText.h"
 #include "reader/drift/HistoryDiff.h"
+#include "reader/drift/HostPair.h"
 #include "reader/drift/ReportWriter.h"
 #include "reader/commands/DiffOptions.h"
 #include "reader/drift/Drift.h"
@@ -30,12 +31,13 @@ const std::string_view kDiffHelp =
     "                      [--since WHEN] [--until WHEN]\n"
     "Without --run-id: each host's last two complete snapshots, or with --since or\n"
     "--until every two consecutive ones between them; one --run-id: that snapshot\n"
-    "against its host's one before it.\n"
+    "against its host's one before it; --host A --host B: A's newest against B's.\n"
     "       ZvTarnwickRead diff (--sqlite FILE | --clickhouse URL) [OPTION...] [--host NAME]\n"
     "                      [--run-id ...] [--since/--until]\n"
     "                      (the history of a database that load wrote)\n"
     "OPTION: --json (one object a change), --all (nothing left out of the shipped\n"
-    "        list), --ignore CLASS[.PROPERTY] and --ignore-file FILE (repeatable)\n"
+    "        list), --ignore CLASS[.PROPERTY] and --ignore-file FILE (repeatable),\n"
+    "        --across-hosts (two snapshots of two hosts compared, else refused)\n"
     "Exit: 0 no change, else the sum of 1 added, 2 removed, 4 changed, 8 a class\n"
     "      failed in one snapshot only; 16 usage, 17 unreadable source,\n"
     "      18 a snapshot missing or incomplete\n";
@@ -66,10 +68,15 @@ private:
     std::vector<std::vector<std::string>> pieces_ = std::vector<std::vector<std::string>>(1); // mark 0 is none
 };
 
+// Each host is its name and its machine, its complete snapshots oldest
+// first.
+using HostLists = std::map<std::pair<std::string, std::string>, std::vector<const KeptDelivery*>>;
+
 class DiffRun {
 public:
     DiffRun(const DiffOptions& options, const IgnoreList& ignore, const ReaderOutside& outside)
-        : o_(options), ignore_(ignore), outside_(outside), out_(options.json) {}
+        : o_(options), ignore_(ignore), outside_(outside), out_(options.json),
+          acrossHosts_(options.acrossHosts || options.source.hosts.size() == 2) {}
 
     int documents();
     int deliveries();
@@ -78,12 +85,17 @@ private:
     // The bits of the changes, or an error code.
     int compare(SnapshotSource before, SnapshotSource after);
     int pairsOfHost(const std::vector<const KeptDelivery*>& complete);
+    // Each --host's newest against the other's; -1 when both name one host.
+    int twoHosts(const HostLists& hosts);
     int finish(int code) { return out_.finish(code); }
+    // Two hosts compared unasked: said, and the usage code.
+    bool refused(const SnapshotSource& before, const SnapshotSource& after);
 
     const DiffOptions& o_;
     const IgnoreList& ignore_;
     const ReaderOutside& outside_;
     ReportWriter out_;
+    const bool acrossHosts_; // asked, or two hosts named
     Inflater inflater_;
     int bits_ = 0;
     int error_ = 0;
@@ -93,7 +105,17 @@ int codeOf(ReadResult r) {
     return r == ReadResult::Unreadable ? kDiffUnreadable : kDiffMissing;
 }
 
+bool DiffRun::refused(const SnapshotSource& before, const SnapshotSource& after) {
+    if (acrossHosts_ || oneHost(before.snapshot, after.snapshot))
+        return false;
+    say(twoHostsRefused(before.snapshot, after.snapshot));
+    return true;
+}
+
 int DiffRun::compare(SnapshotSource before, SnapshotSource after) {
+    // A delivery's host is known before it is read, a document's once it is.
+    if (before.hostFromSystem && after.hostFromSystem && refused(before, after))
+        return kDiffUsage;
     out_.begin(before.snapshot, after.snapshot);
     Drift drift(ignore_, [&](const Change& c) { out_.add(c); });
     drift.setFailed(before.failedClasses, after.failedClasses);
@@ -110,6 +132,8 @@ int DiffRun::compare(SnapshotSource before, SnapshotSource after) {
         say(problem);
         return codeOf(r);
     }
+    if (refused(before, after))
+        return kDiffUsage;
     drift.finish();
     out_.end();
     return drift.bits();
@@ -148,6 +172,31 @@ int DiffRun::pairsOfHost(const std::vector<const KeptDelivery*>& complete) {
             code |= c;
     }
     return code;
+}
+
+int DiffRun::twoHosts(const HostLists& hosts) {
+    const HostLists::value_type* named[2] = {};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string& wanted = o_.source.hosts[i];
+        std::vector<std::string> machines;
+        for (const auto& host : hosts)
+            if (wanted == host.first.first || wanted == safeHostName(host.first.first)) {
+                named[i] = &host;
+                machines.push_back(host.first.second);
+            }
+        if (machines.size() > 1) {
+            say(severalHostsNamed(wanted, machines));
+            return kDiffUsage;
+        }
+        const bool window = o_.source.since.has_value() || o_.source.until.has_value();
+        if (named[i] == nullptr || named[i]->second.empty()) {
+            say(printable(wanted) + ": no complete snapshot" + (window ? " between --since and --until" : ""));
+            return kDiffMissing;
+        }
+    }
+    if (named[0] == named[1])
+        return -1;
+    return compare(describeDelivery(*named[0]->second.back()), describeDelivery(*named[1]->second.back()));
 }
 
 int DiffRun::deliveries() {
@@ -190,8 +239,7 @@ int DiffRun::deliveries() {
         return finish(c >= kDiffUsage ? c : std::max(error_, c));
     }
 
-    // Each host is its name and its machine, its snapshots oldest first.
-    std::map<std::pair<std::string, std::string>, std::vector<const KeptDelivery*>> hosts;
+    HostLists hosts;
     std::size_t incomplete = 0;
     for (const KeptDelivery& k : kept) {
         auto& list = hosts[{k.summary.hostname, k.summary.sender.machineId}];
@@ -203,6 +251,9 @@ int DiffRun::deliveries() {
     if (incomplete > 0)
         say(std::to_string(incomplete) + (incomplete == 1 ? " delivery that is" : " deliveries that are") +
             " not complete passed over");
+    if (ids.empty() && o_.source.hosts.size() == 2)
+        if (const int c = twoHosts(hosts); c >= 0)
+            return finish(c >= kDiffUsage ? c : std::max(error_, c));
     if (ids.size() == 1) {
         const KeptDelivery* k = findRun(ids[0]);
         if (!usable(k, ids[0]))
@@ -236,7 +287,7 @@ int DiffRun::deliveries() {
 template <store::HistoryReading Store>
 int diffFromStore(Store& store, const std::string& shown, const DiffOptions& o, const IgnoreList& ignore) {
     ReportWriter out(o.json);
-    return out.finish(diffFromHistory(store, shown, o.source, ignore, out));
+    return out.finish(diffFromHistory(store, shown, o.source, o.acrossHosts, ignore, out));
 }
 
 int diffFromSqlite(const DiffOptions& o, const IgnoreList& ignore) {

@@ -5,7 +5,8 @@ namespace zv::reader {
 namespace {
 
 bool ownValue(std::string_view option) {
-    return option == "--ignore" || option == "--ignore-file" || option == "--sqlite" || option == "--clickhouse";
+    return option == "--ignore" || option == "--ignore-file" || option == "--sqlite" || option == "--clickhouse" ||
+           option == "--document";
 }
 
 std::string_view optionName(std::string_view argument) {
@@ -50,10 +51,10 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
             haveCommand = true;
         } else if (!a.starts_with("-")) {
             o.documents.push_back(a);
-        } else if (name == "--json" || name == "--all") {
+        } else if (name == "--json" || name == "--all" || name == "--across-hosts") {
             if (name != a)
                 return std::string(name) + " takes no value";
-            (name == "--json" ? o.json : o.all) = true;
+            (name == "--json" ? o.json : name == "--all" ? o.all : o.acrossHosts) = true;
         } else if (ownValue(name)) {
             std::string value;
             if (name != a) {
@@ -67,6 +68,8 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
                 return std::string(name) + " needs a value";
             if (name == "--ignore")
                 o.ignore.push_back(value);
+            else if (name == "--document")
+                o.documents.push_back(value);
             else if (name == "--ignore-file")
                 o.ignoreFiles.push_back(value);
             else if (!o.sqlite.empty() || !o.clickhouse.empty())
@@ -102,6 +105,8 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
         return std::string(o.sqlite.empty() ? "--clickhouse" : "--sqlite") + " is the source; it goes with no other";
     if (o.source.runIds.size() > 2)
         return "diff compares two snapshots: --run-id at most twice";
+    if (o.source.hosts.size() > 2)
+        return "diff compares a host's snapshots, or two hosts': --host at most twice";
     return {};
 }
 

@@ -13,6 +13,7 @@ namespace zv::reader {
 struct DiffOptions {
     std::vector<std::string> documents; // OLD and NEW, or none
     bool json = false;
+    bool acrossHosts = false;             // a pair of two hosts compared all the same
     bool all = false;                     // the shipped list left out
     std::vector<std::string> ignore;      // "Class" or "Class.Property"
     std::vector<std::string> ignoreFiles; // more lists in the same format

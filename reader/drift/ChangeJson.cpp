@@ -1,6 +1,7 @@
 #include "reader/drift/ChangeJson.h"
 
 #include "reader/common/JsonText.h"
+#include "reader/drift/HostPair.h"
 #include "text/Utf.h"
 
 namespace zv::reader::drift {
@@ -11,9 +12,16 @@ std::string js(std::u16string_view text) {
     return jsonString(toUtf8(text));
 }
 
-std::string snapshotFields(const char* prefix, const Snapshot& s) {
+std::string machineJson(const Snapshot& s) {
+    return s.machineId.empty() ? std::string("null") : jsonString(s.machineId);
+}
+
+// Across hosts the old snapshot names its own; "host" is the new one's.
+std::string snapshotFields(const char* prefix, const Snapshot& s, bool withHost) {
     const std::string p = prefix;
-    return ",\"" + p + "run_id\":" + (s.runId.empty() ? std::string("null") : jsonString(s.runId)) + ",\"" + p +
+    const std::string host =
+        withHost ? ",\"" + p + "host\":" + jsonString(s.host) + ",\"" + p + "machine_id\":" + machineJson(s) : "";
+    return host + ",\"" + p + "run_id\":" + (s.runId.empty() ? std::string("null") : jsonString(s.runId)) + ",\"" + p +
            "time\":" + jsonString(s.time) + ",\"" + p + "source\":" + jsonString(s.source);
 }
 
@@ -43,7 +51,7 @@ std::string jsonValue(const ParsedProperty& value) {
 
 std::string changeJson(const Change& c, const Snapshot& before, const Snapshot& after) {
     std::string out = std::string("{\"kind\":\"") + kindName(c.kind) + "\",\"host\":" + jsonString(after.host) +
-                      ",\"machine_id\":" + (after.machineId.empty() ? std::string("null") : jsonString(after.machineId)) +
+                      ",\"machine_id\":" + machineJson(after) +
                       ",\"class\":" + js(c.className);
     switch (c.kind) {
     case ChangeKind::Changed:
@@ -66,7 +74,8 @@ std::string changeJson(const Change& c, const Snapshot& before, const Snapshot& 
         out += std::string(",\"failed_in\":\"") + (c.failedIn == Side::Old ? "old" : "new") + "\"";
         break;
     }
-    return out + snapshotFields("old_", before) + snapshotFields("new_", after) + "}";
+    const bool twoHosts = !oneHost(before, after);
+    return out + snapshotFields("old_", before, twoHosts) + snapshotFields("new_", after, false) + "}";
 }
 
 } // namespace zv::reader::drift

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "reader/common/Shown.h"
+#include "reader/drift/HostPair.h"
 #include "text/AsciiCase.h"
 #include "text/Utf.h"
 
@@ -145,6 +146,8 @@ std::vector<std::string> changeLines(const std::u16string& property, const Parse
 
 std::string TextReport::render(const Snapshot& before, const Snapshot& after) const {
     std::string out = snapshotLine("old: ", before) + snapshotLine("new: ", after);
+    if (!oneHost(before, after))
+        out += "across hosts: " + hostNamed(before) + std::string(kArrow) + hostNamed(after) + "\n";
     if (changes_.empty())
         return out + "no change\n";
 

@@ -1,5 +1,8 @@
 #include "reader/drift/Drift.h"
 
+#include <algorithm>
+
+#include "reader/drift/ChangeOrder.h"
 #include "text/AsciiCase.h"
 
 namespace zv::reader::drift {
@@ -122,7 +125,7 @@ bool Drift::ignored(const ClassRule& rule, std::u16string_view property) const {
 
 void Drift::emit(Change& change) {
     bits_ |= changeBit(change.kind);
-    sink_(change);
+    found_.push_back(change);
 }
 
 void Drift::hold(Side side, const ParsedInstance& instance) {
@@ -165,6 +168,10 @@ void Drift::finish() {
         }
     for (auto& [folded, change] : failedOnce_)
         emit(change);
+    std::stable_sort(found_.begin(), found_.end(), changeBefore);
+    for (const Change& change : found_)
+        sink_(change);
+    found_.clear();
 }
 
 void Drift::appearOrDisappear(ChangeKind kind, const ParsedInstance& instance) {
@@ -172,9 +179,8 @@ void Drift::appearOrDisappear(ChangeKind kind, const ParsedInstance& instance) {
     change.kind = kind;
     change.className = instance.className;
     change.path = instance.path;
-    for (const ParsedProperty& p : instance.properties)
-        if (!isSystemProperty(p.name))
-            change.values.push_back(p);
+    change.values = instance.properties;
+    reportedValues(change.values);
     emit(change);
 }
 

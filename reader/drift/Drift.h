@@ -74,11 +74,13 @@ public:
     // First every instance of the side held, then every one of the other.
     void hold(Side side, const ParsedInstance& instance);
     void compare(const ParsedInstance& instance);
-    // What was held and never met, and the classes failed on one side.
+    // What was held and never met, and the classes failed on one side;
+    // then every change to the sink.
     void finish();
 
     // For changes that come from elsewhere (a database's history): whether
-    // a class is left out, and a change to report as this comparison's.
+    // a class is left out, and a change to report as this comparison's
+    // (before finish()).
     bool skips(std::u16string_view className) { return ruleFor(className).skipped; }
     void report(Change& change) { emit(change); }
 
@@ -109,6 +111,7 @@ private:
     // one not yet met first.
     std::unordered_map<std::u16string, std::vector<std::size_t>> index_;
     std::map<std::u16string, Change> failedOnce_; // by folded class
+    std::vector<Change> found_;
     std::u16string ruleClass_;
     ClassRule rule_;
     int bits_ = 0;

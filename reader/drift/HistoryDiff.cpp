@@ -1,10 +1,12 @@
 #include "reader/drift/HistoryDiff.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 #include "reader/common/JsonText.h"
 #include "reader/common/Shown.h"
+#include "reader/drift/ChangeOrder.h"
 #include "text/Utf.h"
 
 namespace zv::reader::drift {
@@ -23,18 +25,37 @@ ParsedProperty changeValue(store::StoredProperty stored) {
     return p;
 }
 
+bool namesHost(const std::string& wanted, const values::HostKey& host) {
+    const std::string name = toUtf8(host.name);
+    return wanted == name || wanted == safeHostName(name);
+}
+
 std::vector<store::StoredHost> wantedHosts(std::vector<store::StoredHost> hosts, const SourceOptions& o) {
     std::erase_if(hosts, [&](const store::StoredHost& h) {
-        if (o.hosts.empty())
-            return false;
-        const std::string name = toUtf8(h.host.name);
-        return std::none_of(o.hosts.begin(), o.hosts.end(),
-                            [&](const std::string& wanted) { return wanted == name || wanted == safeHostName(name); });
+        return !o.hosts.empty() &&
+               std::none_of(o.hosts.begin(), o.hosts.end(), [&](const std::string& wanted) { return namesHost(wanted, h.host); });
     });
     std::sort(hosts.begin(), hosts.end(), [](const store::StoredHost& a, const store::StoredHost& b) {
         return std::tie(a.host.name, a.host.machineId, a.hostId) < std::tie(b.host.name, b.host.machineId, b.hostId);
     });
     return hosts;
+}
+
+store::StoredSnapshot beforeHistory(const store::StoredSnapshot& snapshot) {
+    store::StoredSnapshot first;
+    first.hostId = snapshot.hostId;
+    first.snapshotId = std::numeric_limits<std::int64_t>::min();
+    first.row.takenAt = std::numeric_limits<std::int64_t>::min();
+    return first;
+}
+
+void standingInstance(store::HistoryStep::Standing& s, ParsedInstance& out) {
+    out.className = std::move(s.instance.className);
+    out.path = std::move(s.instance.path);
+    out.server.clear();
+    out.properties.clear();
+    for (store::StoredProperty& stored : s.properties)
+        out.properties.push_back(changeValue(std::move(stored)));
 }
 
 Snapshot reportedSnapshot(const store::StoredSnapshot& s) {
@@ -49,27 +70,14 @@ Snapshot reportedSnapshot(const store::StoredSnapshot& s) {
 
 namespace {
 
-// A change of a step, by what it is ordered by: the instance, the property
-// (none for an instance added or removed) and where the step holds it.
-struct Place {
-    const store::StoredInstance* instance;
-    std::u16string_view propertyKey;
-    store::HistoryStep::Standing* standing;
-    store::HistoryStep::Touched* touched;
-};
-
 void reportStanding(store::HistoryStep::Standing& s, Drift& drift) {
     Change c;
     c.kind = s.inNewer ? ChangeKind::Added : ChangeKind::Removed;
     c.className = s.instance.className;
     c.path = s.instance.path;
-    std::sort(s.properties.begin(), s.properties.end(),
-              [](const auto& a, const auto& b) { return a.propertyKey < b.propertyKey; });
-    for (store::StoredProperty& stored : s.properties) {
-        ParsedProperty p = changeValue(std::move(stored));
-        if (!p.null && !isSystemProperty(p.name))
-            c.values.push_back(std::move(p));
-    }
+    for (store::StoredProperty& stored : s.properties)
+        c.values.push_back(changeValue(std::move(stored)));
+    reportedValues(c.values);
     drift.report(c);
 }
 
@@ -94,22 +102,10 @@ void reportTouched(const store::StoredInstance& instance, store::HistoryStep::To
 } // namespace
 
 void reportStep(store::HistoryStep& step, Drift& drift, const IgnoreList& ignore) {
-    std::vector<Place> places;
-    places.reserve(step.standing.size() + step.touched.size());
     for (store::HistoryStep::Standing& s : step.standing)
-        places.push_back({&s.instance, {}, &s, nullptr});
+        reportStanding(s, drift);
     for (store::HistoryStep::Touched& t : step.touched)
-        places.push_back({&step.instances[t.instance], t.after.propertyKey, nullptr, &t});
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return std::tie(a.instance->classKey, a.instance->identity, a.propertyKey) <
-               std::tie(b.instance->classKey, b.instance->identity, b.propertyKey);
-    });
-    for (const Place& p : places) {
-        if (p.standing != nullptr)
-            reportStanding(*p.standing, drift);
-        else
-            reportTouched(*p.instance, *p.touched, drift, ignore);
-    }
+        reportTouched(step.instances[t.instance], t, drift, ignore);
 }
 
 } // namespace zv::reader::drift

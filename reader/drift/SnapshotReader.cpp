@@ -51,6 +51,8 @@ void learn(SnapshotSource& source, document::DocumentHost& host, DocumentZone& z
         source.hostFromSystem = host.hostFromSystem();
         if (source.hostFromSystem || (!named && !host.host().empty()))
             source.snapshot.host = toUtf8(host.host());
+        if (source.hostFromSystem && source.snapshot.machineId.empty())
+            source.snapshot.machineId = toUtf8(host.machineId());
     }
     zone.learn(i);
 }

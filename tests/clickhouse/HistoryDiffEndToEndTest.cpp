@@ -5,10 +5,10 @@
 // in ClickHouse beside the rows that a load killed halfway leaves unseen.
 // diff --sqlite FILE and diff --clickhouse URL must write the same report,
 // byte for byte, as text and as JSON, with the same exit code; and the
-// changes must be those that diff finds in the deliveries themselves.
+// deliveries themselves the same changes in the same order, but for where
+// each snapshot came from. Two hosts are compared only when asked.
 
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -226,7 +226,12 @@ struct Selection {
     std::vector<std::string> arguments;
     int code;
     bool asTheDeliveries = true; // the deliveries' own diff selects the same pairs
+    const char* refusal = nullptr;
 };
+
+const char* const kTwoHostsRefused =
+    "ZvTarnwickRead: the two snapshots are of two hosts, alpha (machine ID aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa) and "
+    "beta (machine ID bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb); diff compares them with --across-hosts\n";
 
 class HistoryDiffSelections : public HistoryDiffEndToEnd, public ::testing::WithParamInterface<Selection> {};
 
@@ -240,14 +245,14 @@ std::vector<std::string> lines(const std::string& text) {
     return all;
 }
 
-// What a JSON report says changed, without where each snapshot came from
-// and without an instance's values, whose order a database does not keep.
-std::multiset<std::string> changesOf(const std::string& report) {
-    const std::regex snapshots(",\"old_run_id\".*$");
-    const std::regex values("\"values\":\\{.*\\}");
-    std::multiset<std::string> all;
+// A report without where each snapshot came from: a database keeps the
+// journal's time to the microsecond and names its own source.
+std::string withoutSources(const std::string& report) {
+    const std::regex json(",\"old_run_id\".*$");
+    const std::regex text("^((old|new): \\S+ \\S+) .*$");
+    std::string all;
     for (const std::string& line : lines(report))
-        all.insert(std::regex_replace(std::regex_replace(line, snapshots, ""), values, "\"values\":{}"));
+        all += std::regex_replace(std::regex_replace(line, json, ""), text, "$2:") + "\n";
     return all;
 }
 
@@ -275,12 +280,20 @@ TEST_P(HistoryDiffSelections, SameReportFromEitherStore) {
             EXPECT_EQ(std::regex_replace(clickhouse.err, named, "DB"),
                       std::regex_replace(sqlite.err, std::regex(shared_->sqlite), "DB"));
         }
-        if (json && s.asTheDeliveries) {
-            std::vector<std::string> arguments{"-", "diff", "--json"};
+        if (s.asTheDeliveries) {
+            std::vector<std::string> arguments{"-", "diff"};
             arguments.insert(arguments.end(), s.arguments.begin(), s.arguments.end());
+            if (json)
+                arguments.push_back("--json");
             const ProcessResult deliveries = runReader(arguments, &shared_->stream);
             EXPECT_EQ(deliveries.exitCode, s.code) << deliveries.err;
-            EXPECT_EQ(changesOf(sqlite.out), changesOf(deliveries.out)) << sqlite.out << "\n" << deliveries.out;
+            EXPECT_EQ(withoutSources(deliveries.out), withoutSources(sqlite.out));
+            if (s.refusal != nullptr) {
+                EXPECT_EQ(deliveries.err, s.refusal);
+            }
+        }
+        if (s.refusal != nullptr) {
+            EXPECT_EQ(sqlite.err, s.refusal);
         }
         if (s.code < 16) {
             EXPECT_FALSE(sqlite.out.empty());
@@ -301,8 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
         Selection{"FirstRunOfItsHost", {"--run-id", kAlpha[0]}, 18},
         Selection{"RunNotThere", {"--run-id", "d100000000000000000000000000000d"}, 18},
         Selection{"NoSuchHost", {"--host", "delta"}, 18},
-        Selection{"RunsOfTwoHosts", {"--run-id", kAlpha[0], "--run-id", kBeta[1]}, 16, false},
-        Selection{"NewerFirst", {"--run-id", kAlpha[2], "--run-id", kAlpha[1]}, 16, false}),
+        Selection{"RunsOfTwoHosts", {"--run-id", kAlpha[0], "--run-id", kBeta[1]}, 16, true, kTwoHostsRefused},
+        Selection{"NewerFirst", {"--run-id", kAlpha[2], "--run-id", kAlpha[1]}, 16, false},
+        // Two hosts asked for: each side whole, alpha's instances gone, beta's come.
+        Selection{"RunsOfTwoHostsAcross", {"--run-id", kAlpha[0], "--run-id", kBeta[1], "--across-hosts"}, 1 + 2},
+        Selection{"TwoHostsNewestOfEach", {"--host", "alpha", "--host", "beta"}, 1 + 2},
+        Selection{"TwoHostsNewestBefore", {"--host", "beta", "--host", "alpha", "--until", aroundRun(1, 1)}, 1 + 2 + 8},
+        Selection{"OneHostNamedTwice", {"--host", "alpha", "--host", "alpha"}, 4},
+        Selection{"TwoHostsOneWithout", {"--host", "alpha", "--host", "delta"}, 18}),
     CaseName());
 
 // The password of --clickhouse comes as load takes it, and no message

@@ -171,7 +171,7 @@ TEST(ReaderReadOnce, RowsLoadAndDiffOpenADocumentOnce) {
     const std::vector<std::string> commands[] = {
         {"--document", older, "--document", newer, "rows"},
         {"--document", older, "--document", newer, "load", "--sqlite", db},
-        {"diff", "--all", older, newer},
+        {"diff", "--all", "--across-hosts", older, newer}, // the two name two hosts
     };
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command.back());

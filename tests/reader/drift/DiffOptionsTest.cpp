@@ -66,7 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "diff takes two documents or a source"},
         OptionsCase{"BothDatabases", {"diff", "--sqlite", "h.db", "--clickhouse", "http://db/"}, true,
                     "--sqlite or --clickhouse, once"},
-        OptionsCase{"ClickHouseWithoutValue", {"diff", "--clickhouse="}, true, "--clickhouse needs a value"}),
+        OptionsCase{"ClickHouseWithoutValue", {"diff", "--clickhouse="}, true, "--clickhouse needs a value"},
+        OptionsCase{"AcrossHosts", {"diff", "--across-hosts", "golden.xml", "web01.xml"}, true, ""},
+        OptionsCase{"AcrossHostsWithValue", {"diff", "--across-hosts=yes"}, true, "--across-hosts takes no value"},
+        OptionsCase{"DocumentOptions", {"diff", "--document", "a.xml", "--document=b.xml"}, true, ""},
+        OptionsCase{"DocumentOptionAndSource", {"-", "diff", "--document", "a.xml", "b.xml"}, true,
+                    "diff takes two documents or a source"},
+        OptionsCase{"TwoHosts", {"--directory", "/x", "diff", "--host", "web01", "--host", "web02"}, true, ""},
+        OptionsCase{"ThreeHosts", {"diff", "--host", "a", "--host", "b", "--host", "c"}, true,
+                    "diff compares a host's snapshots, or two hosts'"}),
     test::CaseName());
 
 } // namespace
