@@ -41,7 +41,8 @@ void drain(int fd) {
 
 std::uint32_t FollowedFile::open(std::u16string_view path) {
     file_.reset();
-    const int fd = ::open(toSystemBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that a pipe at the name cannot stall the open.
+    const int fd = ::open(toSystemBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return static_cast<std::uint32_t>(errno);
     UniqueFile file(fd);

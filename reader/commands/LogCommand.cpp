@@ -84,6 +84,9 @@ std::string parseLogOptions(const std::vector<std::string>& arguments, LogOption
         std::string option = arguments[i];
         if (option == "--follow") {
             o.follow = true;
+        } else if (option == "--help" || option == "-h") {
+            o.help = true;
+            return {};
         } else if (option == "--since" || option.starts_with("--since=")) {
             std::string value;
             if (option == "--since") {
@@ -130,6 +133,10 @@ int runLog(const std::vector<std::string>& arguments) {
         say(problem);
         platform::writeConsole(fromUtf8(std::string(kReaderUsage)));
         return kReadUsage;
+    }
+    if (options.help) {
+        platform::writeStandardOutput(kReaderUsage);
+        return kReadOk;
     }
     const std::u16string file = options.file.empty() ? programLogFile() : fromSystemBytes(options.file);
     LogPrinter printer(options);

@@ -14,6 +14,7 @@ namespace zv::reader {
 
 struct LogOptions {
     bool follow = false;
+    bool help = false;
     std::optional<std::int64_t> since; // microseconds since 1970, UTC
     std::string file;                  // empty: the log the program writes here
 };

@@ -148,6 +148,9 @@ TEST_F(ReaderLog, UsageAndMissingFileFailAsTheReaderDoes) {
         EXPECT_EQ(usage.exitCode, 1) << wrong.back();
         EXPECT_NE(usage.err.find("usage: ZvTarnwickRead"), std::string::npos) << usage.err;
     }
+    const test::ProcessResult help = reader({"log", "--help"}, "UTC");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("ZvTarnwickRead log [--follow] [--since WHEN] [FILE]"), std::string::npos);
 }
 
 // Polls what the follower printed until `done` says so; bounded.
