@@ -21,6 +21,8 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead report (--sqlite FILE | --clickhouse URL) --output DIR [--stale AGE]\n"
     "       ZvTarnwickRead metrics (--sqlite FILE | --clickhouse URL) [--output FILE.prom]\n"
     "       ZvTarnwickRead version-key VERSION...\n"
+    "       ZvTarnwickRead log [--follow] [--since WHEN] [FILE] (the program's diagnostic log\n"
+    "                      as UTF-8 with ISO 8601 times; FILE.lo_ before FILE.log)\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"

@@ -6,6 +6,7 @@
 #include "reader/commands/ExtractCommand.h"
 #include "reader/commands/ListCommand.h"
 #include "reader/commands/LoadCommand.h"
+#include "reader/commands/LogCommand.h"
 #include "reader/commands/MetricsCommand.h"
 #include "reader/commands/ReadOptions.h"
 #include "reader/commands/ReportCommand.h"
@@ -20,6 +21,8 @@ namespace zv::reader {
 int runReader(const std::vector<std::string>& arguments, const ReaderOutside& outside) {
     if (isDiffCommand(arguments))
         return runDiff(arguments, outside);
+    if (isLogCommand(arguments))
+        return runLog(arguments);
     ReadOptions options;
     const std::string problem = parseReadOptions(arguments, options);
     if (!problem.empty()) {

@@ -70,6 +70,10 @@ std::string RunningProcess::errorSoFar() const {
     return capture_ ? readBytes(capture_->file("stderr")) : std::string();
 }
 
+std::string RunningProcess::outputSoFar() const {
+    return capture_ ? readBytes(capture_->file("stdout")) : std::string();
+}
+
 ProcessResult RunningProcess::finish() {
     ProcessResult result;
     if (pid_ <= 0)

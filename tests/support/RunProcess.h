@@ -58,6 +58,8 @@ public:
     int pid() const { return pid_; }
     // What it has written to the standard error stream so far.
     std::string errorSoFar() const;
+    // And to its standard output.
+    std::string outputSoFar() const;
     // Waits for its end.
     ProcessResult finish();
 
