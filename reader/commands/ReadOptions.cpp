@@ -21,6 +21,7 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead report (--sqlite FILE | --clickhouse URL) --output DIR [--stale AGE]\n"
     "       ZvTarnwickRead metrics (--sqlite FILE | --clickhouse URL) [--output FILE.prom]\n"
     "       ZvTarnwickRead version-key VERSION...\n"
+    "       ZvTarnwickRead --help | --version\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
@@ -368,6 +369,9 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         }
         if (option == "--help" || option == "-h") {
             o.command = Command::Help;
+            return {};
+        } else if (option == "--version") {
+            o.command = Command::Version;
             return {};
         } else if (option == "list" || option == "extract" || option == "rows" || option == "load") {
             if (haveCommand)

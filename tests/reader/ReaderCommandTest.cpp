@@ -385,6 +385,24 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingOutputFolder", {"-", "extract", "--output", "/nonexistent/zv"}, 2}),
     test::CaseName());
 
+// The version is the package's, of the changelog's first line, wherever
+// --version stands.
+TEST(ReaderCommand, VersionIsThePackages) {
+    const std::string changelog = test::readBytes(std::string(ZV_SOURCE_DIR) + "/packaging/deb/changelog");
+    const std::size_t open = changelog.find(" (");
+    const std::size_t close = changelog.find(')', open);
+    ASSERT_LT(close, changelog.find('\n'));
+    const std::string version = changelog.substr(open + 2, close - open - 2);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, {"-", "list", "--version"}, {"diff", "--version"}}) {
+        SCOPED_TRACE(arguments.back() + " after " + arguments.front());
+        const test::ProcessResult r = test::runReader(arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ZvTarnwickRead " + version + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(ReaderCommand, MalformedStreamKeepsWhatCameBefore) {
     const TwoRuns runs;
     const std::string stream = runs.stream + "not a field\n";
