@@ -330,7 +330,7 @@ int DeliveryReader::read() {
         return readCode;
     sink_.sourceRead();
     if (ignored_ > 0)
-        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
+        say(counted(ignored_, "entry", "entries") + " from other senders ignored, the first from " + firstIgnored_);
 
     std::vector<DeliverySummary> chosen;
     std::size_t leftOut = 0;

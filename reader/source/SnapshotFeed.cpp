@@ -244,7 +244,7 @@ public:
         if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
             declared > limits_.documentBytes) {
             parser.refuse(document::DocumentLimit::Document, "a document longer than " +
-                                                                 std::to_string(limits_.documentBytes) + " bytes (" +
+                                                                 counted(limits_.documentBytes, "byte", "bytes") + " (" +
                                                                  std::to_string(declared) + " declared)");
             d.verdict = std::string(kComplete);
             target_.end({SnapshotEnd::SetAside, refusal(parser), 0});

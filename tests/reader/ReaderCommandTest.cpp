@@ -146,22 +146,64 @@ TEST(ReaderCommand, UnreadableJournalFileBesideGoodOnesIsNamed) {
     }
 }
 
-TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
-    const TwoRuns runs;
+// The line a command rewrites as it goes, run under script(1) for a
+// terminal: its total (of a journal, what was found so far), erased before
+// the summary is said; in a pipe nothing of it.
+TEST(ReaderCommand, ProgressLinesOnlyOnATerminalWithTheirTotalAndErased) {
+    const std::string golden = test::readBytes(std::string(ZV_SOURCE_DIR) + "/tests/capture/expected/fixture-set.xml");
+    TwoRuns runs;
+    runs.a.document = golden;
+    runs.b.document = golden;
+    auto entries = test::deliveryEntries(runs.a);
+    const auto more = test::deliveryEntries(runs.b);
+    entries.insert(entries.end(), more.begin(), more.end());
     test::TempFolder folder;
     const std::string journal = folder.file("remote-alpha.journal");
-    ASSERT_EQ(test::writeJournalFile(journal, runs.stream), "");
+    ASSERT_EQ(test::writeJournalFile(journal, test::exportStream(entries)), "");
+    for (const char* name : {"ZvTarnwick-20260102-030405.xml", "ZvTarnwick-20260102-030406.xml"})
+        test::writeBytes(folder.file(name), golden);
     std::filesystem::create_directories(folder.file("tty"));
     std::filesystem::create_directories(folder.file("pipe"));
-    const std::string command = test::readerPath() + " --file " + journal + " extract --output " + folder.file("tty");
-    const test::ProcessResult tty = test::runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
-    ASSERT_EQ(tty.exitCode, 0) << tty.out;
-    const std::string bytes = std::to_string(runs.a.document.size() + runs.b.document.size());
-    EXPECT_NE(tty.out.find("\r2 of 2 deliveries extracted, " + bytes + " bytes"), std::string::npos) << tty.out;
+    const std::string bytes = std::to_string(2 * golden.size());
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string progress; // a line shown
+        std::string summary;  // said once the line is erased
+    };
+    const Case cases[] = {
+        {"extract", {"--file", journal, "extract", "--output", folder.file("OUT")},
+         "2 of 2 deliveries found so far extracted, " + bytes + " bytes", "ZvTarnwickRead: 2 documents written"},
+        {"load", {"--file", journal, "load", "--sqlite", folder.file("OUT.sqlite")}, " of 2 snapshots found so far",
+         "ZvTarnwickRead: 2 snapshots loaded into"},
+        {"load-documents",
+         {"--document", folder.file("ZvTarnwick-20260102-030405.xml"), "--document",
+          folder.file("ZvTarnwick-20260102-030406.xml"), "load", "--sqlite", folder.file("OUT-documents.sqlite")},
+         " of 2 documents", "ZvTarnwickRead: 2 snapshots loaded into"},
+    };
+    const auto at = [](std::vector<std::string> arguments, const std::string& out) {
+        for (std::string& a : arguments)
+            if (const std::size_t o = a.find("OUT"); o != std::string::npos)
+                a.replace(o, 3, out);
+        return arguments;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string command = test::shellQuoted(test::readerPath());
+        for (const std::string& a : at(c.arguments, "tty"))
+            command += " " + test::shellQuoted(a);
+        const test::ProcessResult tty = test::runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+        ASSERT_EQ(tty.exitCode, 0) << tty.out;
+        const std::size_t shown = tty.out.find(c.progress);
+        EXPECT_NE(shown, std::string::npos) << tty.out;
+        EXPECT_LT(tty.out.rfind("\r\x1b[K", shown), shown) << "drawn over the line before";
+        EXPECT_NE(tty.out.find("\r\x1b[K" + c.summary, shown), std::string::npos) << tty.out;
 
-    const test::ProcessResult pipe = test::runReader({"--file", journal, "extract", "--output", folder.file("pipe")});
-    ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
-    EXPECT_EQ(pipe.err.find("deliveries extracted"), std::string::npos) << pipe.err;
+        const test::ProcessResult pipe = test::runReader(at(c.arguments, "pipe"));
+        ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
+        EXPECT_NE(pipe.err.find(c.summary), std::string::npos) << pipe.err;
+        EXPECT_EQ(pipe.err.find_first_of("\r\x1b"), std::string::npos) << pipe.err;
+    }
 }
 
 // The host in its shown form with its machine, the delivery's time in UTC,
