@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reader/common/Shown.h"
 #include "reader/source/Deliveries.h"
 
 namespace zv::reader {
@@ -12,8 +13,8 @@ namespace zv::reader {
 // for a delivery whose date and time were checked.
 std::string documentName(const DeliverySummary& delivery);
 
-// One line, without the line feed.
-std::string listLine(const DeliverySummary& delivery);
+// One line, without the line feed; `idDigits` of the machine ID shown.
+std::string listLine(const DeliverySummary& delivery, std::size_t idDigits = kShortestMachineId);
 std::string jsonLine(const DeliverySummary& delivery);
 
 } // namespace zv::reader

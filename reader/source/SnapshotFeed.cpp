@@ -275,9 +275,13 @@ public:
     int end(std::vector<DeliverySummary>& chosen) override {
         // What is not loaded now is said as list says it; an hourly load
         // must not fail for ever on a delivery still arriving.
+        std::vector<std::string> ids;
+        for (const DeliverySummary& d : chosen)
+            ids.push_back(d.sender.machineId);
+        const std::size_t digits = machineIdDigits(std::move(ids));
         for (const DeliverySummary& d : chosen)
             if (!d.complete() && target_.unfinished(d.key, d.verdict.starts_with("inconsistent")))
-                platform::writeConsole(fromUtf8(listLine(d) + "\n"));
+                platform::writeConsole(fromUtf8(listLine(d, digits) + "\n"));
         if (onwards_ && !target_.reachedPlaces(cursors_))
             return kReadIncomplete;
         return target_.finish();

@@ -221,6 +221,23 @@ TEST(ReaderCommand, ListLineShowsTheHostItsMachineAndBothTimes) {
         << r.out;
 }
 
+// Clones of one image share the first digits of their machine IDs: the
+// list shows as many as tell the hosts listed apart.
+TEST(ReaderCommand, ListShowsAsManyDigitsOfTheMachineIdsAsTellThemApart) {
+    TwoRuns runs;
+    runs.b.machineId = "0123456789abcdefffffffffffffffff";
+    auto entries = test::deliveryEntries(runs.a);
+    const auto more = test::deliveryEntries(runs.b);
+    entries.insert(entries.end(), more.begin(), more.end());
+    const std::string stream = test::exportStream(entries);
+    const test::ProcessResult both = test::runReader({"-", "list"}, &stream);
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_TRUE(both.out.starts_with("alpha 0123456789abcdef0 2026-12-24T02:30:00Z ")) << both.out;
+    EXPECT_NE(both.out.find("\n_._beta_host_ 0123456789abcdeff 2026-12-24T02:31:00Z "), std::string::npos) << both.out;
+    const test::ProcessResult one = test::runReader({"-", "list", "--host", "alpha"}, &stream);
+    EXPECT_TRUE(one.out.starts_with("alpha 01234567 2026-12-24T02:30:00Z ")) << one.out;
+}
+
 TEST(ReaderCommand, StdoutTakesExactlyOneDelivery) {
     const TwoRuns runs;
     const test::ProcessResult one = test::runReader({"-", "extract", "--stdout", "--run-id", kRunA}, &runs.stream);
