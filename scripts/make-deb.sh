@@ -2,8 +2,8 @@
 # Packs the release build into build/deb/zvtarnwick_<version>_<arch>.deb:
 # the programs, the default class list and the sample log settings as
 # conffiles, the systemd units and the service's tmpfiles.d rule, the
-# manual pages, the bash completions, the copyright file and the changelog. The version is the
-# changelog's.
+# manual pages, the bash completions, the copyright file and the
+# changelog. The version is the changelog's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
