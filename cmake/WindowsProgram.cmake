@@ -35,12 +35,7 @@ add_custom_command(TARGET ZvTarnwick POST_BUILD
           $<TARGET_FILE_DIR:ZvTarnwick>/register-event-source.cmd
   VERBATIM)
 
-# The zip carries the package's version, the one of the Debian changelog.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog zv_changelog_head LIMIT_COUNT 1)
-if(NOT zv_changelog_head MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
-  message(FATAL_ERROR "no version in the first line of packaging/deb/changelog")
-endif()
-set(ZV_VERSION ${CMAKE_MATCH_1})
+# The zip carries the package's version (cmake/PackageVersion.cmake).
 set(ZV_WINDOWS_ZIP ZvTarnwick-${ZV_VERSION}-win64.zip)
 
 # Every text file of the zip with CR LF line ends, and the sample of the

@@ -134,6 +134,7 @@ bool LogAsEvent::sendRecords(DumpConfig& settings, const ZlibSource& zlib, platf
 
     if (source.registerSource(settings.ServerName, kEventSourceName, settings.RunId) != 0) {
         settings.EventLogLibraryFailure = source.libraryFailure();
+        settings.EventLogNotRunning = source.notRunning();
         return fail(settings, u"Failed to get event source. If this is remote operation please specify a user "
                               u"account that has administrator right to both local and remote systems (ex. "
                               u"domain administrators).");

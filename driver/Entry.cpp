@@ -102,6 +102,8 @@ int RunTarnwick(int argc, const char16_t* const* argv, const RunOutside& outside
             if (!settings->EventLogLibraryFailure.empty())
                 platform::writeConsole(wformat(u"\nThe system journal library could not be loaded: %s.",
                                                settings->EventLogLibraryFailure));
+            if (!settings->EventLogNotRunning.empty())
+                platform::writeConsole(wformat(u"\n%s", settings->EventLogNotRunning));
             writeKeptDocument(*settings);
             return endFailedRun(std::move(settings), std::move(capture), kExitEventLog);
         }

@@ -85,6 +85,9 @@ public:
     // Why the registration failed when the event log's own library could
     // not be loaded, in the loader's words; empty otherwise.
     const std::u16string& libraryFailure() const { return libraryFailure_; }
+    // Why the registration failed when no event log runs where records are
+    // sent, as a sentence that names the place; empty otherwise.
+    const std::u16string& notRunning() const { return notRunning_; }
     // 0 when the event log took the record within the time limit of a
     // record (ETIMEDOUT when it did not); `length` bytes of `data` are its
     // binary data. The journal takes at most ten strings (EINVAL).
@@ -109,6 +112,7 @@ private:
     EventLogSystem system_;
     std::unique_ptr<State> state_;
     std::u16string libraryFailure_;
+    std::u16string notRunning_;
 };
 
 // The longest time one record may take to be sent, and the longest wait for

@@ -2,8 +2,8 @@
 # Packs the release build into build/deb/zvtarnwick_<version>_<arch>.deb:
 # the programs, the default class list and the sample log settings as
 # conffiles, the systemd units and the service's tmpfiles.d rule, the
-# manual pages, the copyright file, the changelog and the documentation.
-# The version is the changelog's.
+# manual pages, the bash completions, the copyright file, the changelog
+# and the documentation. The version is the changelog's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
@@ -33,6 +33,12 @@ install -d "$tree$unitdir"
 install -m 0644 "$packaging"/systemd/zvtarnwick.service "$packaging"/systemd/zvtarnwick.timer "$tree$unitdir/"
 tmpfilesdir="$(pkg-config --variable=tmpfilesdir systemd)"
 install -D -m 0644 "$packaging/tmpfiles/zvtarnwick.conf" "$tree$tmpfilesdir/zvtarnwick.conf"
+
+# The completion of each program's options, where bash-completion looks.
+install -d "$tree/usr/share/bash-completion/completions"
+for program in "${programs[@]}"; do
+    install -m 0644 "$packaging/bash-completion/$program" "$tree/usr/share/bash-completion/completions/$program"
+done
 
 # Manual pages carry the package's version and the changelog's date.
 date="$(date -u -d "$(dpkg-parsechangelog -l "$packaging/deb/changelog" -S Date)" +%Y-%m-%d)"

@@ -49,6 +49,9 @@ public:
     // Set when the event log could not be used because its library could
     // not be loaded: the loader's reason.
     std::u16string EventLogLibraryFailure;
+    // Set when the event log could not be used because none runs: where
+    // it was looked for.
+    std::u16string EventLogNotRunning;
     std::vector<std::u16string> ClassList;
     // 128 random bits, 32 lower-case hex digits: tells this run's event
     // records from those of any other run, of the same second too.

@@ -250,14 +250,19 @@ std::uint32_t EventSource::registerSource(std::u16string_view server, std::u16st
                                           std::u16string_view delivery) {
     deregister();
     libraryFailure_.clear();
+    notRunning_.clear();
     if (!isLocalServer(server))
         return EHOSTUNREACH;
     // Without libsystemd the records could not be read back: none is sent.
     if (const std::uint32_t error = posix::journalLibrary().load(system_.library, libraryFailure_))
         return error;
     auto state = std::make_unique<State>();
-    if (const std::uint32_t error = connectJournal(toSystemBytes(system_.endpoint), state->socket))
+    if (const std::uint32_t error = connectJournal(toSystemBytes(system_.endpoint), state->socket)) {
+        // No socket, or one that nothing listens at any more.
+        if (error == ENOENT || error == ECONNREFUSED)
+            notRunning_ = u"No journal is running at " + system_.endpoint + u".";
         return error;
+    }
     state->source = toUtf8(source);
     state->delivery = toUtf8(delivery);
     state_ = std::move(state);

@@ -16,6 +16,7 @@
 #include "reader/drift/HostPair.h"
 #include "reader/drift/ReportWriter.h"
 #include "reader/commands/DiffOptions.h"
+#include "reader/commands/VersionCommand.h"
 #include "reader/drift/Drift.h"
 #include "reader/drift/SnapshotReader.h"
 #include "reader/store/ClickHouseStore.h"
@@ -322,6 +323,8 @@ int runDiff(const std::vector<std::string>& arguments, const ReaderOutside& outs
         platform::writeStandardOutput(kDiffHelp);
         return 0;
     }
+    if (problem == "version")
+        return runVersion();
     if (!problem.empty()) {
         say(problem);
         platform::writeConsole(fromUtf8(std::string(kDiffHelp)));

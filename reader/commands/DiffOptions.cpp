@@ -81,6 +81,8 @@ std::string parseDiffOptions(const std::vector<std::string>& arguments, DiffOpti
             return std::string(name) + " does not go with diff";
         } else if (name == "--help" || name == "-h") {
             return "help";
+        } else if (name == "--version") {
+            return "version";
         } else {
             // The source and its filters, read as list reads them.
             o.sourceGiven = o.sourceGiven || !isLimit(name);

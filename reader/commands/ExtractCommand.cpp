@@ -12,6 +12,7 @@
 #include "platform/StandardStreams.h"
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
+#include "reader/common/ProgressLine.h"
 #include "reader/common/Say.h"
 #include "reader/common/Shown.h"
 #include "reader/source/DeliveryReader.h"
@@ -77,7 +78,7 @@ public:
     ExtractSink& operator=(const ExtractSink&) = delete;
 
     void delivery(DeliverySummary& d, DeliveryDocument& document) override;
-    void sourceRead() override { progress(true); }
+    void sourceRead() override { progress_.clear(); }
     int end(std::vector<DeliverySummary>& chosen) override {
         if (o_.latest)
             chosen = latestOfEachHost(std::move(chosen));
@@ -93,7 +94,7 @@ private:
     int writeToStdout(const DeliverySummary& d);
     int extractToFolder(const std::vector<DeliverySummary>& chosen);
     int extractToStdout(const std::vector<DeliverySummary>& chosen);
-    void progress(bool last);
+    void progress();
 
     const ReadOptions& o_;
     std::vector<Written> written_ = one(); // mark 0 is no output
@@ -101,7 +102,7 @@ private:
     std::size_t done_ = 0;
     std::size_t seen_ = 0;
     std::uint64_t doneBytes_ = 0;
-    bool progressShown_ = false;
+    ProgressLine progress_;
 };
 
 // A document that would fill the disk, or is larger than anyone asked
@@ -163,22 +164,16 @@ void ExtractSink::delivery(DeliverySummary& d, DeliveryDocument& document) {
     written_.push_back(std::move(w));
     ++done_;
     doneBytes_ += written_.back().bytes;
-    progress(false);
+    progress();
 }
 
-void ExtractSink::progress(bool last) {
-    if (o_.toStdout || !platform::standardErrorIsTerminal())
+// A delivery is counted once its records are found: the total is what the
+// source held so far.
+void ExtractSink::progress() {
+    if (o_.toStdout || done_ < 2)
         return;
-    if (last) {
-        if (progressShown_)
-            platform::writeConsole(u"\n");
-        return;
-    }
-    if (done_ < 2)
-        return;
-    progressShown_ = true;
-    platform::writeConsole(fromUtf8("\r" + std::to_string(done_) + " of " + std::to_string(seen_) +
-                                    " deliveries extracted, " + std::to_string(doneBytes_) + " bytes"));
+    progress_.show(std::to_string(done_) + " of " + counted(seen_, "delivery", "deliveries") +
+                   " found so far extracted, " + counted(doneBytes_, "byte", "bytes"));
 }
 
 int ExtractSink::extractToFolder(const std::vector<DeliverySummary>& chosen) {

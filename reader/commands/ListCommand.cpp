@@ -28,10 +28,14 @@ public:
             platform::writeConsole(u"No deliveries selected.\n");
             return kReadOk;
         }
+        std::vector<std::string> ids;
+        for (const DeliverySummary& d : chosen)
+            ids.push_back(d.sender.machineId);
+        const std::size_t digits = machineIdDigits(std::move(ids));
         int code = kReadOk;
         std::string out;
         for (const DeliverySummary& d : chosen) {
-            out += (o_.json ? jsonLine(d) : listLine(d)) + "\n";
+            out += (o_.json ? jsonLine(d) : listLine(d, digits)) + "\n";
             if (!d.complete())
                 code = kReadIncomplete;
         }

@@ -19,6 +19,7 @@
 #include "platform/System.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Shown.h"
+#include "reader/common/ProgressLine.h"
 #include "reader/common/Say.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/SnapshotFeed.h"
@@ -100,7 +101,8 @@ public:
     // A snapshot is parsed once, into the pipe; one that turns out not
     // whole is abandoned there. Whether it was loaded shows later.
     void begin(const SnapshotRow& row, const std::string& delivery) override {
-        progress(false);
+        ++begun_;
+        progress();
         row_ = row;
         rowDelivery_ = delivery;
         instances_ = 0;
@@ -238,21 +240,21 @@ public:
         if (!ok)
             say(store_.error());
         const std::string why[] = {"of deliveries that cannot complete (inconsistent)",
-                                   "older than " + std::to_string(o_.keepPendingDays) + " days (--keep-pending)",
+                                   "older than " + counted(static_cast<std::uint64_t>(o_.keepPendingDays), "day", "days") +
+                                       " (--keep-pending)",
                                    "past the " + std::to_string(kPendingBytes >> 20) + " MiB or " +
                                        std::to_string(kPendingRecords) +
                                        " records kept of deliveries still arriving, the oldest first"};
         for (std::size_t i = 0; i < 3; ++i)
             if (droppedRecords_[i] > 0)
-                say(std::to_string(droppedRecords_[i]) + (droppedRecords_[i] == 1 ? " record " : " records ") +
-                    why[i] + " not kept");
+                say(counted(droppedRecords_[i], "record", "records") + " " + why[i] + " not kept");
         return ok;
     }
 
     int finish() override {
         if (pipe_)
             pipe_->drain();
-        progress(true);
+        progress_.clear();
         // A store that sends in batches has sent nothing for sure before this.
         if (!store_.flush()) {
             say(store_.error());
@@ -260,7 +262,7 @@ public:
         }
         const std::size_t loaded = loaded_;
         const std::size_t already = already_;
-        say(std::to_string(loaded) + (loaded == 1 ? " snapshot" : " snapshots") + " loaded into " + shown_ +
+        say(counted(loaded, "snapshot", "snapshots") + " loaded into " + shown_ +
             (already > 0 ? ", " + std::to_string(already) + " there already" : "") +
             (setAside_ > 0 ? ", " + std::to_string(setAside_) + " set aside" : ""));
         return failed_ || setAside_ > 0 ? kReadIncomplete : kReadOk;
@@ -410,16 +412,15 @@ private:
         }
     }
 
-    void progress(bool last) {
-        if (!platform::standardErrorIsTerminal())
-            return;
-        if (last) {
-            if (progressShown_)
-                platform::writeConsole(u"\n");
-            return;
-        }
-        progressShown_ = true;
-        platform::writeConsole(fromUtf8("\r" + std::to_string(loaded_) + " snapshots loaded"));
+    // Documents are counted ahead; a journal's deliveries only as their
+    // records are found, so its total is what was found so far.
+    void progress() {
+        if (o_.source == SourceKind::Documents)
+            progress_.show("loaded " + std::to_string(loaded_) + " of " +
+                           counted(o_.documents.size(), "document", "documents"));
+        else
+            progress_.show("loaded " + std::to_string(loaded_) + " of " + counted(begun_, "snapshot", "snapshots") +
+                           " found so far");
     }
 
     const ReadOptions& o_;
@@ -459,7 +460,8 @@ private:
     std::string future_; // why it is set aside before it is read, empty when it is not
     std::int64_t instances_ = 0;
     std::int64_t properties_ = 0;
-    bool progressShown_ = false;
+    std::size_t begun_ = 0;
+    ProgressLine progress_;
     // Declared last: its thread ends before what it loads into goes.
     std::unique_ptr<store::InstancePipe> pipe_;
 };

@@ -23,6 +23,7 @@ const std::string_view kReaderUsage =
     "       ZvTarnwickRead version-key VERSION...\n"
     "       ZvTarnwickRead log [--follow] [--since WHEN] [FILE] (the program's diagnostic log\n"
     "                      as UTF-8 with ISO 8601 times; FILE.lo_ before FILE.log)\n"
+    "       ZvTarnwickRead --help | --version\n"
     "       ZvTarnwickRead [SOURCE] diff [OPTION...] [FILTER...], or diff OLD.xml NEW.xml\n"
     "       (what changed on a host; ZvTarnwickRead diff --help says more)\n"
     "SOURCE: the local journal when none is given, or --directory DIR, or\n"
@@ -373,6 +374,9 @@ std::string parseReadOptions(const std::vector<std::string>& arguments, ReadOpti
         }
         if (option == "--help" || option == "-h") {
             o.command = Command::Help;
+            return {};
+        } else if (option == "--version") {
+            o.command = Command::Version;
             return {};
         } else if (option == "list" || option == "extract" || option == "rows" || option == "load") {
             if (haveCommand)

@@ -12,7 +12,7 @@
 
 namespace zv::reader {
 
-enum class Command { List, Extract, Rows, Load, Report, Metrics, VersionKey, Help };
+enum class Command { List, Extract, Rows, Load, Report, Metrics, VersionKey, Help, Version };
 
 // 1 GiB; the record format itself ends at 2 GiB - 1.
 inline constexpr std::uint64_t kDefaultMaxSize = 1ull << 30;

@@ -7,6 +7,7 @@
 #include "platform/StandardStreams.h"
 #include "platform/System.h"
 #include "reader/commands/FleetSource.h"
+#include "reader/common/ProgressLine.h"
 #include "reader/report/Figures.h"
 #include "reader/report/Site.h"
 #include "text/Utf.h"
@@ -22,24 +23,13 @@ constexpr std::int64_t kChartDays = 30;
 
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), shown_(platform::standardErrorIsTerminal()) {}
-    ~Progress() { stop(); }
-    // Ends the line, before anything else is said.
-    void stop() {
-        if (shown_ && started_)
-            platform::writeConsole(u"\n");
-        started_ = false;
-    }
-    void done(std::size_t n) {
-        started_ = shown_;
-        if (shown_)
-            platform::writeConsole(fromUtf8("\rhost pages: " + std::to_string(n) + " of " + std::to_string(total_)));
-    }
+    explicit Progress(std::size_t total) : total_(total) {}
+    void stop() { line_.clear(); }
+    void done(std::size_t n) { line_.show("host pages: " + std::to_string(n) + " of " + std::to_string(total_)); }
 
 private:
     std::size_t total_;
-    bool shown_;
-    bool started_ = false;
+    ProgressLine line_;
 };
 
 template <store::FleetReading Fleet>

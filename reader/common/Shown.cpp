@@ -1,5 +1,6 @@
 #include "reader/common/Shown.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/CivilDays.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr std::int64_t kMicrosPerDay = 86400ll * 1000000;
 
 constexpr std::size_t kLongestHost = 64;
-constexpr std::size_t kShortMachineId = 8;
 
 bool kept(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
@@ -77,8 +77,25 @@ std::string safeHostName(std::string_view hostname) {
     return name.empty() ? "unknown" : name;
 }
 
-std::string shortMachineId(std::string_view machineId) {
-    const std::string id = safeName(machineId, kShortMachineId);
+std::size_t machineIdDigits(std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    std::size_t digits = kShortestMachineId;
+    // Neighbours in order share the longest beginnings.
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        const std::string& a = ids[i - 1];
+        const std::string& b = ids[i];
+        if (a == b)
+            continue;
+        std::size_t same = 0;
+        while (same < a.size() && same < b.size() && a[same] == b[same])
+            ++same;
+        digits = std::max(digits, same + 1);
+    }
+    return digits;
+}
+
+std::string shortMachineId(std::string_view machineId, std::size_t digits) {
+    const std::string id = safeName(machineId, digits);
     return id.empty() ? "-" : id;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv::reader {
 
@@ -22,9 +23,18 @@ std::string safeName(std::string_view text, std::size_t longest);
 // name that can neither make a path nor hide a file.
 std::string safeHostName(std::string_view hostname);
 
-// The first 8 characters of a machine ID in the same safe form, "-" when
-// there is none.
-std::string shortMachineId(std::string_view machineId);
+// The fewest characters shown of a machine ID: clones of one image often
+// share more.
+inline constexpr std::size_t kShortestMachineId = 8;
+
+// The fewest characters, at least kShortestMachineId, at which no two of
+// the machine IDs are the same, so that the hosts listed together are
+// told apart.
+std::size_t machineIdDigits(std::vector<std::string> ids);
+
+// The first `digits` characters of a machine ID in the same safe form, "-"
+// when there is none.
+std::string shortMachineId(std::string_view machineId, std::size_t digits = kShortestMachineId);
 
 // The run's own "mm-dd-yy" as "yyyy-mm-dd", as lists show dates.
 std::string isoDate(const std::string& date);

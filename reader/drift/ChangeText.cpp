@@ -94,10 +94,10 @@ struct ClassSummary {
     int failedIn = 0; // 1 old, 2 new
 };
 
-std::string snapshotLine(const char* label, const Snapshot& s) {
+std::string snapshotLine(const char* label, const Snapshot& s, std::size_t idDigits) {
     std::string line = std::string(label) + printable(s.host.empty() ? std::string("?") : s.host);
     if (!s.machineId.empty())
-        line += " (" + shortMachineId(s.machineId) + ")";
+        line += " (" + shortMachineId(s.machineId, idDigits) + ")";
     line += " " + printable(s.time.empty() ? std::string("?") : s.time);
     if (!s.runId.empty() && s.runId != s.source)
         line += " " + printable(s.runId);
@@ -145,7 +145,8 @@ std::vector<std::string> changeLines(const std::u16string& property, const Parse
 }
 
 std::string TextReport::render(const Snapshot& before, const Snapshot& after) const {
-    std::string out = snapshotLine("old: ", before) + snapshotLine("new: ", after);
+    const std::size_t digits = machineIdDigits({before.machineId, after.machineId});
+    std::string out = snapshotLine("old: ", before, digits) + snapshotLine("new: ", after, digits);
     if (!oneHost(before, after))
         out += "across hosts: " + hostNamed(before) + std::string(kArrow) + hostNamed(after) + "\n";
     if (changes_.empty())

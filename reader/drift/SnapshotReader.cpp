@@ -12,6 +12,7 @@
 #include "reader/source/DocumentTime.h"
 #include "reader/source/SnapshotLimits.h"
 #include "text/Utf.h"
+#include "reader/common/Say.h"
 
 namespace zv::reader::drift {
 
@@ -109,7 +110,7 @@ ReadResult readSnapshot(SnapshotSource& source, Inflater& inflater, std::u16stri
     };
     if (source.delivery != nullptr && source.size > limits.documentBytes) {
         parser.refuse(document::DocumentLimit::Document, "a document longer than " +
-                                                             std::to_string(limits.documentBytes) + " bytes (" +
+                                                             counted(limits.documentBytes, "byte", "bytes") + " (" +
                                                              std::to_string(source.size) + " declared)");
         return notWhole();
     }

@@ -11,6 +11,7 @@
 #include "reader/commands/ReadOptions.h"
 #include "reader/commands/ReportCommand.h"
 #include "reader/commands/RowsCommand.h"
+#include "reader/commands/VersionCommand.h"
 #include "reader/commands/VersionKeyCommand.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
@@ -34,6 +35,8 @@ int runReader(const std::vector<std::string>& arguments, const ReaderOutside& ou
     case Command::Help:
         platform::writeStandardOutput(kReaderUsage);
         return kReadOk;
+    case Command::Version:
+        return runVersion();
     case Command::List:
         return runList(options, outside);
     case Command::Extract:

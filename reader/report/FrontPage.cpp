@@ -14,25 +14,11 @@ namespace zv::reader::report {
 
 namespace {
 
-constexpr std::size_t kShortestId = 8;
-
-// The fewest digits (at least 8) at which no two machine ids are the same.
 std::size_t idDigits(const std::vector<store::FleetHost>& hosts) {
-    std::set<std::string> ids;
+    std::vector<std::string> ids;
     for (const store::FleetHost& h : hosts)
-        ids.insert(h.machineId);
-    std::size_t digits = kShortestId;
-    const std::string* previous = nullptr;
-    for (const std::string& id : ids) {
-        if (previous != nullptr) {
-            std::size_t same = 0;
-            while (same < id.size() && same < previous->size() && id[same] == (*previous)[same])
-                ++same;
-            digits = std::max(digits, same + 1);
-        }
-        previous = &id;
-    }
-    return digits;
+        ids.push_back(h.machineId);
+    return machineIdDigits(std::move(ids));
 }
 
 void hostsTable(Html& h, Csv& csv, const SiteFacts& facts, const std::vector<SiteHost>& hosts) {

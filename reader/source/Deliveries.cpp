@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "delivery/EventRecord.h"
+#include "reader/common/Say.h"
 
 namespace zv::reader {
 
@@ -113,8 +114,9 @@ void Deliveries::close(Delivery& d) {
         record.piece = std::string();
     }
     if (!fits)
-        return fault(d, "the pieces hold " + std::to_string(joined) + " bytes in " + std::to_string(pieces.size()) +
-                            " records, the compressed size is " + std::to_string(compressed) + " bytes");
+        return fault(d, "the pieces hold " + counted(joined, "byte", "bytes") + " in " +
+                            counted(pieces.size(), "record", "records") + ", the compressed size is " +
+                            counted(compressed, "byte", "bytes"));
     d.closed = true;
     finisher_(d.summary, pieces);
 }

@@ -8,6 +8,7 @@
 #include "delivery/EventRecord.h"
 #include "platform/Console.h"
 #include "platform/File.h"
+#include "platform/JournalAccess.h"
 #include "platform/NewFile.h"
 #include "platform/StandardStreams.h"
 #include "reader/common/ExitCodes.h"
@@ -148,6 +149,27 @@ std::uint32_t DeliveryReader::matchDeliveries(platform::JournalReader& journal) 
     return error;
 }
 
+// The journal leaves out the files this account may not read, without a
+// word; the groups that may are named, as journalctl names them.
+bool DeliveryReader::localReadable(const platform::JournalReader& journal) {
+    const platform::JournalAccess access = platform::localJournalAccess();
+    if (access.unreadable == 0)
+        return true;
+    std::string groups;
+    for (const std::string& g : access.groups)
+        groups += (groups.empty() ? "'" : ", '") + printable(g) + "'";
+    say("cannot read " + counted(access.unreadable, "file", "files") + " of the local journal (" +
+        errorText(access.error) + "); " +
+        (groups.empty() ? std::string("only root may read them")
+                        : "users in " + std::string(access.groups.size() == 1 ? "group " : "groups ") + groups +
+                              " may read them"));
+    if (!journal.hasFiles())
+        return false;
+    // What could be read still counts.
+    sourceProblem_ = true;
+    return true;
+}
+
 int DeliveryReader::readJournal() {
     platform::JournalReader journal;
     std::uint32_t error = 0;
@@ -188,6 +210,8 @@ int DeliveryReader::readJournal() {
     }
     default:
         error = journal.openLocal();
+        if (error == 0 && !localReadable(journal))
+            return kReadSourceFailed;
         break;
     }
     if (error == 0)
@@ -330,7 +354,7 @@ int DeliveryReader::read() {
         return readCode;
     sink_.sourceRead();
     if (ignored_ > 0)
-        say(std::to_string(ignored_) + " entries from other senders ignored, the first from " + firstIgnored_);
+        say(counted(ignored_, "entry", "entries") + " from other senders ignored, the first from " + firstIgnored_);
 
     std::vector<DeliverySummary> chosen;
     std::size_t leftOut = 0;

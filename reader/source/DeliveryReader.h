@@ -34,6 +34,9 @@ private:
     void finishDelivery(DeliverySummary& d, const std::vector<std::string>& pieces);
     bool inflateTo(DeliverySummary& d, const std::vector<std::string>& pieces, const Inflater::Output& output);
     int readJournal();
+    // False when no file of the local journal can be read; files this
+    // account may not read are said.
+    bool localReadable(const platform::JournalReader& journal);
     // `key`: what the file's cursor is kept under.
     int readEntries(platform::JournalReader& journal, const std::string& name, const std::string& key);
     std::string placeOf(const std::string& file, const std::string& key);

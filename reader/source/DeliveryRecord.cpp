@@ -4,6 +4,7 @@
 #include "platform/Codepage.h"
 #include "reader/common/Decimal.h"
 #include "text/Utf.h"
+#include "reader/common/Say.h"
 
 namespace zv::reader {
 
@@ -162,15 +163,15 @@ DeliveryRecord readRecord(const SourceEntry& entry) {
                                std::to_string(header.recordCount()) + ", strings say " + std::string(s[7]) +
                                " of " + std::string(s[6]));
     else if (header.recordCount() != eventRecordCount(static_cast<std::uint64_t>(f.compressedSize)))
-        r.fault = fault(r, std::to_string(header.recordCount()) + " records declared, a compressed size of " +
-                               std::to_string(f.compressedSize) + " bytes makes " +
+        r.fault = fault(r, counted(header.recordCount(), "record", "records") + " declared, a compressed size of " +
+                               counted(static_cast<std::uint64_t>(f.compressedSize), "byte", "bytes") + " makes " +
                                std::to_string(eventRecordCount(static_cast<std::uint64_t>(f.compressedSize))));
     else if (r.count == 0 || r.number == 0)
         r.fault = fault(r, "record " + std::to_string(header.record()) + " of " +
                                std::to_string(header.recordCount()) + " cannot be");
     else if (header.pieceLength() != data->size() - kEventHeaderLength || header.pieceLength() == 0 ||
              header.pieceLength() > kEventPieceLength)
-        r.fault = fault(r, "header says a piece of " + std::to_string(header.pieceLength()) + " bytes, " +
+        r.fault = fault(r, "header says a piece of " + counted(header.pieceLength(), "byte", "bytes") + ", " +
                                std::to_string(data->size() - kEventHeaderLength) + " there");
     else if (header.date() != headerText(f.date) || header.time() != headerText(f.time))
         r.fault = fault(r, "header date or time differs from the strings");

@@ -81,9 +81,9 @@ std::string documentName(const DeliverySummary& d) {
     return safeHostName(d.hostname) + "-" + date + "-" + time + "-" + id + ".xml";
 }
 
-std::string listLine(const DeliverySummary& d) {
+std::string listLine(const DeliverySummary& d, std::size_t idDigits) {
     const RunFigures& f = d.figures;
-    return safeHostName(d.hostname) + " " + shortMachineId(d.sender.machineId) + " " + utcTime(d.time()) + " " +
+    return safeHostName(d.hostname) + " " + shortMachineId(d.sender.machineId, idDigits) + " " + utcTime(d.time()) + " " +
            hostStart(d) + " " +
            (d.runId.empty() ? std::string("-") : printable(d.runId)) + " records " +
            std::to_string(d.recordsFound) + "/" + std::to_string(d.recordsExpected) + " bytes " +

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reader/common/Shown.h"
 #include "reader/source/Deliveries.h"
 
 namespace zv::reader {
@@ -23,8 +24,8 @@ bool recordOffset(const DeliverySummary& delivery, int& minutes);
 // records give it.
 std::string hostStart(const DeliverySummary& delivery, char separator = ' ');
 
-// One line, without the line feed.
-std::string listLine(const DeliverySummary& delivery);
+// One line, without the line feed; `idDigits` of the machine ID shown.
+std::string listLine(const DeliverySummary& delivery, std::size_t idDigits = kShortestMachineId);
 std::string jsonLine(const DeliverySummary& delivery);
 
 } // namespace zv::reader

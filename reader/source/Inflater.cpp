@@ -1,4 +1,5 @@
 #include "reader/source/Inflater.h"
+#include "reader/common/Say.h"
 
 #include <memory>
 
@@ -69,7 +70,7 @@ std::string Inflater::inflate(const std::vector<std::string>& pieces, std::uint6
             const std::size_t n = kChunk - stream.avail_out;
             produced += n;
             if (produced > expectedSize)
-                return "compressed data inflates to more than " + std::to_string(expectedSize) + " bytes";
+                return "compressed data inflates to more than " + counted(expectedSize, "byte", "bytes");
             if (n > 0 && !output(std::string_view(reinterpret_cast<const char*>(chunk.get()), n))) {
                 stopped = true;
                 return "output failed";
@@ -87,7 +88,7 @@ std::string Inflater::inflate(const std::vector<std::string>& pieces, std::uint6
     if (!ended)
         return "compressed data ends before the zlib stream does";
     if (produced != expectedSize)
-        return "compressed data inflates to " + std::to_string(produced) + " bytes, not " +
+        return "compressed data inflates to " + counted(produced, "byte", "bytes") + ", not " +
                std::to_string(expectedSize);
     return {};
 }

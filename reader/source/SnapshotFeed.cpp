@@ -186,7 +186,7 @@ public:
         if (const auto declared = static_cast<std::uint64_t>(d.figures.uncompressedSize);
             declared > limits_.documentBytes) {
             parser.refuse(document::DocumentLimit::Document, "a document longer than " +
-                                                                 std::to_string(limits_.documentBytes) + " bytes (" +
+                                                                 counted(limits_.documentBytes, "byte", "bytes") + " (" +
                                                                  std::to_string(declared) + " declared)");
             d.verdict = std::string(kComplete);
             feed.setAside(refusal(parser));
@@ -228,9 +228,13 @@ public:
         drain();
         // What is not loaded now is said as list says it; an hourly load
         // must not fail for ever on a delivery still arriving.
+        std::vector<std::string> ids;
+        for (const DeliverySummary& d : chosen)
+            ids.push_back(d.sender.machineId);
+        const std::size_t digits = machineIdDigits(std::move(ids));
         for (const DeliverySummary& d : chosen)
             if (!d.complete() && target_.unfinished(d.key, d.verdict.starts_with("inconsistent")))
-                platform::writeConsole(fromUtf8(listLine(d) + "\n"));
+                platform::writeConsole(fromUtf8(listLine(d, digits) + "\n"));
         if (onwards_ && !target_.reachedPlaces(cursors_))
             return kReadIncomplete;
         return target_.finish();

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -430,19 +432,38 @@ TEST_F(LogAsEventTest, UnreadableJournalLeavesTheDeliveryUnconfirmed) {
     EXPECT_EQ(entriesOf(settings, 1).size(), 1u) << "the records were sent all the same";
 }
 
+// No socket, or one left behind by a journal that stopped: the message
+// of the event source, and where no journal runs.
 TEST_F(LogAsEventTest, NoJournalFailsAtTheEventSource) {
     const std::string document = test::makeDocument(100, 2);
-    DumpConfig settings = settingsFor(document);
-    outside_.eventLog.endpoint = folder_.wide("no-journal/socket");
-    EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
-    const std::string message = "Failed to get event source. If this is remote operation please specify a user "
-                                "account that has administrator right to both local and remote systems (ex. "
-                                "domain administrators).";
-    EXPECT_EQ(toUtf8(settings.ErrorText), message);
-    EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", message), std::string::npos);
-    EXPECT_EQ(settings.UncompressedSize, static_cast<std::int32_t>(document.size()));
-    EXPECT_GT(settings.CompressedSize, 0);
-    EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+    std::filesystem::create_directories(folder_.path() / "stopped");
+    const std::string stopped = (folder_.path() / "stopped/socket").string();
+    {
+        const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stopped.c_str());
+        ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << errno;
+        ::close(s);
+    }
+    for (const std::string& socket : {(folder_.path() / "no-journal/socket").string(), stopped}) {
+        SCOPED_TRACE(socket);
+        DumpConfig settings = settingsFor(document);
+        outside_.eventLog.endpoint = fromUtf8(socket);
+        EXPECT_FALSE(LogAsEvent::LogEvent(settings, outside_));
+        const std::string message = "Failed to get event source. If this is remote operation please specify a user "
+                                    "account that has administrator right to both local and remote systems (ex. "
+                                    "domain administrators).";
+        EXPECT_EQ(toUtf8(settings.ErrorText), message);
+        EXPECT_EQ(toUtf8(settings.EventLogNotRunning), "No journal is running at " + socket + ".");
+        EXPECT_TRUE(settings.EventLogLibraryFailure.empty());
+        EXPECT_NE(findRecord(logText(), "Error", "LogAsEvent::LogEvent", message), std::string::npos);
+        EXPECT_EQ(logText().find("No journal is running"), std::string::npos) << "the log keeps its one record";
+        EXPECT_EQ(settings.UncompressedSize, static_cast<std::int32_t>(document.size()));
+        EXPECT_GT(settings.CompressedSize, 0);
+        EXPECT_EQ(test::readBytes(folder_.path() / "ZvTarnwick.tmp"), document);
+    }
 }
 
 TEST_F(LogAsEventTest, MissingJournalLibraryFailsAtTheEventSourceWithTheReason) {

@@ -324,6 +324,7 @@ TEST(EntryEndToEnd, EventLogModesWithoutAJournalEndWithCodeFour) {
         const std::string document = test::readBytes(sandbox.tempPath() + "/" + left[0]);
         EXPECT_EQ(r.err, kBanner + summary(list, mode, mode == "both" ? "out.xml" : "") + kNoData +
                              compressedLine(r.err, document.size()) + kNoEventSource +
+                             "\nNo journal is running at /run/systemd/journal/socket."
                              "\nThe document was kept as " + sandbox.tempPath() + "/" + left[0] + ".");
         EXPECT_FALSE(std::filesystem::exists(sandbox.folder().file("out.xml")));
         EXPECT_TRUE(contains(logLines(sandbox), "[Error] ZvTarnwick.exe!LogAsEvent::LogEvent| " +

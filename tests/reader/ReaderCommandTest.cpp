@@ -146,22 +146,64 @@ TEST(ReaderCommand, UnreadableJournalFileBesideGoodOnesIsNamed) {
     }
 }
 
-TEST(ReaderCommand, ProgressLineOnlyOnATerminal) {
-    const TwoRuns runs;
+// The line a command rewrites as it goes, run under script(1) for a
+// terminal: its total (of a journal, what was found so far), erased before
+// the summary is said; in a pipe nothing of it.
+TEST(ReaderCommand, ProgressLinesOnlyOnATerminalWithTheirTotalAndErased) {
+    const std::string golden = test::readBytes(std::string(ZV_SOURCE_DIR) + "/tests/capture/expected/fixture-set.xml");
+    TwoRuns runs;
+    runs.a.document = golden;
+    runs.b.document = golden;
+    auto entries = test::deliveryEntries(runs.a);
+    const auto more = test::deliveryEntries(runs.b);
+    entries.insert(entries.end(), more.begin(), more.end());
     test::TempFolder folder;
     const std::string journal = folder.file("remote-alpha.journal");
-    ASSERT_EQ(test::writeJournalFile(journal, runs.stream), "");
+    ASSERT_EQ(test::writeJournalFile(journal, test::exportStream(entries)), "");
+    for (const char* name : {"ZvTarnwick-20260102-030405.xml", "ZvTarnwick-20260102-030406.xml"})
+        test::writeBytes(folder.file(name), golden);
     std::filesystem::create_directories(folder.file("tty"));
     std::filesystem::create_directories(folder.file("pipe"));
-    const std::string command = test::readerPath() + " --file " + journal + " extract --output " + folder.file("tty");
-    const test::ProcessResult tty = test::runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
-    ASSERT_EQ(tty.exitCode, 0) << tty.out;
-    const std::string bytes = std::to_string(runs.a.document.size() + runs.b.document.size());
-    EXPECT_NE(tty.out.find("\r2 of 2 deliveries extracted, " + bytes + " bytes"), std::string::npos) << tty.out;
+    const std::string bytes = std::to_string(2 * golden.size());
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string progress; // a line shown
+        std::string summary;  // said once the line is erased
+    };
+    const Case cases[] = {
+        {"extract", {"--file", journal, "extract", "--output", folder.file("OUT")},
+         "2 of 2 deliveries found so far extracted, " + bytes + " bytes", "ZvTarnwickRead: 2 documents written"},
+        {"load", {"--file", journal, "load", "--sqlite", folder.file("OUT.sqlite")}, " of 2 snapshots found so far",
+         "ZvTarnwickRead: 2 snapshots loaded into"},
+        {"load-documents",
+         {"--document", folder.file("ZvTarnwick-20260102-030405.xml"), "--document",
+          folder.file("ZvTarnwick-20260102-030406.xml"), "load", "--sqlite", folder.file("OUT-documents.sqlite")},
+         " of 2 documents", "ZvTarnwickRead: 2 snapshots loaded into"},
+    };
+    const auto at = [](std::vector<std::string> arguments, const std::string& out) {
+        for (std::string& a : arguments)
+            if (const std::size_t o = a.find("OUT"); o != std::string::npos)
+                a.replace(o, 3, out);
+        return arguments;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string command = test::shellQuoted(test::readerPath());
+        for (const std::string& a : at(c.arguments, "tty"))
+            command += " " + test::shellQuoted(a);
+        const test::ProcessResult tty = test::runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+        ASSERT_EQ(tty.exitCode, 0) << tty.out;
+        const std::size_t shown = tty.out.find(c.progress);
+        EXPECT_NE(shown, std::string::npos) << tty.out;
+        EXPECT_LT(tty.out.rfind("\r\x1b[K", shown), shown) << "drawn over the line before";
+        EXPECT_NE(tty.out.find("\r\x1b[K" + c.summary, shown), std::string::npos) << tty.out;
 
-    const test::ProcessResult pipe = test::runReader({"--file", journal, "extract", "--output", folder.file("pipe")});
-    ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
-    EXPECT_EQ(pipe.err.find("deliveries extracted"), std::string::npos) << pipe.err;
+        const test::ProcessResult pipe = test::runReader(at(c.arguments, "pipe"));
+        ASSERT_EQ(pipe.exitCode, 0) << pipe.err;
+        EXPECT_NE(pipe.err.find(c.summary), std::string::npos) << pipe.err;
+        EXPECT_EQ(pipe.err.find_first_of("\r\x1b"), std::string::npos) << pipe.err;
+    }
 }
 
 // The host in its shown form with its machine, the delivery's time in UTC,
@@ -197,6 +239,23 @@ TEST(ReaderCommand, ListLineShowsTheHostItsMachineAndBothTimes) {
     const test::ProcessResult json = test::runReader({"-", "list", "--json"}, &runs.stream);
     EXPECT_NE(json.out.find("\"time\":\"01:10:00\",\"local_time\":\"2026-12-25T01:10:00+09:00\""), std::string::npos)
         << json.out;
+}
+
+// Clones of one image share the first digits of their machine IDs: the
+// list shows as many as tell the hosts listed apart.
+TEST(ReaderCommand, ListShowsAsManyDigitsOfTheMachineIdsAsTellThemApart) {
+    TwoRuns runs;
+    runs.b.machineId = "0123456789abcdefffffffffffffffff";
+    auto entries = test::deliveryEntries(runs.a);
+    const auto more = test::deliveryEntries(runs.b);
+    entries.insert(entries.end(), more.begin(), more.end());
+    const std::string stream = test::exportStream(entries);
+    const test::ProcessResult both = test::runReader({"-", "list"}, &stream);
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_TRUE(both.out.starts_with("alpha 0123456789abcdef0 2026-12-24T02:30:00Z ")) << both.out;
+    EXPECT_NE(both.out.find("\n_._beta_host_ 0123456789abcdeff 2026-12-24T02:31:00Z "), std::string::npos) << both.out;
+    const test::ProcessResult one = test::runReader({"-", "list", "--host", "alpha"}, &stream);
+    EXPECT_TRUE(one.out.starts_with("alpha 01234567 2026-12-24T02:30:00Z ")) << one.out;
 }
 
 TEST(ReaderCommand, StdoutTakesExactlyOneDelivery) {
@@ -404,6 +463,24 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingFile", {"--file", "/nonexistent/zv.journal", "list"}, 2},
                       UsageCase{"MissingOutputFolder", {"-", "extract", "--output", "/nonexistent/zv"}, 2}),
     test::CaseName());
+
+// The version is the package's, of the changelog's first line, wherever
+// --version stands.
+TEST(ReaderCommand, VersionIsThePackages) {
+    const std::string changelog = test::readBytes(std::string(ZV_SOURCE_DIR) + "/packaging/deb/changelog");
+    const std::size_t open = changelog.find(" (");
+    const std::size_t close = changelog.find(')', open);
+    ASSERT_LT(close, changelog.find('\n'));
+    const std::string version = changelog.substr(open + 2, close - open - 2);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, {"-", "list", "--version"}, {"diff", "--version"}}) {
+        SCOPED_TRACE(arguments.back() + " after " + arguments.front());
+        const test::ProcessResult r = test::runReader(arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ZvTarnwickRead " + version + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
 
 TEST(ReaderCommand, MalformedStreamKeepsWhatCameBefore) {
     const TwoRuns runs;

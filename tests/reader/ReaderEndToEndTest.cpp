@@ -169,6 +169,40 @@ TEST_F(ReaderEndToEnd, CollectorFolderHoldsTwoMachines) {
     EXPECT_TRUE(betaNames[0].starts_with("beta.example-") && betaNames[1].starts_with("beta.example-"));
 }
 
+// An account that may not read the journal is told which groups may, as
+// journalctl tells it, and that nothing was read (exit code 2), not that
+// nothing was selected; a member of such a group reads it all.
+TEST_F(ReaderEndToEnd, AnAccountThatMayNotReadTheJournalIsToldWhoMay) {
+    test::TempFolder folder;
+    const std::string reader = test::shellQuoted(test::readerPath());
+    // The journal's group and ACL, as systemd-tmpfiles gives them on Debian.
+    std::string script = "chgrp -R systemd-journal /run/log/journal && setfacl -R -m g:adm:rx /run/log/journal || exit 79\n"
+                         "chmod 0640 /run/log/journal/*/*.journal\n";
+    const struct {
+        const char* name;
+        const char* groups;
+    } accounts[] = {{"nobody", "--clear-groups"}, {"reading", "--groups=adm"}};
+    for (const auto& a : accounts)
+        script += "setpriv --reuid=65534 --regid=65534 " + std::string(a.groups) + " " + reader + " list >" +
+                  test::shellQuoted(folder.file(std::string(a.name) + ".out")) + " 2>" +
+                  test::shellQuoted(folder.file(std::string(a.name) + ".err")) + "; echo $? >" +
+                  test::shellQuoted(folder.file(std::string(a.name) + ".code")) + "\n";
+    const test::ProcessResult r = onMachine(folder, "alpha", "11111111111111111111111111111111", script);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+
+    EXPECT_EQ(test::readBytes(folder.file("nobody.code")), "2\n");
+    EXPECT_EQ(test::readBytes(folder.file("nobody.out")), "");
+    const std::string err = test::readBytes(folder.file("nobody.err"));
+    EXPECT_TRUE(err.starts_with("ZvTarnwickRead: cannot read 1 file of the local journal (Permission denied, error 13); "
+                                "users in groups 'adm', 'systemd-journal' may read them\n"))
+        << err;
+    EXPECT_EQ(err.find("No deliveries selected."), std::string::npos) << err;
+
+    EXPECT_EQ(test::readBytes(folder.file("reading.code")), "0\n") << test::readBytes(folder.file("reading.err"));
+    const std::string out = test::readBytes(folder.file("reading.out"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+}
+
 // Anyone on the machine can write entries of the event source, and who
 // may read the journal can copy a delivery's RUN_ID: none of that is a
 // delivery, spoils one, or changes the exit code.
