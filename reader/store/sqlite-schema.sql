@@ -159,3 +159,12 @@ JOIN instance i ON i.instance_id = e.instance_id
 JOIN host h ON h.host_id = i.host_id
 JOIN snapshot s ON s.snapshot_id = e.snapshot_id
 WHERE e.snapshot_id > (SELECT min(f.snapshot_id) FROM snapshot f WHERE f.host_id = i.host_id AND f.in_history = 1);
+
+-- What diff leaves out unless --all is given, as the last load read it
+-- from drift-ignore.cfg: a whole class where property_key is ''. The
+-- questions of changes leave out the same.
+CREATE TABLE IF NOT EXISTS drift_ignore (
+    class_key TEXT NOT NULL,
+    property_key TEXT NOT NULL,
+    PRIMARY KEY (class_key, property_key)
+) WITHOUT ROWID;
