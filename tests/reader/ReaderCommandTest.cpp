@@ -400,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"EmptyStream", {"-", "list"}, 0},
                       UsageCase{"MissingFolder", {"--directory", "/nonexistent/zv", "list"}, 2},
                       UsageCase{"MissingFile", {"--file", "/nonexistent/zv.journal", "list"}, 2},
-                      UsageCase{"OutputFolderUnderAFile", {"-", "extract", "--output", "/dev/null/zv"}, 2}),
+                      UsageCase{"OutputFolderUnderAFile", {"-", "extract", "--output", "/dev/null/zv"}, 2},
+                      UsageCase{"MissingDocument", {"--document", "/nonexistent/ZvTarnwick-20260105-101010.xml", "rows"}, 2}),
     test::CaseName());
 
 TEST(ReaderCommand, MalformedStreamKeepsWhatCameBefore) {
