@@ -23,7 +23,7 @@ CREATE TABLE IF NOT EXISTS snapshot (
     instances INTEGER,
     properties INTEGER,
     failed_classes TEXT NOT NULL,     -- a JSON array of class names
-    source TEXT NOT NULL,             -- the journal file or document file it came from
+    source TEXT NOT NULL,             -- the source as given: journal file, folder, "-", "journal" or document file
     in_history INTEGER NOT NULL,      -- 0: older than the host's newest when loaded; no values kept
     UNIQUE (host_id, run_id)
 );
