@@ -156,6 +156,8 @@ void BM_LogEventOverCompress2(benchmark::State& state) {
     state.counters["processors"] = static_cast<double>(processors);
     state.counters["ratio"] = delivery / compress;
     state.counters["ratio_limit"] = ratioLimit(processors);
+    // Said, not judged: the smoke step runs it on whatever machine it has.
+    state.counters["ratio_limit_met"] = delivery / compress <= ratioLimit(processors) ? 1 : 0;
     state.counters["size_ratio"] = sizeRatio;
 }
 BENCHMARK(BM_LogEventOverCompress2)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Delivery of a 100 MB document against compress2 alone, on one, two,
 # three, four and all usable processors (those the script may run on),
-# through a private journal.
+# through a private journal. Each line says whether the delivery stayed
+# within its limit (ratio_limit_met=yes or no); the script does not judge.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bench="${1:-$root/build/release/bench/bench_LogEventBench}"
@@ -20,5 +21,6 @@ for n in 1 2 3 4 "$all"; do
     echo "== $n processor(s)"
     cpus="$(IFS=,; echo "${allowed[*]:0:n}")"
     bash "$root/scripts/with-test-journal.sh" taskset -c "$cpus" "$bench" \
-        --benchmark_filter=BM_LogEventOverCompress2 2>&1 | grep -E 'BM_LogEventOverCompress2'
+        --benchmark_filter=BM_LogEventOverCompress2 2>&1 | grep -E 'BM_LogEventOverCompress2' |
+        sed -E 's/ratio_limit_met=1([^0-9.]|$)/ratio_limit_met=yes\1/; s/ratio_limit_met=0([^0-9.]|$)/ratio_limit_met=no\1/'
 done

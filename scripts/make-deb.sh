@@ -77,6 +77,7 @@ if [ -e "$tree/usr/bin/ZvTarnwickRead" ]; then
     install -d "$doc/examples/systemd" "$doc/examples/prometheus"
     install -m 0644 "$packaging"/examples/systemd/* "$doc/examples/systemd/"
     install -m 0644 "$packaging"/examples/prometheus/*.yml "$doc/examples/prometheus/"
+    install -m 0644 "$packaging/examples/README" "$doc/examples/README"
 fi
 
 # Depends: what the programs link against, and what they load at run time,

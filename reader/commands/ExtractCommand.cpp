@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/Console.h"
 #include "platform/File.h"
@@ -272,6 +274,9 @@ int ExtractSink::writeToStdout(const DeliverySummary& d) {
 
 int runExtract(const ReadOptions& options, const ReaderOutside& outside) {
     if (!options.toStdout) {
+        // The folder named is made, with its parents, as mkdir -p makes it.
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::path(options.output), made);
         if (const std::uint32_t error = platform::checkFolder(wide(options.output))) {
             say("cannot open the output folder " + options.output + " (" + errorText(error) + ")");
             return kReadSourceFailed;

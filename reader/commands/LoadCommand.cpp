@@ -21,14 +21,17 @@
 #include "reader/common/Shown.h"
 #include "reader/common/ProgressLine.h"
 #include "reader/common/Say.h"
+#include "reader/drift/IgnoreList.h"
 #include "reader/source/ExportedEntry.h"
 #include "reader/source/SnapshotFeed.h"
 #include "reader/source/SnapshotLimits.h"
 #include "reader/store/ClickHouseStore.h"
 #include "reader/store/History.h"
+#include "reader/store/IgnoredName.h"
 #include "reader/store/InstancePipe.h"
 #include "reader/store/SqliteStore.h"
 #include "reader/store/StoreConcepts.h"
+#include "reader/values/TypedValue.h"
 #include "text/Utf.h"
 
 namespace zv::reader {
@@ -73,6 +76,22 @@ struct PendingDelivery {
     std::vector<KeptRecord> records;
 };
 
+// What diff leaves out by default, as the stores keep it; false when the
+// list cannot be read, which leaves the stored one as it was.
+bool readIgnoredNames(std::vector<store::IgnoredName>& names) {
+    drift::IgnoreList list;
+    const std::u16string file = drift::defaultIgnoreFile();
+    if (const std::uint32_t error = list.addFile(file)) {
+        say("cannot read " + toUtf8(file) + " (" + errorText(error) + "); drift_ignore is left as it was");
+        return false;
+    }
+    list.forEach([&](std::u16string_view className, std::u16string_view property) {
+        names.push_back({toUtf8(values::foldedName(className)),
+                         property.empty() ? std::string() : toUtf8(values::foldedName(property))});
+    });
+    return true;
+}
+
 template <store::HistoryStore Store>
 class LoadSink final : public SnapshotSink {
 public:
@@ -86,7 +105,10 @@ public:
     LoadSink& operator=(const LoadSink&) = delete;
 
     bool open() {
-        if (!openStore(store_, o_, shown_) || !store_.readCursors(cursors_)) {
+        std::vector<store::IgnoredName> ignored;
+        const bool keepIgnored = readIgnoredNames(ignored);
+        if (!openStore(store_, o_, shown_) || !store_.readCursors(cursors_) ||
+            (keepIgnored && !store_.keepIgnoreList(ignored))) {
             if (!store_.error().empty())
                 say(store_.error());
             return false;

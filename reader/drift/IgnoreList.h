@@ -29,6 +29,15 @@ public:
     // The folded names of the properties left out of a class; null for none.
     const Names* propertiesOf(std::u16string_view className) const;
     bool empty() const { return classes_.empty() && properties_.empty(); }
+    // Each entry, folded: a class with an empty property for the whole class.
+    template <class F>
+    void forEach(F take) const {
+        for (const std::u16string& c : classes_)
+            take(c, std::u16string_view());
+        for (const auto& [c, names] : properties_)
+            for (const std::u16string& p : names)
+                take(c, std::u16string_view(p));
+    }
 
 private:
     Names classes_;

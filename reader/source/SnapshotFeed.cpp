@@ -11,6 +11,7 @@
 #include "document/DocumentName.h"
 #include "platform/Console.h"
 #include "platform/System.h"
+#include "platform/TextFile.h"
 #include "platform/Threads.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Say.h"
@@ -123,6 +124,13 @@ int readDocuments(const SourceOptions& o, SnapshotSink& target) {
     int code = kReadOk;
     for (const std::string& path : o.documents) {
         SnapshotRow row;
+        // A file that cannot be opened is an unreadable source, not a
+        // document that lacks something.
+        if (platform::TextFileReader probe; const std::uint32_t error = probe.open(fromSystemBytes(path))) {
+            say("cannot open " + printable(path) + " (" + platform::errorText(error) + ")");
+            code = std::max(code, kReadSourceFailed);
+            continue;
+        }
         const std::string name = baseName(path);
         platform::LocalTime time;
         if (!documentTime(fromSystemBytes(name), time)) {

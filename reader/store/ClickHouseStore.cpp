@@ -211,7 +211,7 @@ bool ClickHouseStore::sendAll() {
     sentSinceBegin_ = true;
     for (Pending* pending :
          {&instances_, &events_, &values_, &changes_, &currentValues_, &currentInstances_, &digests_, &hosts_,
-          &snapshots_, &loaded_, &cursors_, &pending_}) {
+          &snapshots_, &loaded_, &cursors_, &pending_, &ignored_}) {
         if (!send(*pending)) {
             return false;
         }
@@ -635,6 +635,17 @@ bool ClickHouseStore::readDigest(const SnapshotRow& row, std::string& digest, st
     }
     if (TsvAnswer line(answer); line.Next()) {
         digest = std::string(line.Text(0));
+    }
+    return true;
+}
+
+bool ClickHouseStore::keepIgnoreList(const std::vector<IgnoredName>& names) {
+    const std::int64_t loadedAt = writtenAt();
+    for (const IgnoredName& name : names) {
+        ignored_.rows.Text(std::string_view(name.classKey));
+        ignored_.rows.Text(std::string_view(name.propertyKey));
+        ignored_.rows.Int(loadedAt);
+        ignored_.rows.EndRow();
     }
     return true;
 }

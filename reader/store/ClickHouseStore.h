@@ -32,6 +32,7 @@
 
 #include "reader/store/ClickHouseClient.h"
 #include "reader/store/ClickHouseSender.h"
+#include "reader/store/IgnoredName.h"
 #include "reader/store/History.h"
 #include "reader/store/RowBinaryRows.h"
 #include "reader/store/StoreConcepts.h"
@@ -88,6 +89,9 @@ public:
     bool readLoaded(const std::string& delivery, std::vector<std::string>& digests);
     bool addDigest(std::int64_t snapshotId, const std::string& digest);
     bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
+    // The list of drift_ignore, all of it with one loaded_at; sent with
+    // everything that waits.
+    bool keepIgnoreList(const std::vector<IgnoredName>& names);
     // The database as messages name it, without credentials.
     std::string shown() const { return client_.Url().shown(); }
 
@@ -164,6 +168,7 @@ private:
     Pending pending_{"pending_record", "delivery, digest, entry, dropped, written_at", {}};
     Pending loaded_{"loaded_record", "delivery, digest, written_at", {}};
     Pending digests_{"document_digest", "snapshot_id, host_id, run_id, digest", {}};
+    Pending ignored_{"drift_ignore", "class_key, property_key, loaded_at", {}};
     std::u16string openRunId_;
 
     // What the batches hold that the database does not show yet.

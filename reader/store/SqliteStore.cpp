@@ -108,7 +108,7 @@ SqliteStore::~SqliteStore() {
     for (SqliteStatement* s : {&findHost_, &addHost_, &findSnapshot_, &nextSnapshot_, &newestTaken_, &newestSnapshot_, &hostInstances_,
                                &hostEvents_, &hostValues_, &addInstance_, &addValue_, &addChange_, &addEvent_,
                                &addSnapshot_, &readCursor_, &writeCursor_, &readPending_, &addPending_, &dropPending_,
-                               &addLoaded_, &readLoaded_, &addDigest_, &readDigest_, &readHosts_, &readSnapshots_,
+                               &addLoaded_, &readLoaded_, &addDigest_, &readDigest_, &addIgnored_, &readHosts_, &readSnapshots_,
                                &findRun_, &eventful_, &present_, &touched_, &valueAt_, &valuesAt_, &instance_})
         s->finalize();
     sqlite3_close(db_);
@@ -282,7 +282,8 @@ bool SqliteStore::prepareAll() {
            addDigest_.prepare(db_, "INSERT INTO document_digest (snapshot_id, digest) VALUES (?1, ?2)") &&
            readDigest_.prepare(db_, "SELECT d.digest, s.source FROM snapshot s JOIN host h ON h.host_id = s.host_id "
                                     "LEFT JOIN document_digest d ON d.snapshot_id = s.snapshot_id "
-                                    "WHERE h.host_name = ?1 AND h.machine_id = ?2 AND s.run_id = ?3");
+                                    "WHERE h.host_name = ?1 AND h.machine_id = ?2 AND s.run_id = ?3") &&
+           addIgnored_.prepare(db_, "INSERT OR IGNORE INTO drift_ignore (class_key, property_key) VALUES (?1, ?2)");
 }
 
 bool SqliteStore::step(SqliteStatement& statement, bool& row) {
@@ -597,6 +598,21 @@ bool SqliteStore::readDigest(const SnapshotRow& row, std::string& digest, std::u
     }
     readDigest_.reset();
     return true;
+}
+
+bool SqliteStore::keepIgnoreList(const std::vector<IgnoredName>& names) {
+    bool ok = beginTransaction() && exec("DELETE FROM drift_ignore");
+    for (const IgnoredName& name : names) {
+        if (!ok)
+            break;
+        bindBytes(addIgnored_.get(), 1, name.classKey);
+        bindBytes(addIgnored_.get(), 2, name.propertyKey);
+        ok = stepDone(addIgnored_);
+    }
+    ok = ok && commitTransaction();
+    if (!ok)
+        rollbackSnapshot();
+    return ok;
 }
 
 bool SqliteStore::saveProgress(const std::map<std::string, std::string>& cursors,

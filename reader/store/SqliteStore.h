@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/store/IgnoredName.h"
 #include "reader/store/History.h"
 #include "reader/store/StoreConcepts.h"
 #include "reader/store/StoredHistory.h"
@@ -93,6 +94,8 @@ public:
     // the snapshot loaded as `row` (empty when none was kept) and its source.
     bool addDigest(std::int64_t snapshotId, const std::string& digest);
     bool readDigest(const SnapshotRow& row, std::string& digest, std::u16string& source);
+    // The list of drift_ignore replaced, in one transaction.
+    bool keepIgnoreList(const std::vector<IgnoredName>& names);
 
 private:
     // A transaction for what is kept outside the snapshots; rollbackSnapshot
@@ -128,7 +131,7 @@ private:
     bool busy_ = false; // the last failure was another connection's lock
     SqliteStatement findHost_, addHost_, findSnapshot_, nextSnapshot_, newestTaken_, newestSnapshot_, hostInstances_, hostEvents_,
         hostValues_, addInstance_, addValue_, addChange_, addEvent_, addSnapshot_, readCursor_, writeCursor_,
-        readPending_, addPending_, dropPending_, addLoaded_, readLoaded_, addDigest_, readDigest_;
+        readPending_, addPending_, dropPending_, addLoaded_, readLoaded_, addDigest_, readDigest_, addIgnored_;
     SqliteStatement readHosts_, readSnapshots_, findRun_, eventful_, present_, touched_, valueAt_, valuesAt_, instance_;
 };
 

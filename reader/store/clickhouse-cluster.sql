@@ -44,3 +44,5 @@ CREATE TABLE IF NOT EXISTS changes AS zv_local.changes
 ENGINE = Distributed(zv_shards, zv_local, changes);
 CREATE TABLE IF NOT EXISTS instance_changes AS zv_local.instance_changes
 ENGINE = Distributed(zv_shards, zv_local, instance_changes);
+CREATE TABLE IF NOT EXISTS drift_ignore AS zv_local.drift_ignore
+ENGINE = Distributed(zv_shards, zv_local, drift_ignore, cityHash64(class_key));

@@ -250,3 +250,14 @@ FROM (
                                  FROM host GROUP BY host_id) USING (host_id)
     GROUP BY instance_id
 ) USING (instance_id);
+
+-- What diff leaves out unless --all is given, as a load read it from
+-- drift-ignore.cfg: a whole class where property_key is ''. Each load
+-- writes its list with one loaded_at; the newest list is the one rows with
+-- the greatest loaded_at make.
+CREATE TABLE IF NOT EXISTS drift_ignore (
+    class_key String,
+    property_key String,
+    loaded_at Int64
+) ENGINE = ReplacingMergeTree(loaded_at)
+ORDER BY (class_key, property_key);

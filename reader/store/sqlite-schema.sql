@@ -23,7 +23,7 @@ CREATE TABLE IF NOT EXISTS snapshot (
     instances INTEGER,
     properties INTEGER,
     failed_classes TEXT NOT NULL,     -- a JSON array of class names
-    source TEXT NOT NULL,             -- the journal file or document file it came from
+    source TEXT NOT NULL,             -- the source as given: journal file, folder, "-", "journal" or document file
     in_history INTEGER NOT NULL,      -- 0: older than the host's newest when loaded; no values kept
     taken_local TEXT,                 -- the host's own time then, "yyyy-mm-ddThh:mm:ss+hh:mm"; NULL if loaded before kept
     UNIQUE (host_id, run_id)
@@ -160,3 +160,12 @@ JOIN instance i ON i.instance_id = e.instance_id
 JOIN host h ON h.host_id = i.host_id
 JOIN snapshot s ON s.snapshot_id = e.snapshot_id
 WHERE e.snapshot_id > (SELECT min(f.snapshot_id) FROM snapshot f WHERE f.host_id = i.host_id AND f.in_history = 1);
+
+-- What diff leaves out unless --all is given, as the last load read it
+-- from drift-ignore.cfg: a whole class where property_key is ''. The
+-- questions of changes leave out the same.
+CREATE TABLE IF NOT EXISTS drift_ignore (
+    class_key TEXT NOT NULL,
+    property_key TEXT NOT NULL,
+    PRIMARY KEY (class_key, property_key)
+) WITHOUT ROWID;

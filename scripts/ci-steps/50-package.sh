@@ -25,6 +25,11 @@ for unit in "$work"/tree/lib/systemd/system/zvtarnwick.*; do
     units+=("${unit#"$work/tree"}")
 done
 [ "${#units[@]}" -eq 2 ] || { echo "the package holds ${#units[@]} units, not 2" >&2; exit 1; }
+# The collector's example units, verified where a user copies them.
+for unit in "$work"/tree/usr/share/doc/zvtarnwick/examples/systemd/*; do
+    install -D -m 0644 "$unit" "$work/tree/etc/systemd/system/$(basename "$unit")"
+    units+=("/etc/systemd/system/$(basename "$unit")")
+done
 # The targets the units hang on come with systemd, and the manual page
 # that they name from the package.
 cp -an /lib/systemd/system/. "$work/tree/lib/systemd/system/"

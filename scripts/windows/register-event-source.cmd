@@ -18,6 +18,10 @@ if /i "%~1"=="/remove" (
     echo Removed the event source "Zv Tarnwick".
     exit /b 0
 )
+rem A switch it does not know is no path: said, and nothing is changed.
+set "FIRST=%~1."
+if "%FIRST:~0,1%"=="/" goto unknown
+if "%FIRST:~0,1%"=="-" goto unknown
 set "PROGRAM=%~f1"
 set "NAME=%~nx1"
 if "%~1"=="" set "PROGRAM=%~dp0ZvTarnwick.exe"
@@ -60,5 +64,9 @@ echo   register-event-source.cmd /?
 echo       shows this text
 echo.
 echo Exit codes: 0 done, 1 the registry could not be changed, 2 no program
-echo file ZvTarnwick.exe at the path given.
+echo file ZvTarnwick.exe at the path given, 3 a switch it does not know.
 exit /b 0
+
+:unknown
+echo Unknown switch "%~1"; register-event-source.cmd /? tells the switches. 1>&2
+exit /b 3

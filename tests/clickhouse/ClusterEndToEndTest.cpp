@@ -117,7 +117,7 @@ TEST_F(ClusterEndToEnd, LoadersMakeTheClusterAndHostsSpreadEachWholeOnOne) {
               "")
         << ClickHouseServers::Get().ErrorLog(0) << ClickHouseServers::Get().ErrorLog(1);
     EXPECT_EQ(answer(0, "", "SELECT engine, count() FROM system.tables WHERE database = 'zvfleet' GROUP BY engine"),
-              "Distributed\t16\n");
+              "Distributed\t17\n");
     EXPECT_EQ(answer(0, "", "SELECT count(), uniqExact(host_id) FROM zvfleet.snapshot"),
               std::to_string(2 * kHosts) + "\t" + std::to_string(kHosts) + "\n");
     // Once more: nothing to make, nothing loaded twice.

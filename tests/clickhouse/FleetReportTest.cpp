@@ -3,6 +3,7 @@
 // metrics byte for byte the same, and each host's changes of the last day
 // what ClickHouse's own changed-since-yesterday.sql answers.
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,14 +35,17 @@ std::map<std::string, std::string> dataFiles(const std::string& site) {
     return out;
 }
 
+// Over the last 24 hours, with nothing left out: the report counts every
+// change.
 std::size_t changesOf(const TempFolder& work, const std::string& host) {
-    writeBytes(work.file("params.tsv"), host + "\n");
+    clickHouseQuery(0, "TRUNCATE TABLE zv_report.drift_ignore");
+    writeBytes(work.file("params.tsv"), host + "\t" + std::to_string(::time(nullptr) - 86400) + "\n");
     RunOptions options;
     options.standardInput = work.file("params.tsv");
     const ProcessResult r = runProcess(
         {"/usr/bin/clickhouse-client", "--host", "127.0.0.1", "--port",
          std::to_string(ClickHouseServers::Get().TcpPort(0)), "--database", "zv_report", "--format",
-         "TabSeparatedRaw", "--external", "--file=-", "--name=params", "--structure=host String", "--query",
+         "TabSeparatedRaw", "--external", "--file=-", "--name=params", "--structure=host String, since Int64", "--query",
          readBytes(std::string(ZV_SOURCE_DIR) + "/packaging/examples/clickhouse/changed-since-yesterday.sql")},
         options);
     EXPECT_EQ(r.exitCode, 0) << r.err;

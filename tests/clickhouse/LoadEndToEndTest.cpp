@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -161,11 +162,14 @@ Question belowVersion(const std::string& package, const std::string& key) {
 }
 
 Question lowSpace() {
-    return {"low-space-on-var.sql", {}, "", ""};
+    return {"low-space-on-var.sql", {"@mount /var", "@bytes 10000000000"}, "mount String, bytes Int64",
+            "/var\t10000000000"};
 }
 
 Question changedSinceYesterday(const std::string& host) {
-    return {"changed-since-yesterday.sql", {"@host " + host}, "host String", host};
+    const std::string since = std::to_string(::time(nullptr) - 86400);
+    return {"changed-since-yesterday.sql", {"@host " + host, "@since " + since}, "host String, since Int64",
+            host + "\t" + since};
 }
 
 // What, class, path and property of each line: the values' text is each

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -133,9 +134,12 @@ protected:
     static std::string site() { return shared_->folder.file("site"); }
     static const ReportFleet& fleet() { return shared_->fleet; }
 
-    // The rows of changed-since-yesterday.sql for a host.
+    // The rows of changed-since-yesterday.sql for a host over the last 24
+    // hours, with nothing left out: the report counts every change.
     static std::size_t changesSinceYesterday(const std::string& host) {
-        return lines(ask(db(), "changed-since-yesterday.sql", {"@host " + sqlQuoted(host)})).size();
+        sqliteQuery(db(), "DELETE FROM drift_ignore;");
+        const std::string since = std::to_string(::time(nullptr) - 86400);
+        return lines(ask(db(), "changed-since-yesterday.sql", {"@host " + sqlQuoted(host), "@since " + since})).size();
     }
 
     struct Shared {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "reader/Collector.h"
 #include "reader/ReaderRun.h"
@@ -61,6 +62,23 @@ TEST(ReaderCommand, ExtractNamesDocumentsSafelyAndNeverOverwrites) {
     EXPECT_EQ(test::readBytes(out.file(expected[1])), "mine");
     EXPECT_EQ(test::readBytes(out.file(expected[0])), runs.b.document) << "the others are still written";
     EXPECT_EQ(test::filesIn(out.path()).size(), 2u) << "nothing left behind";
+}
+
+// The folder named is made with its parents, as mkdir -p would.
+TEST(ReaderCommand, ExtractMakesTheFolderItIsGiven) {
+    const TwoRuns runs;
+    test::TempFolder out;
+    const std::string folder = out.file("srv/snapshots");
+    const mode_t before = ::umask(027);
+    const test::ProcessResult r = test::runReader({"-", "extract", "--output", folder}, &runs.stream);
+    ::umask(before);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(test::filesIn(folder).size(), 2u);
+    for (const std::string& made : {out.file("srv"), folder}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0750u) << made << ": the umask's mode";
+    }
 }
 
 // An archive job run again: what is there with the same bytes is done.
@@ -461,7 +479,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"EmptyStream", {"-", "list"}, 0},
                       UsageCase{"MissingFolder", {"--directory", "/nonexistent/zv", "list"}, 2},
                       UsageCase{"MissingFile", {"--file", "/nonexistent/zv.journal", "list"}, 2},
-                      UsageCase{"MissingOutputFolder", {"-", "extract", "--output", "/nonexistent/zv"}, 2}),
+                      UsageCase{"OutputFolderUnderAFile", {"-", "extract", "--output", "/dev/null/zv"}, 2},
+                      UsageCase{"MissingDocument", {"--document", "/nonexistent/ZvTarnwick-20260105-101010.xml", "rows"}, 2}),
     test::CaseName());
 
 // The version is the package's, of the changelog's first line, wherever

@@ -126,22 +126,22 @@ TEST_F(ReaderLoadEndToEnd, ExampleQuestionsAnswerPerHostAndOverTime) {
     EXPECT_EQ(ask(db, "package-below-version.sql",
                   {"@package zvpkg", "@version_key '" + key.substr(0, key.size() - 1) + "'"}),
               "beta|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|2.9-5\n");
-    const std::string low = ask(db, "low-space-on-var.sql", {});
+    const std::string low = ask(db, "low-space-on-var.sql", {"@mount /var", "@bytes 10000000000"});
     EXPECT_TRUE(low.starts_with("beta|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|")) << low;
     EXPECT_EQ(std::count(low.begin(), low.end(), '\n'), 1) << low;
 
-    const std::string alpha = ask(db, "changed-since-yesterday.sql", {"@host alpha"});
+    const std::string alpha = ask(db, "changed-since-yesterday.sql", {"@host alpha", "@since 0"});
     EXPECT_NE(alpha.find("|changed|ZVX_SoftwareIdentity|root\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvpkg:amd64\""
                          "|VersionString|2.9-1|2.10-1\n"),
               std::string::npos)
         << alpha;
-    const std::string gamma = ask(db, "changed-since-yesterday.sql", {"@host gamma"});
+    const std::string gamma = ask(db, "changed-since-yesterday.sql", {"@host gamma", "@since 0"});
     EXPECT_NE(gamma.find("|removed|ZVX_SoftwareIdentity|root\\ZVX:ZVX_SoftwareIdentity.InstanceID=\"ZVX:zvextra:amd64\""
                          "|||\n"),
               std::string::npos)
         << gamma;
     EXPECT_EQ(gamma.find("zvpkg"), std::string::npos) << gamma;
-    const std::string beta = ask(db, "changed-since-yesterday.sql", {"@host beta"});
+    const std::string beta = ask(db, "changed-since-yesterday.sql", {"@host beta", "@since 0"});
     EXPECT_NE(beta.find("|changed|ZVX_LocalFileSystem|"), std::string::npos) << beta;
     EXPECT_EQ(beta.find("ZVX_SoftwareIdentity"), std::string::npos) << beta;
 

@@ -1,7 +1,14 @@
 -- Which hosts run a package below a version? The package and the version's
 -- sort key (ZvTarnwickRead version-key VERSION) come as the one row of the
--- table `params`, sent with the query, never pasted into it:
---   printf '%s\t%s\n' zvpkg "$(ZvTarnwickRead version-key 2.10)" |
+-- table `params`, sent with the query, never pasted into it. Write the
+-- version as dpkg shows it, with its epoch where it has one: zlib1g's is
+-- 1:1.2.13.dfsg-1 on Debian 12, and a version with an epoch sorts above
+-- every version without one.
+--   printf '%s\t%s\n' zlib1g "$(ZvTarnwickRead version-key 1:1.2.13.dfsg-1)" |
+--   clickhouse-client --database zv --external --file=- --name=params \
+--       --structure='package String, version_key String' \
+--       --query "$(cat package-below-version.sql)"
+--   printf '%s\t%s\n' bash "$(ZvTarnwickRead version-key 5.2.15-2+b2)" |
 --   clickhouse-client --database zv --external --file=- --name=params \
 --       --structure='package String, version_key String' \
 --       --query "$(cat package-below-version.sql)"

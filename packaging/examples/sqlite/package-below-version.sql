@@ -1,7 +1,13 @@
--- Which hosts run package @package below version @version_key?
--- The key is the version's sort key: ZvTarnwickRead version-key VERSION.
---   sqlite3 -cmd ".parameter set @package zvpkg" \
---           -cmd ".parameter set @version_key '\"$(ZvTarnwickRead version-key 2.10)\"'" \
+-- Which hosts run package @package below a version? @version_key is the
+-- version's sort key, as ZvTarnwickRead version-key VERSION prints it, in
+-- single quotes. Write the version as dpkg shows it, with its epoch where
+-- it has one: zlib1g's is 1:1.2.13.dfsg-1 on Debian 12, and a version with
+-- an epoch sorts above every version without one.
+--   sqlite3 -cmd ".parameter set @package zlib1g" \
+--           -cmd ".parameter set @version_key '$(ZvTarnwickRead version-key 1:1.2.13.dfsg-1)'" \
+--           snapshots.sqlite <package-below-version.sql
+--   sqlite3 -cmd ".parameter set @package bash" \
+--           -cmd ".parameter set @version_key '$(ZvTarnwickRead version-key 5.2.15-2+b2)'" \
 --           snapshots.sqlite <package-below-version.sql
 SELECT n.host_name, n.machine_id, v.value_text AS version
 FROM latest_value n

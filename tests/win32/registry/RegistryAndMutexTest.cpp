@@ -387,17 +387,20 @@ TEST(EventSourceRegistration, ScriptRefusesAnythingButTheProgramAndHelps) {
     struct Refusal {
         std::string argument;
         std::string message;
+        int exitCode = 2;
     };
     const std::vector<Refusal> refusals = {
         {folder, "\"" + folder + "\" is a folder, not the program ZvTarnwick.exe."},
         {folder + "\\zlib1.dll", "\"" + folder + "\\zlib1.dll\" is not the program ZvTarnwick.exe."},
         {folder + "\\missing.exe", "No program at \"" + folder + "\\missing.exe\"."},
+        {"/remvoe", "Unknown switch \"/remvoe\"; register-event-source.cmd /? tells the switches.", 3},
+        {"--force", "Unknown switch \"--force\"", 3},
     };
     const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Zv Tarnwick";
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.argument);
         const ProcessResult result = runProcess({"cmd", "/c", script, r.argument});
-        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.exitCode, r.exitCode);
         EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
         HKEY source = nullptr;
         EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &source), ERROR_FILE_NOT_FOUND);
