@@ -67,8 +67,6 @@ env_journal() {
     [ -n "$id" ] || { echo "environment: no delivery in the journal" >&2; exit 1; }
     placeholder "3f0c...e1" "$id"
     placeholder "web01" "$(ZvTarnwickRead list | awk '{ print $1; exit }')"
-    # extract does not make its folder yet.
-    mkdir -p /srv/snapshots
 }
 
 # A collector's folder as systemd-journal-remote writes it, from the
@@ -85,11 +83,11 @@ env_collector() {
 # a folder with the example questions and a copy of the database.
 env_sqlite() {
     made collector
-    mkdir -p /srv/zvtarnwick "$state/sqlite"
-    ZvTarnwickRead --directory /var/log/journal/remote load --sqlite /srv/zvtarnwick/snapshots.sqlite 2>"$state/load.err" ||
+    mkdir -p "$state/sqlite"
+    ZvTarnwickRead --directory /var/log/journal/remote load --sqlite /var/lib/zvtarnwick/snapshots.sqlite 2>"$state/load.err" ||
         { cat "$state/load.err" >&2; echo "environment: load --sqlite failed" >&2; exit 1; }
     cp /usr/share/doc/zvtarnwick/examples/sqlite/*.sql "$state/sqlite/"
-    sqlite3 /srv/zvtarnwick/snapshots.sqlite ".backup $state/sqlite/snapshots.sqlite"
+    sqlite3 /var/lib/zvtarnwick/snapshots.sqlite ".backup $state/sqlite/snapshots.sqlite"
     echo "$state/sqlite" >"$state/cwd-sqlite"
 }
 
