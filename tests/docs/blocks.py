@@ -10,8 +10,9 @@ info string begins with its shell: ```sh for Linux, ```bat or
                     command; the rest of the info string says how
   manual: REASON    no test runs it (named in every run of the check)
 Other fenced blocks (```text, ```ini, ```sql, ...) are no commands. A fenced
-block without a language and an indented code block are refused, so that no
-command can stand outside the convention.
+block without a language, an indented code block and a fence that does not
+begin its line are refused, so that no command can stand outside the
+convention.
 
 Shipped example files: a comment line that begins with three blanks after
 the comment mark ("--   " in SQL, "#   " elsewhere) is a command, continued
@@ -57,6 +58,10 @@ def markdown_blocks(path, lines):
                     rest.append(word)
             fence["reason"] = " ".join(rest)
             continue
+        # A fence inside a list item would not be read as one here.
+        if re.match(r"^\s+```", line):
+            problems.append(f"{path}:{number}: a fence that does not begin its line; begin it there, "
+                            "outside the list item")
         # An indented code block opens after a blank line, outside a list.
         if line.startswith("    ") and line.strip() and previous == "" and not list_context(lines, number - 1):
             problems.append(f"{path}:{number}: an indented code block; fence it (```sh for commands)")

@@ -13,8 +13,8 @@
 # STATE/placeholders the texts of the documentation that stand for what
 # only the environment knows (TEXT, a tab, the value); STATE/cwd-NAME is
 # the folder its commands run in. A NAME is made once per STATE, but for
-# clickhouse and those ending in -empty, made again before every command
-# that names them.
+# clickhouse and those ending in -empty or -earlier, made again before
+# every command that names them.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -49,6 +49,8 @@ env_base() {
     install -d "$doc/examples" /usr/share/zvtarnwick
     cp -r "$source"/packaging/examples/. "$doc/examples/"
     install -m 0644 "$source"/reader/store/*.sql /usr/share/zvtarnwick/
+    install -d /usr/share/bash-completion/completions
+    install -m 0644 "$source"/packaging/bash-completion/* /usr/share/bash-completion/completions/
     mkdir -p /etc/prometheus
     : >"$state/placeholders"
 }
@@ -69,6 +71,16 @@ env_journal() {
     placeholder "web01" "$(ZvTarnwickRead list | awk '{ print $1; exit }')"
 }
 
+# The diagnostic log of those runs and of one that failed, so that it
+# holds an Error record; commands run in the log's folder.
+env_log() {
+    made journal
+    ! ZvTarnwick /Config:/nonexistent/ZvTarnwick.cfg >"$state/run-failed.out" 2>&1 ||
+        { echo "environment: a run without its class list did not fail" >&2; exit 1; }
+    grep -q '\[Error\]' <(ZvTarnwickRead log) || { echo "environment: no Error record in the log" >&2; exit 1; }
+    echo /var/log/wbem >"$state/cwd-log"
+}
+
 # A collector's folder as systemd-journal-remote writes it, from the
 # journal's export stream.
 env_collector() {
@@ -77,6 +89,35 @@ env_collector() {
     journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' |
         /lib/systemd/systemd-journal-remote --output=/var/log/journal/remote/remote-127.0.0.1.journal - 2>"$state/remote.err" ||
         { cat "$state/remote.err" >&2; echo "environment: systemd-journal-remote failed" >&2; exit 1; }
+}
+
+# A second host beside this machine in the collector's folder and in the
+# SQLite database: golden, the same deliveries under another host name,
+# machine ID and run IDs. In the folder the commands run in, golden.xml
+# (this machine's document under golden's machine ID) and this machine's
+# document under its host's name; one more in the folder of documents.
+env_fleet() {
+    made collector
+    local golden=9a7e15c2d3b84f60a1e2c3d4b5a69788 machine host work="$state/fleet"
+    machine="$(ZvTarnwickRead list --json | sed -n 's/.*"machine_id":"\([0-9a-f]*\)".*/\1/p' | tail -n 1)"
+    host="$(ZvTarnwickRead list | awk '{ print $1; exit }')"
+    journalctl -o export 'SYSLOG_IDENTIFIER=Zv Tarnwick' |
+        LC_ALL=C sed -e 's/^_HOSTNAME=.*/_HOSTNAME=golden/' -e "s/^_MACHINE_ID=.*/_MACHINE_ID=$golden/" \
+            -e 's/^RUN_ID=................/RUN_ID=0000000000000000/' |
+        /lib/systemd/systemd-journal-remote --output=/var/log/journal/remote/remote-192.0.2.7.journal - 2>"$state/remote.err" ||
+        { cat "$state/remote.err" >&2; echo "environment: systemd-journal-remote failed" >&2; exit 1; }
+    placeholder "OLD_RUN_ID" "$(ZvTarnwickRead --directory /var/log/journal/remote list --json --host golden |
+        sed -n 's/.*"run_id":"\([0-9a-f]*\)".*/\1/p' | tail -n 1)"
+    placeholder "NEW_RUN_ID" "$(ZvTarnwickRead list --json | sed -n 's/.*"run_id":"\([0-9a-f]*\)".*/\1/p' | tail -n 1)"
+    made sqlite
+    mkdir -p "$work"
+    ZvTarnwick /LogMode:file "/Output:$work/$host.xml" >"$state/run-file.out" 2>&1 ||
+        { cat "$state/run-file.out" >&2; echo "environment: ZvTarnwick /LogMode:file failed" >&2; exit 1; }
+    sed "s/$machine/$golden/g" "$work/$host.xml" >"$work/golden.xml"
+    ZvTarnwick /LogMode:file >"$state/run-file.out" 2>&1 ||
+        { cat "$state/run-file.out" >&2; echo "environment: ZvTarnwick /LogMode:file failed" >&2; exit 1; }
+    placeholder "ZvTarnwick-20270104-041920.xml" "$(cd /var/lib/zvtarnwick && ls ZvTarnwick-*.xml | tail -n 1)"
+    echo "$work" >"$state/cwd-fleet"
 }
 
 # The collector loaded into SQLite where the documented units keep it, and
@@ -135,10 +176,25 @@ env_clickhouse_empty() {
     done
 }
 
+# The server with a cluster's databases zv and zv_local as a loader left
+# them before it kept the host's own time: no column taken_local. Made
+# again before every command that names it.
+env_clickhouse_earlier() {
+    made clickhouse-server
+    env_clickhouse_empty
+    ZvTarnwickRead --directory /var/log/journal/remote load \
+        --clickhouse "http://127.0.0.1:$(cat "$state/clickhouse-http")/?database=zv" --cluster zv_shards \
+        2>"$state/load.err" || { cat "$state/load.err" >&2; echo "environment: load --cluster failed" >&2; exit 1; }
+    local database
+    for database in zv zv_local; do
+        clickhouse-client --database "$database" --query "ALTER TABLE snapshot DROP COLUMN taken_local" >/dev/null
+    done
+}
+
 made() {
     [ -e "$state/made-$1" ] && return 0
     "env_${1//-/_}"
-    case "$1" in clickhouse | *-empty) ;; *) : >"$state/made-$1" ;; esac
+    case "$1" in clickhouse | *-empty | *-earlier) ;; *) : >"$state/made-$1" ;; esac
 }
 
 case "${1:-}" in
@@ -147,13 +203,13 @@ case "${1:-}" in
         state="$4"
         env_base "$2" "$3"
         ;;
-    journal | collector | sqlite | clickhouse | clickhouse-empty)
+    journal | log | collector | fleet | sqlite | clickhouse | clickhouse-empty | clickhouse-earlier)
         [ "$#" -eq 2 ] || { echo "usage: environment.sh NAME STATE" >&2; exit 2; }
         state="$2"
         made "$1"
         ;;
     *)
-        echo "environment: no environment ${1:-}; there are journal, collector, sqlite, clickhouse, clickhouse-empty" >&2
+        echo "environment: no environment ${1:-}; there are journal, log, collector, fleet, sqlite, clickhouse, clickhouse-empty, clickhouse-earlier" >&2
         exit 2
         ;;
 esac
