@@ -5,11 +5,14 @@
 # file. Then the load itself: HOSTS snapshots of the default class list
 # (one capture of this machine, delivered by each host into a journal
 # file as a collector writes it) loaded with
-# `ZvTarnwickRead load --clickhouse`, parsing included, beside
-# clickhouse-client inserting the same rows, dumped from the tables the
-# load filled, into the same tables of a fresh database. Run pinned, as the
-# figures in docs/clickhouse.md were: taskset -c 2,3 bash scripts/bench-load-clickhouse.sh
-# Usage: bench-load-clickhouse.sh [ROWS [HOSTS]]   (JOBS=N: load --jobs N)
+# `ZvTarnwickRead load --clickhouse`, parsing included, on one processor
+# (taskset -c 0, --jobs 1) and on four (taskset -c 0-3, --jobs 4), the
+# server on the processors after them (SERVER=CPUS), so that the loads
+# differ in the loader's processors only; then clickhouse-client
+# inserting the same rows, dumped from the tables the load filled, into
+# the same tables of a fresh database.
+# Usage: bench-load-clickhouse.sh [ROWS [HOSTS]]   (ONE=CPUS, FOUR=CPUS:
+# the processors of the two loads)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rows="${1:-5000000}"
@@ -29,7 +32,11 @@ while [ "${#ports[@]}" -lt 3 ]; do
     port=$((20000 + RANDOM % 40000))
     ss -Hltn "sport = :$port" | grep -q . || ports+=("$port")
 done
-OWNER_PID=$$ bash "$server" start "$work/server" "${ports[0]}" "${ports[1]}" "${ports[2]}"
+processors="$(nproc --all)"
+server_cpus="${SERVER:-}"
+[ -n "$server_cpus" ] || [ "$processors" -le 4 ] || server_cpus="4-$((processors - 1))"
+echo "server on processors ${server_cpus:-any}"
+OWNER_PID=$$ ${server_cpus:+taskset -c "$server_cpus"} bash "$server" start "$work/server" "${ports[0]}" "${ports[1]}" "${ports[2]}"
 url="http://127.0.0.1:${ports[0]}/?database=default"
 query() {
     curl -sS --fail-with-body --data-binary "$1" "http://127.0.0.1:${ports[0]}/"
@@ -72,14 +79,24 @@ bash "$root/tests/reader/private-machine.sh" bench-host 0123456789abcdef01234567
 mkdir -p "$work/journal"
 "$build/bench/ExportSnapshots" "$document" "$hosts" 1 |
     /lib/systemd/systemd-journal-remote --split-mode=none --output="$work/journal/remote-bench.journal" - 2>/dev/null
-query "CREATE DATABASE zv_load"
-/usr/bin/time -f "%e %M" -o "$work/time" "$build/ZvTarnwickRead" --directory "$work/journal" \
-    load --clickhouse "http://127.0.0.1:${ports[0]}/?database=zv_load" ${JOBS:+--jobs "$JOBS"} 2>/dev/null
-read -r seconds kb <"$work/time"
+load() {
+    local jobs="$1" cpus="$2" database="$3"
+    query "CREATE DATABASE $database"
+    /usr/bin/time -f "%e %M" -o "$work/time" taskset -c "$cpus" "$build/ZvTarnwickRead" --directory "$work/journal" \
+        load --clickhouse "http://127.0.0.1:${ports[0]}/?database=$database" --jobs "$jobs" 2>/dev/null
+    read -r seconds kb <"$work/time"
+    values="$(query "SELECT count() FROM $database.value_history")"
+    awk -v s="$seconds" -v k="$kb" -v n="$values" -v h="$hosts" -v l="load --clickhouse, --jobs $jobs (cpus $cpus)" \
+        'BEGIN { printf "%-40s %7.2f s  %9.0f rows/s  peak RSS %7d kB  %d hosts, %d values\n", l, s, n / s, k, h, n }'
+}
+load 1 "${ONE:-0}" zv_load1
+one_seconds="$seconds"
+load 4 "${FOUR:-0-3}" zv_load
 load_seconds="$seconds"
-values="$(query "SELECT count() FROM zv_load.value_history")"
-awk -v s="$seconds" -v k="$kb" -v n="$values" -v h="$hosts" \
-    'BEGIN { printf "%-40s %7.2f s  %9.0f rows/s  peak RSS %7d kB  %d hosts, %d values\n", "ZvTarnwickRead load --clickhouse", s, n / s, k, h, n }'
+awk -v one="$one_seconds" -v four="$load_seconds" 'BEGIN {
+    r = four / one
+    printf "jobs_ratio=%.2f jobs_ratio_limit=0.45 jobs_ratio_met=%s\n", r, r <= 0.45 ? "yes" : "no"
+}'
 
 query "CREATE DATABASE zv_copy"
 tables="host snapshot instance instance_event value_history value_change journal_cursor pending_record"

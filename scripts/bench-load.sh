@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # load --sqlite over a collector's journal file of HOSTS x DAYS snapshots of
 # the default class list (a document captured on a machine of its own):
-# the load beside the sqlite3 shell's .import of the same rows from CSV
-# into the same tables and indexes, the example questions over the latest
-# view, and the room that 30 unchanged daily snapshots of one host take
-# against one. Run it under `taskset -c 2,3` for the 2-processor figures.
+# the load on one processor (taskset -c 0, --jobs 1) and on four
+# (taskset -c 0-3, --jobs 4), each beside the time SQLite itself took in
+# it (inside sqlite3_step and sqlite3_exec, counted by a preloaded
+# library); the load beside the sqlite3 shell's .import of the same rows
+# from CSV into the same tables and indexes, the example questions over
+# the latest view, and the room that 30 unchanged daily snapshots of one
+# host take against one.
 # Usage: bench-load.sh [HOSTS [DAYS]]   (needs root for the capture); by
 # default as many hosts, one day each, as make about 5 million values.
-# JOBS=N passes --jobs N to the load.
+# ONE=CPUS and FOUR=CPUS choose the processors of the two loads.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 hosts="${1:-}"
@@ -37,9 +40,30 @@ measure() {
     echo "$seconds" >"$work/seconds"
 }
 
-measure "ZvTarnwickRead load --sqlite" "$build/ZvTarnwickRead" --directory "$work/journal" load --sqlite "$work/load.sqlite" \
-    ${JOBS:+--jobs "$JOBS"}
+# The load on one processor and on four; the goal of the second: no longer
+# than SQLite's own time in it plus 20 %.
+load() {
+    local jobs="$1" cpus="$2" file="$work/load-$1.sqlite"
+    rm -f "$file"*
+    ZV_SQLITE_TIME_FILE="$work/sqlite-time" LD_PRELOAD="$build/bench/libSqliteTime.so" \
+        measure "load --sqlite, --jobs $jobs (cpus $cpus)" taskset -c "$cpus" \
+        "$build/ZvTarnwickRead" --directory "$work/journal" load --sqlite "$file" --jobs "$jobs"
+    local own
+    own="$(sed -n 's/^sqlite_seconds=\([0-9.]*\).*/\1/p' "$work/sqlite-time")"
+    awk -v l="$(cat "$work/seconds")" -v o="$own" -v j="$jobs" \
+        'BEGIN { printf "  SQLite itself %.2f s; jobs_%d_over_sqlite=%.2f\n", o, j, l / o }'
+    echo "$own" >"$work/own-$jobs"
+}
+load 1 "${ONE:-0}"
+one_seconds="$(cat "$work/seconds")"
+load 4 "${FOUR:-0-3}"
 load_seconds="$(cat "$work/seconds")"
+awk -v l="$load_seconds" -v o="$(cat "$work/own-4")" -v s="$one_seconds" 'BEGIN {
+    r = l / o
+    printf "jobs_speedup=%.2f sqlite_ratio=%.2f sqlite_ratio_limit=1.20 sqlite_ratio_met=%s\n", s / l, r, r <= 1.2 ? "yes" : "no"
+}'
+mv "$work/load-4.sqlite" "$work/load.sqlite"
+rm -f "$work/load-1.sqlite"* "$work/load-4.sqlite"*
 
 # The same rows as CSV, into a fresh database of the same schema.
 tables="host snapshot instance instance_event value_history value_change"

@@ -116,7 +116,7 @@ public:
         // Prepared on as many threads as parse.
         const std::size_t jobs = o_.jobs == 0 ? platform::usableProcessors() : o_.jobs;
         pipe_ = std::make_unique<store::InstancePipe>([this](store::LoadWork& work) { load(work); },
-                                                      jobs > 1 ? jobs : 0);
+                                                      jobs > 1 ? jobs : 0, store::valueFormOf<Store>());
         return true;
     }
 

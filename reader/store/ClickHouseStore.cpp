@@ -8,6 +8,7 @@
 #include "reader/store/ClickHouseSetUp.h"
 #include "reader/store/TsvAnswer.h"
 #include "reader/store/TsvRows.h"
+#include "reader/store/ValueRowBinary.h"
 #include "reader/common/JsonText.h"
 #include "reader/common/Shown.h"
 #include "reader/values/TypedValue.h"
@@ -103,12 +104,6 @@ bool isVersionAnswer(std::string_view answer) {
            answer.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
-std::uint64_t unsignedOf(std::u16string_view decimal) {
-    std::string text = toUtf8(decimal);
-    std::uint64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 } // namespace
 
@@ -391,40 +386,10 @@ bool ClickHouseStore::addValue(const ValueRow& row) {
 // property, type, is_array, value_int, value_uint, value_real, value_text,
 // version_key; the end of the row.
 void ClickHouseStore::addValueColumns(RowBinaryRows& rows, const ValueRow& row) {
-    addText(rows, row, row.property, &ValueTexts::property);
-    addText(rows, row, row.type, &ValueTexts::type);
-    rows.Flag(row.array);
-    const ValueColumns c = columnsOf(row.value);
-    if (c.hasInteger) {
-        rows.Present();
-        rows.Int(c.integer);
-    } else {
-        rows.Null();
-    }
-    if (row.value.kind == values::ValueKind::Unsigned) {
-        rows.Present();
-        rows.UInt(unsignedOf(row.value.text));
-    } else {
-        rows.Null();
-    }
-    if (c.hasReal) {
-        rows.Present();
-        rows.Real(c.real);
-    } else {
-        rows.Null();
-    }
-    if (c.hasText) {
-        rows.Present();
-        addText(rows, row, c.text, &ValueTexts::text);
-    } else {
-        rows.Null();
-    }
-    if (row.versionKey.empty()) {
-        rows.Null();
-    } else {
-        rows.Present();
-        addText(rows, row, row.versionKey, &ValueTexts::versionKey);
-    }
+    if (row.utf8 != nullptr)
+        rows.Raw(row.utf8->rowBinary);
+    else
+        appendValueColumns(rows, row.property, row.type, row.array, row.value, row.versionKey);
     rows.EndRow();
 }
 

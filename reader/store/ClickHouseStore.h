@@ -45,6 +45,8 @@ public:
     // A batch is sent when it reaches this size (see
     // scripts/bench-load-clickhouse.sh).
     static constexpr std::size_t kBatchBytes = 8u << 20;
+    // A value row's last columns come made (ValueRowBinary.h).
+    static constexpr ValueForm kValueForm = ValueForm::RowBinary;
 
     // Connects and creates the database, tables and views that are
     // missing; with `cluster`, on its shards too (ClickHouseSetUp.h).

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -46,12 +47,13 @@ struct InstanceRow {
 struct ValueRow {
     std::int64_t instanceId = 0;
     std::int64_t snapshotId = 0;
-    std::u16string property;    // as written
-    std::u16string propertyKey; // folded
-    std::u16string type;        // the CIM type as written, "reference" for references
+    // Lent by the caller for the call that takes the row.
+    std::u16string_view property;    // as written
+    std::u16string_view propertyKey; // folded
+    std::u16string_view type;        // the CIM type as written, "reference" for references
     bool array = false;
     values::TypedValue value;
-    std::u16string versionKey;  // empty where the property is no version
+    std::u16string_view versionKey;  // empty where the property is no version
     const ValueTexts* utf8 = nullptr; // the texts above as UTF-8, when they were prepared
 };
 
@@ -115,6 +117,15 @@ std::u16string versionKeyFor(std::u16string_view classKey, std::u16string_view p
 
 enum class BeginResult { Loading, AlreadyLoaded, Failed };
 
+// The form a store takes its value rows in, made beforehand.
+template <typename Store>
+constexpr ValueForm valueFormOf() {
+    if constexpr (requires { Store::kValueForm; })
+        return Store::kValueForm;
+    else
+        return ValueForm::Utf8Texts;
+}
+
 template <HistoryWriting Store>
 class History {
 public:
@@ -149,7 +160,7 @@ public:
 
     // One instance of the snapshot, as parsed.
     bool instance(const document::ParsedInstance& parsed) {
-        prepareInstance(parsed, prepared_);
+        prepareInstance(parsed, prepared_, valueFormOf<Store>());
         return instance(parsed, prepared_);
     }
 

@@ -4,7 +4,8 @@
 
 namespace zv::reader::store {
 
-InstancePipe::InstancePipe(Worker worker, std::size_t preparers) : worker_(std::move(worker)) {
+InstancePipe::InstancePipe(Worker worker, std::size_t preparers, ValueForm form)
+    : worker_(std::move(worker)), form_(form) {
     threaded_ = platform::usableProcessors() > 1 && thread_.start(&InstancePipe::work, this);
     for (std::size_t i = 0; threaded_ && i < preparers; ++i) {
         auto thread = std::make_unique<platform::Thread>();
@@ -53,7 +54,7 @@ void InstancePipe::prepareLoop() {
         lock.unlock();
         next->prepared.resize(next->instances.size());
         for (std::size_t i = 0; i < next->instances.size(); ++i)
-            prepareInstance(next->instances[i], next->prepared[i]);
+            prepareInstance(next->instances[i], next->prepared[i], form_);
         lock.lock();
         next->ready = true;
         changed_.notify_all();

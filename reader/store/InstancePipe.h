@@ -46,9 +46,9 @@ class InstancePipe {
 public:
     using Worker = std::function<void(LoadWork& work)>;
 
-    // `preparers`: threads that prepare the instances; with none the
-    // worker gets them unprepared.
-    explicit InstancePipe(Worker worker, std::size_t preparers = 0);
+    // `preparers`: threads that prepare the instances, in the store's
+    // form; with none the worker gets them unprepared.
+    explicit InstancePipe(Worker worker, std::size_t preparers = 0, ValueForm form = ValueForm::Utf8Texts);
     ~InstancePipe(); // does what is handed over, then ends
     InstancePipe(const InstancePipe&) = delete;
     InstancePipe& operator=(const InstancePipe&) = delete;
@@ -75,6 +75,7 @@ private:
     static constexpr std::size_t kAheadBytes = 32u << 20;
 
     Worker worker_;
+    ValueForm form_ = ValueForm::Utf8Texts;
     platform::Thread thread_;
     bool threaded_ = false;
     std::vector<std::unique_ptr<platform::Thread>> preparers_;

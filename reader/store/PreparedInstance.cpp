@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "reader/store/History.h"
+#include "reader/store/ValueRowBinary.h"
 #include "text/Utf.h"
 
 namespace zv::reader::store {
@@ -16,7 +17,8 @@ constexpr std::size_t kSearchedInPlace = 32;
 
 } // namespace
 
-void prepareInstance(const document::ParsedInstance& parsed, PreparedInstance& prepared) {
+void prepareInstance(const document::ParsedInstance& parsed, PreparedInstance& prepared, ValueForm form) {
+    thread_local RowBinaryRows columns;
     values::foldInto(prepared.classKey, parsed.className);
     prepared.properties.resize(parsed.properties.size());
     std::unordered_set<std::u16string> wide;
@@ -42,8 +44,14 @@ void prepareInstance(const document::ParsedInstance& parsed, PreparedInstance& p
             to.clear();
             appendUtf8(to, from);
         };
-        utf8(out.utf8.property, p.name);
         utf8(out.utf8.propertyKey, out.key);
+        if (form == ValueForm::RowBinary) {
+            columns.Clear();
+            appendValueColumns(columns, p.name, p.type, p.array, out.value, out.versionKey);
+            out.utf8.rowBinary.assign(columns.Bytes());
+            continue;
+        }
+        utf8(out.utf8.property, p.name);
         utf8(out.utf8.type, p.type);
         utf8(out.utf8.text, values::columnsOf(out.value).text);
         utf8(out.utf8.versionKey, out.versionKey);

@@ -12,13 +12,18 @@
 
 namespace zv::reader::store {
 
-// The texts of a value row as UTF-8, as the stores write them.
+// What a store writes of a value row made beforehand: the texts as UTF-8
+// for SQLite; for ClickHouse the folded name as UTF-8 and the columns that
+// end its rows (ValueRowBinary.h).
+enum class ValueForm { Utf8Texts, RowBinary };
+
 struct ValueTexts {
     std::string property;
-    std::string propertyKey;
+    std::string propertyKey; // in either form
     std::string type;
     std::string text; // of value_text, when the value has one
     std::string versionKey;
+    std::string rowBinary;
 };
 
 struct PreparedProperty {
@@ -35,6 +40,7 @@ struct PreparedInstance {
 };
 
 // Reuses the storage of `prepared`.
-void prepareInstance(const document::ParsedInstance& parsed, PreparedInstance& prepared);
+void prepareInstance(const document::ParsedInstance& parsed, PreparedInstance& prepared,
+                     ValueForm form = ValueForm::Utf8Texts);
 
 } // namespace zv::reader::store

@@ -12,7 +12,9 @@ void RowBinaryRows::little(std::uint64_t value) {
     for (int i = 0; i < 8; ++i) {
         out[i] = static_cast<char>(value >> (8 * i));
     }
-    bytes_.append(out, 8);
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + 8);
+    std::memcpy(bytes_.data() + at, out, 8);
 }
 
 void RowBinaryRows::Text(std::string_view bytes) {

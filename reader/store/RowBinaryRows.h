@@ -23,6 +23,8 @@ public:
     // A Nullable column: Null() alone, or Present() before the value.
     void Null();
     void Present();
+    // Columns already in RowBinary form.
+    void Raw(std::string_view bytes) { bytes_.append(bytes); }
     void EndRow() { ++rows_; }
 
     const std::string& Bytes() const { return bytes_; }

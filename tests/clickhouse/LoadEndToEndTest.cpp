@@ -438,6 +438,46 @@ TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
 
 // A delivery whose last records reach the collector after a load: it waits
 // in the database and is loaded, once, by the load after it completes.
+// Every table's rows, the loader's clock left out: --jobs 1 and --jobs 4
+// make the same history, day by day, the second compared with the first.
+std::string everyRow(const std::string& database) {
+    std::string rows;
+    std::istringstream tables(clickHouseAnswer(
+        0, database, "SELECT name FROM system.tables WHERE database = currentDatabase() AND engine NOT LIKE '%View' "
+                     "ORDER BY name"));
+    for (std::string table; std::getline(tables, table);) {
+        std::string columns;
+        std::istringstream names(clickHouseAnswer(0, database,
+                                                  "SELECT name FROM system.columns WHERE database = currentDatabase() "
+                                                  "AND table = '" + table + "' AND name != 'written_at'"));
+        for (std::string name; std::getline(names, name);)
+            columns += (columns.empty() ? "" : ", ") + name;
+        rows += table + "\n" + clickHouseAnswer(0, database, "SELECT " + columns + " FROM " + table + " ORDER BY " + columns);
+    }
+    return rows;
+}
+
+TEST_F(LoadEndToEnd, OneJobAndFourJobsWriteTheSameRows) {
+    TempFolder work;
+    const std::string remote = work.file("remote");
+    std::filesystem::create_directories(remote);
+    const char* jobs[] = {"1", "4"};
+    for (const char* n : jobs)
+        ASSERT_EQ(freshDatabase(0, std::string("zv_jobs") + n), "");
+    for (const auto& wave : shared_->streams) {
+        ASSERT_EQ(collectStreams(remote, wave), "");
+        for (const char* n : jobs) {
+            const ProcessResult loaded =
+                load(remote, {"--clickhouse", url(0, std::string("zv_jobs") + n), "--jobs", n});
+            ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+            EXPECT_NE(loaded.err.find("3 snapshots loaded into "), std::string::npos) << loaded.err;
+        }
+    }
+    const std::string one = everyRow("zv_jobs1");
+    EXPECT_NE(one.find("VersionString\t"), std::string::npos) << one.substr(0, 2000);
+    EXPECT_EQ(everyRow("zv_jobs4"), one);
+}
+
 TEST_F(LoadEndToEnd, IncompleteDeliveryIsLoadedWhenItCompletes) {
     TempFolder work;
     const std::string remote = work.file("remote");
