@@ -449,7 +449,7 @@ std::string everyRow(const std::string& database) {
         std::string columns;
         std::istringstream names(clickHouseAnswer(0, database,
                                                   "SELECT name FROM system.columns WHERE database = currentDatabase() "
-                                                  "AND table = '" + table + "' AND name != 'written_at'"));
+                                                  "AND table = '" + table + "' AND name NOT IN ('written_at', 'loaded_at')"));
         for (std::string name; std::getline(names, name);)
             columns += (columns.empty() ? "" : ", ") + name;
         rows += table + "\n" + clickHouseAnswer(0, database, "SELECT " + columns + " FROM " + table + " ORDER BY " + columns);
