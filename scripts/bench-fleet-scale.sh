@@ -67,7 +67,9 @@ measure_load() { # store-label, target...
 }
 
 key="$("$reader" version-key 1.2)"
-questions=(package-below-version low-space-on-var changed-since-yesterday stopped-reporting changes-per-day)
+questions=(package-below-version low-space-on-var changed-since-yesterday stopped-reporting changes-per-day
+    changes-per-host-day)
+since="$(($(date +%s) - 86400))" # the day before, as the questions' comments ask
 
 if [[ ",$stores," == *,sqlite,* ]]; then
     measure_load sqlite --sqlite "$work/fleet.db"
@@ -76,7 +78,8 @@ if [[ ",$stores," == *,sqlite,* ]]; then
         args=()
         case "$q" in
         package-below-version) args=(-cmd ".parameter set @package pkg1" -cmd ".parameter set @version_key '$key'") ;;
-        changed-since-yesterday) args=(-cmd ".parameter set @host host1") ;;
+        low-space-on-var) args=(-cmd ".parameter set @mount /var" -cmd ".parameter set @bytes 10000000000") ;;
+        changed-since-yesterday) args=(-cmd ".parameter set @host host1" -cmd ".parameter set @since $since") ;;
         stopped-reporting) args=(-cmd ".parameter set @days 2") ;;
         esac
         /usr/bin/time -f "%e %M" -o "$work/time" sqlite3 -readonly "${args[@]}" "$work/fleet.db" \
@@ -100,8 +103,10 @@ ask_clickhouse() { # label, database, server
         case "$q" in
         package-below-version) printf 'pkg1\t%s\n' "$key" >"$work/params"
             params=(--external --file="$work/params" --name=params --structure='package String, version_key String') ;;
-        changed-since-yesterday) echo host1 >"$work/params"
-            params=(--external --file="$work/params" --name=params --structure='host String') ;;
+        low-space-on-var) printf '/var\t10000000000\n' >"$work/params"
+            params=(--external --file="$work/params" --name=params --structure='mount String, bytes Int64') ;;
+        changed-since-yesterday) printf 'host1\t%s\n' "$since" >"$work/params"
+            params=(--external --file="$work/params" --name=params --structure='host String, since Int64') ;;
         stopped-reporting) echo 2 >"$work/params"
             params=(--external --file="$work/params" --name=params --structure='days Int64') ;;
         esac
