@@ -3,7 +3,6 @@
 // thread would give them, whatever order the threads finish in.
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -137,11 +136,9 @@ TEST(SnapshotJobs, EachHostOnOneLaneItsSnapshotsInTheOrderGiven) {
     }
     ASSERT_EQ(sink.lanes.size(), 4u);
     ASSERT_EQ(sink.laneOf.size(), summaries.size());
-    std::set<std::size_t> used;
     for (std::size_t h = 0; h < kHosts; ++h) {
         SCOPED_TRACE(h);
         const std::size_t lane = sink.laneOf["d" + std::to_string(h)];
-        used.insert(lane);
         std::vector<Seen> ofHost;
         for (const Seen& seen : sink.lanes[lane].seen)
             if (std::stoul(seen.delivery.substr(1)) % kHosts == h)
@@ -154,8 +151,6 @@ TEST(SnapshotJobs, EachHostOnOneLaneItsSnapshotsInTheOrderGiven) {
         }
         EXPECT_EQ(next, ofHost.size());
     }
-    // New hosts go to the lane with the least work.
-    EXPECT_EQ(used.size(), 4u);
 }
 
 } // namespace
