@@ -17,6 +17,8 @@
 #include "platform/Console.h"
 #include "platform/StandardStreams.h"
 #include "platform/System.h"
+#include "reader/commands/LoadLane.h"
+#include "reader/commands/SnapshotLoader.h"
 #include "reader/common/ExitCodes.h"
 #include "reader/common/Shown.h"
 #include "reader/common/ProgressLine.h"
@@ -129,13 +131,9 @@ public:
         rowDelivery_ = delivery;
         instances_ = 0;
         properties_ = 0;
-        future_.clear();
-        // A snapshot from the future would be its host's newest for good.
-        if (row.takenAt > latestAllowed_) {
-            future_ = "dated " + utcMicroseconds(row.takenAt) + ", more than " + std::to_string(o_.clockSkewSeconds) +
-                      " s after the loader's clock (--clock-skew raises the limit)";
+        future_ = fromTheFuture(row, latestAllowed_, o_.clockSkewSeconds);
+        if (!future_.empty())
             return;
-        }
         std::vector<std::string> digests;
         if (const auto at = pending_.find(delivery); at != pending_.end())
             for (const KeptRecord& r : at->second.records)
@@ -198,6 +196,7 @@ public:
     // listed; an inconsistent one is not kept.
     bool unfinished(const std::string& delivery, bool inconsistent) override {
         pipe_->drain();
+        flushLanes();
         takeDone();
         if (inconsistent) {
             drop(delivery, Dropped::Inconsistent, 0);
@@ -250,6 +249,7 @@ public:
     // is loaded.
     bool reachedPlaces(const std::map<std::string, std::string>& cursors) override {
         pipe_->drain();
+        flushLanes();
         takeDone();
         std::vector<store::PendingRecord> pending;
         for (const auto& [delivery, p] : pending_)
@@ -276,18 +276,62 @@ public:
     int finish() override {
         if (pipe_)
             pipe_->drain();
+        flushLanes();
+        takeDone();
         progress_.clear();
         // A store that sends in batches has sent nothing for sure before this.
         if (!store_.flush()) {
             say(store_.error());
             return kReadIncomplete;
         }
-        const std::size_t loaded = loaded_;
-        const std::size_t already = already_;
+        const std::size_t loaded = tally_.loaded;
+        const std::size_t already = tally_.already;
         say(counted(loaded, "snapshot", "snapshots") + " loaded into " + shown_ +
             (already > 0 ? ", " + std::to_string(already) + " there already" : "") +
             (setAside_ > 0 ? ", " + std::to_string(setAside_) + " set aside" : ""));
-        return failed_ || setAside_ > 0 ? kReadIncomplete : kReadOk;
+        return tally_.failed || setAside_ > 0 ? kReadIncomplete : kReadOk;
+    }
+
+    // ClickHouse: each host's deliveries loaded on a lane of their own,
+    // each lane sending through a share of the server's connections. The
+    // rows of different hosts may reach it in another order, since their
+    // ids are derived from what they are; SQLite numbers its snapshots in
+    // the order they come, so it takes them in the source's order.
+    SnapshotSink* lane(std::size_t index, std::size_t count) override {
+        if constexpr (requires(Store& s) { s.openLane(s, std::size_t(), std::size_t()); }) {
+            if (index == 0 && lanes_.empty()) {
+                const std::size_t connections =
+                    std::max<std::size_t>(2, (store::ClickHouseSender::kConnections + count - 1) / count);
+                const std::size_t queued =
+                    std::max<std::size_t>(store::ClickHouseSender::kQueuedBytes / count, Store::kBatchBytes);
+                for (std::size_t i = 0; i < count; ++i) {
+                    auto lane = std::make_unique<LoadLane<Store>>(tally_, latestAllowed_, o_.clockSkewSeconds);
+                    if (!lane->store().openLane(store_, connections, queued)) {
+                        say(lane->store().error());
+                        lanes_.clear();
+                        lanesFailed_ = true;
+                        return nullptr;
+                    }
+                    lanes_.push_back(std::move(lane));
+                }
+            }
+            return lanesFailed_ || index >= lanes_.size() ? nullptr : lanes_[index].get();
+        } else {
+            (void)index;
+            (void)count;
+            return nullptr;
+        }
+    }
+
+    void routed(const std::string& delivery, std::size_t lane) override {
+        ++begun_;
+        progress();
+        takeDone();
+        std::vector<std::string> digests;
+        if (const auto at = pending_.find(delivery); at != pending_.end())
+            for (const KeptRecord& r : at->second.records)
+                digests.push_back(r.digest);
+        lanes_[lane]->expect(delivery, std::move(digests));
     }
 
 private:
@@ -308,89 +352,26 @@ private:
     void load(store::LoadWork& work) {
         switch (work.kind) {
         case store::LoadWork::Kind::Begin:
-            delivery_ = work.delivery;
-            digests_ = std::move(work.digests);
-            loadingOne_ = false;
-            switch (history_.begin(work.row)) {
-            case store::BeginResult::Failed:
-                fail();
-                return;
-            case store::BeginResult::AlreadyLoaded:
-                // A document file is known to be the same one at its end.
-                already_ += delivery_.empty() ? 0 : 1;
-                alreadyRow_ = delivery_.empty() ? std::optional<SnapshotRow>(work.row) : std::nullopt;
-                done(delivery_);
-                return;
-            case store::BeginResult::Loading:
-                loadingOne_ = true;
-                return;
-            }
-            return;
+            return loader_.begin(work.row, work.delivery, std::move(work.digests));
         case store::LoadWork::Kind::Instances:
             for (std::size_t i = 0; i < work.instances.size(); ++i)
-                if (loadingOne_ && !(work.prepared.size() == work.instances.size()
-                                         ? history_.instance(work.instances[i], work.prepared[i])
-                                         : history_.instance(work.instances[i]))) {
-                    loadingOne_ = false;
-                    fail();
-                }
+                loader_.instance(work.instances[i],
+                                 work.prepared.size() == work.instances.size() ? &work.prepared[i] : nullptr);
             return;
         case store::LoadWork::Kind::End:
-            if (alreadyRow_) {
-                if (work.whole)
-                    sameDocument(*alreadyRow_, work.digest);
-                alreadyRow_.reset();
-            }
-            if (!loadingOne_)
-                return;
-            loadingOne_ = false;
-            if (!work.whole) {
-                history_.abandon();
-                return;
-            }
-            if (history_.row().instances < 0) {
-                history_.row().instances = work.instanceCount;
-                history_.row().properties = work.propertyCount;
-            }
-            if ((!delivery_.empty() && !store_.dropPending(delivery_)) || !addLoaded() ||
-                (!work.digest.empty() && !store_.addDigest(history_.snapshotId(), work.digest)) || !history_.finish()) {
-                history_.abandon();
-                fail();
-                return;
-            }
-            ++loaded_;
-            done(delivery_);
-            return;
+            return loader_.end(work.whole, work.instanceCount, work.propertyCount, work.digest);
         }
     }
 
-    void fail() {
-        say(store_.error());
-        failed_ = true;
-    }
-
-    // A document file under the name of one loaded: there already when it
-    // is the same, an error when it is another.
-    void sameDocument(const SnapshotRow& row, const std::string& digest) {
-        std::string loaded;
-        std::u16string source;
-        if (!store_.readDigest(row, loaded, source))
-            return fail();
-        if (loaded.empty() || loaded == digest) {
-            ++already_;
-            return;
-        }
-        say(printable(toUtf8(row.source)) + ": another document than the one loaded under its name from " +
-            printable(toUtf8(source)) + "; not loaded");
-        failed_ = true;
-    }
-
-    // With its snapshot: the records a later copy of one is told by.
-    bool addLoaded() {
-        for (const std::string& digest : digests_)
-            if (!store_.addLoaded(delivery_, digest))
-                return false;
-        return true;
+    // Every lane's rows in, before what follows them (the records loaded,
+    // the cursors) is read or written.
+    void flushLanes() {
+        for (auto& lane : lanes_)
+            if (!lane->store().flush()) {
+                say(lane->store().error());
+                tally_.failed = true;
+            }
+        lanes_.clear();
     }
 
     enum Dropped : std::size_t { Inconsistent, Expired, PastBound, SentAgain };
@@ -413,24 +394,27 @@ private:
         droppedRecords_[reason] += more;
     }
 
-    void done(const std::string& delivery) {
-        if (delivery.empty())
-            return;
-        const std::lock_guard<std::mutex> lock(doneMutex_);
-        doneSoFar_.push_back(delivery);
-    }
-
-    // A later copy of one of its records is no delivery to wait for.
+    // A later copy of one of its records is no delivery to wait for; nor
+    // of one a lane set aside.
     void takeDone() {
         std::vector<std::string> done;
+        std::vector<std::string> setAside;
         {
-            const std::lock_guard<std::mutex> lock(doneMutex_);
-            done.swap(doneSoFar_);
+            const std::lock_guard<std::mutex> lock(tally_.mutex);
+            done.swap(tally_.done);
+            setAside.swap(tally_.setAside);
         }
         for (const std::string& delivery : done) {
             if (const auto at = pending_.find(delivery); at != pending_.end())
                 forget(at);
             done_.insert(delivery);
+        }
+        for (const std::string& delivery : setAside) {
+            ++setAside_;
+            if (const auto at = pending_.find(delivery); at != pending_.end())
+                forget(at);
+            done_.insert(delivery);
+            setAsideDeliveries_.push_back(delivery);
         }
     }
 
@@ -438,29 +422,24 @@ private:
     // records are found, so its total is what was found so far.
     void progress() {
         if (o_.source == SourceKind::Documents)
-            progress_.show("loaded " + std::to_string(loaded_) + " of " +
+            progress_.show("loaded " + std::to_string(tally_.loaded) + " of " +
                            counted(o_.documents.size(), "document", "documents"));
         else
-            progress_.show("loaded " + std::to_string(loaded_) + " of " + counted(begun_, "snapshot", "snapshots") +
+            progress_.show("loaded " + std::to_string(tally_.loaded) + " of " + counted(begun_, "snapshot", "snapshots") +
                            " found so far");
     }
 
     const ReadOptions& o_;
     Store store_;
-    store::History<Store> history_{store_};
     std::string shown_;
     std::map<std::string, std::string> cursors_;
-    // The pipe's thread's own.
-    std::string delivery_;
-    std::vector<std::string> digests_;
-    std::optional<SnapshotRow> alreadyRow_; // a document file loaded before, until its end
-    bool loadingOne_ = false;
     // Told across the threads.
-    std::atomic<std::size_t> loaded_{0};
-    std::atomic<std::size_t> already_{0};
-    std::atomic<bool> failed_{false};
-    std::mutex doneMutex_;
-    std::vector<std::string> doneSoFar_;
+    LoadTally tally_;
+    // The pipe's thread's own.
+    SnapshotLoader<Store> loader_{store_, tally_};
+    // Their threads (SnapshotJobs) end before the lanes are flushed.
+    std::vector<std::unique_ptr<LoadLane<Store>>> lanes_;
+    bool lanesFailed_ = false;
     // The parsing thread's own.
     std::unordered_map<std::string, PendingDelivery> pending_;
     // Each pending delivery, oldest first: kept earliest, then sent earliest.

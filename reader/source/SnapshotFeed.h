@@ -3,6 +3,7 @@
 // through (rows, load): each delivery's or document file's row and its
 // instances, each document read once.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,14 @@ public:
     virtual bool reachedPlaces(const std::map<std::string, std::string>& /*cursors*/) { return true; }
     // Everything read; the exit code of what the sink did.
     virtual int finish() = 0;
+    // A sink that takes deliveries on several threads at once: the one of
+    // lane `index` of `count`, to which each delivery of a host goes, in
+    // order, on that lane's thread; nullptr to have every snapshot handed
+    // to this sink in the source's order. Asked on the reading thread
+    // before any delivery, for every lane.
+    virtual SnapshotSink* lane(std::size_t /*index*/, std::size_t /*count*/) { return nullptr; }
+    // On the reading thread, as a delivery is given to a lane.
+    virtual void routed(const std::string& /*delivery*/, std::size_t /*lane*/) {}
 };
 
 // Reads the source of `options` into the sink; the exit code.

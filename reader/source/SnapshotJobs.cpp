@@ -19,6 +19,7 @@ using document::ParsedInstance;
 
 struct SnapshotJobs::Job {
     DeliverySummary* summary = nullptr; // touched on the caller's thread only
+    std::string key; // of the delivery
     values::SnapshotRow row;
     std::vector<std::string> pieces;
     std::uint64_t declared = 0;
@@ -37,19 +38,47 @@ struct SnapshotJobs::Worker {
     Inflater inflater;
     std::string zlibProblem;
     bool loaded = false;
+    // On a lane: its sink, and the jobs given to it, oldest first.
+    SnapshotSink* sink = nullptr;
+    std::deque<Job*> queue;
+    std::uint64_t outstanding = 0; // declared bytes of its jobs not done
 };
 
 SnapshotJobs::SnapshotJobs(std::size_t threads, const document::DocumentLimits& limits, std::u16string zlibLibrary,
                            SnapshotSink& target)
     : limits_(limits), zlibLibrary_(std::move(zlibLibrary)), target_(target) {
+    std::vector<SnapshotSink*> lanes;
+    for (std::size_t i = 0; i < threads && (i == 0 || lanes.back() != nullptr); ++i)
+        lanes.push_back(target_.lane(i, threads));
+    lanes_ = threads > 1 && lanes.size() == threads && lanes.back() != nullptr;
     for (std::size_t i = 0; i < threads; ++i) {
         auto worker = std::make_unique<Worker>();
         worker->owner = this;
-        if (!worker->thread.start(run, worker.get()))
+        worker->sink = lanes_ ? lanes[i] : nullptr;
+        if (!worker->thread.start(run, worker.get())) {
+            lanes_ = false;
             break;
+        }
         workers_.push_back(std::move(worker));
     }
     inFlightBound_ = 2 * std::max<std::size_t>(workers_.size(), 1);
+}
+
+// A host stays on the lane of its first delivery; a new host goes to the
+// lane with the least work given and not done, so that the lanes finish
+// together however few hosts there are.
+std::size_t SnapshotJobs::laneOf(const values::HostKey& host, std::uint64_t declared) {
+    std::u16string key = host.name;
+    key.push_back(u'\0');
+    key.append(host.machineId);
+    const auto [at, fresh] = laneOfHost_.try_emplace(std::move(key), 0);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (fresh)
+        for (std::size_t i = 1; i < workers_.size(); ++i)
+            if (workers_[i]->outstanding < workers_[at->second]->outstanding)
+                at->second = i;
+    workers_[at->second]->outstanding += declared;
+    return at->second;
 }
 
 SnapshotJobs::~SnapshotJobs() {
@@ -66,17 +95,22 @@ void SnapshotJobs::run(void* self) {
     auto& worker = *static_cast<Worker*>(self);
     SnapshotJobs& owner = *worker.owner;
     std::unique_lock<std::mutex> lock(owner.mutex_);
+    std::deque<Job*>& waiting = owner.lanes_ ? worker.queue : owner.waiting_;
     for (;;) {
-        owner.changed_.wait(lock, [&] { return owner.stopping_ || !owner.waiting_.empty(); });
-        if (owner.waiting_.empty())
+        owner.changed_.wait(lock, [&] { return owner.stopping_ || !waiting.empty(); });
+        if (waiting.empty())
             return;
-        Job& job = *owner.waiting_.front();
-        owner.waiting_.pop_front();
+        Job& job = *waiting.front();
+        waiting.pop_front();
         lock.unlock();
-        owner.work(worker, job);
+        if (owner.lanes_)
+            owner.parseInLane(worker, job);
+        else
+            owner.work(worker, job);
         lock.lock();
         job.done = true;
         owner.heldBytes_ -= job.bytes;
+        worker.outstanding -= owner.lanes_ ? job.declared : 0;
         owner.changed_.notify_all();
     }
 }
@@ -98,6 +132,22 @@ void SnapshotJobs::work(Worker& worker, Job& job) {
         job.ending = {SnapshotEnd::SetAside, refusal(parser), 0};
         return;
     }
+    bool parsing = true;
+    const bool whole = inflate(worker, job, parser, parsing);
+    if (parser.refusedBy() != DocumentLimit::None) {
+        job.ending = {SnapshotEnd::SetAside, refusal(parser), 0};
+    } else if (job.heldError != 0 || !whole) {
+        job.ending = {SnapshotEnd::NotWhole, {}, 0};
+    } else if (!parsing || !parser.finish() || job.heldError != 0) {
+        if (job.heldError == 0)
+            job.verdict = "not a document: " + parser.error();
+        job.ending = {job.heldError == 0 ? SnapshotEnd::NotADocument : SnapshotEnd::NotWhole, {}, 0};
+    } else {
+        job.ending = {SnapshotEnd::Whole, {}, 0};
+    }
+}
+
+bool SnapshotJobs::inflate(Worker& worker, Job& job, DocumentParser& parser, bool& parsing) {
     if (!worker.loaded) {
         worker.loaded = true;
         std::string what;
@@ -105,7 +155,6 @@ void SnapshotJobs::work(Worker& worker, Job& job) {
             worker.zlibProblem = "cannot " + what + " (" + errorText(error) + ")";
     }
     bool whole = false;
-    bool parsing = true;
     if (!worker.zlibProblem.empty()) {
         job.verdict = "not checked: " + worker.zlibProblem;
     } else {
@@ -122,16 +171,48 @@ void SnapshotJobs::work(Worker& worker, Job& job) {
     }
     job.pieces.clear();
     job.pieces.shrink_to_fit();
+    return whole;
+}
+
+// The instances go to the lane's sink as they are parsed; one found
+// wanting at its end is abandoned there, as inline.
+void SnapshotJobs::parseInLane(Worker& worker, Job& job) {
+    DocumentFeed feed(job.row, *worker.sink, job.key);
+    DocumentParser parser([&](const ParsedInstance& instance) { return feed.take(instance); }, limits_);
+    if (job.declared > limits_.documentBytes) {
+        parser.refuse(DocumentLimit::Document, "a document longer than " + std::to_string(limits_.documentBytes) +
+                                                   " bytes (" + std::to_string(job.declared) + " declared)");
+        job.verdict = std::string(kComplete);
+        return feed.setAside(refusal(parser));
+    }
+    bool parsing = true;
+    const bool whole = inflate(worker, job, parser, parsing);
     if (parser.refusedBy() != DocumentLimit::None) {
-        job.ending = {SnapshotEnd::SetAside, refusal(parser), 0};
-    } else if (job.heldError != 0 || !whole) {
-        job.ending = {SnapshotEnd::NotWhole, {}, 0};
-    } else if (!parsing || !parser.finish() || job.heldError != 0) {
-        if (job.heldError == 0)
-            job.verdict = "not a document: " + parser.error();
-        job.ending = {job.heldError == 0 ? SnapshotEnd::NotADocument : SnapshotEnd::NotWhole, {}, 0};
+        feed.setAside(refusal(parser));
+    } else if (!whole) {
+        feed.end({SnapshotEnd::NotWhole, {}, 0});
+    } else if ((!parsing || !parser.finish()) && feed.heldError() == 0) {
+        job.verdict = "not a document: " + parser.error();
+        feed.end({SnapshotEnd::NotADocument, {}, 0});
+    } else if (feed.heldError() != 0 || !feed.begin()) {
+        say(printable(job.key) + ": cannot hold its instances in a scratch file (" +
+            platform::errorText(feed.heldError()) + ")");
+        feed.end({SnapshotEnd::NotWhole, {}, 0});
     } else {
-        job.ending = {SnapshotEnd::Whole, {}, 0};
+        feed.end({SnapshotEnd::Whole, {}, 0});
+    }
+}
+
+void SnapshotJobs::takeDone() {
+    for (auto at = inFlight_.begin(); at != inFlight_.end();) {
+        if (!(*at)->done) {
+            ++at;
+            continue;
+        }
+        // A record that came later may have found the delivery inconsistent.
+        if ((*at)->summary->verdict.empty())
+            (*at)->summary->verdict = (*at)->verdict;
+        at = inFlight_.erase(at);
     }
 }
 
@@ -161,6 +242,8 @@ void SnapshotJobs::handOn(Job& job) {
 }
 
 void SnapshotJobs::handOnDone(std::unique_lock<std::mutex>& lock) {
+    if (lanes_)
+        return takeDone();
     while (!inFlight_.empty() && inFlight_.front()->done) {
         std::unique_ptr<Job> job = std::move(inFlight_.front());
         inFlight_.pop_front();
@@ -174,6 +257,7 @@ void SnapshotJobs::handOnDone(std::unique_lock<std::mutex>& lock) {
 void SnapshotJobs::submit(DeliverySummary& summary, const values::SnapshotRow& row, std::vector<std::string> pieces) {
     auto job = std::make_unique<Job>();
     job->summary = &summary;
+    job->key = summary.key;
     job->row = row;
     job->declared = static_cast<std::uint64_t>(summary.figures.uncompressedSize);
     for (const std::string& piece : pieces)
@@ -184,15 +268,23 @@ void SnapshotJobs::submit(DeliverySummary& summary, const values::SnapshotRow& r
         work(self, *job);
         return handOn(*job);
     }
+    Worker* lane = nullptr;
+    if (lanes_) {
+        const std::size_t index = laneOf(row.host, job->declared);
+        target_.routed(summary.key, index);
+        lane = workers_[index].get();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         handOnDone(lock);
-        if (inFlight_.size() < inFlightBound_ && (inFlight_.empty() || heldBytes_ + job->bytes <= kHeldPieces))
+        const bool room = lane != nullptr ? lane->queue.size() < 2 : inFlight_.size() < inFlightBound_;
+        const bool idle = lane != nullptr ? heldBytes_ == 0 : inFlight_.empty();
+        if (room && (idle || heldBytes_ + job->bytes <= kHeldPieces))
             break;
         changed_.wait(lock);
     }
     heldBytes_ += job->bytes;
-    waiting_.push_back(job.get());
+    (lane != nullptr ? lane->queue : waiting_).push_back(job.get());
     inFlight_.push_back(std::move(job));
     changed_.notify_all();
 }

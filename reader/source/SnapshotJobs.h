@@ -2,8 +2,11 @@
 // Deliveries inflated and parsed on several threads at once, each into a
 // spool of its instances, and handed to the sink on the caller's thread in
 // the order they were given: a host's snapshots still reach it oldest
-// first. What is in flight is bounded: at most two jobs per thread, and no
-// new one while the pieces held pass a bound.
+// first. A sink with lanes (SnapshotSink::lane) has each host's
+// deliveries parsed on one lane, in the order given, straight into that
+// lane's sink: nothing crosses between threads but the pieces. What is in
+// flight is bounded: at most two jobs per thread, and no new one while the
+// pieces held pass a bound.
 
 #include <condition_variable>
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/DocumentParser.h"
@@ -43,6 +47,13 @@ private:
 
     static void run(void* self);
     void work(Worker& worker, Job& job);
+    // On a lane: parsed into its sink as the inline feed does it.
+    void parseInLane(Worker& worker, Job& job);
+    // Inflated into the parser; whether all of it was there.
+    bool inflate(Worker& worker, Job& job, document::DocumentParser& parser, bool& parsing);
+    std::size_t laneOf(const values::HostKey& host, std::uint64_t declared);
+    // Under the lock: the verdicts of the jobs the lanes are done with.
+    void takeDone();
     // Under the lock: hands on the jobs done at the head, the lock let go
     // meanwhile.
     void handOnDone(std::unique_lock<std::mutex>& lock);
@@ -57,6 +68,8 @@ private:
     std::condition_variable changed_;
     std::deque<std::unique_ptr<Job>> inFlight_; // in the order given
     std::deque<Job*> waiting_;                  // not yet taken by a thread
+    bool lanes_ = false;
+    std::unordered_map<std::u16string, std::size_t> laneOfHost_; // the reading thread's
     std::uint64_t heldBytes_ = 0;
     bool stopping_ = false;
 };

@@ -13,8 +13,10 @@ ClickHouseSender::~ClickHouseSender() {
     }
 }
 
-bool ClickHouseSender::Open(const ClickHouseUrl& url, std::string& error) {
-    for (std::size_t i = 0; i < kConnections; ++i) {
+bool ClickHouseSender::Open(const ClickHouseUrl& url, std::string& error, std::size_t connections,
+                            std::size_t queuedBytes) {
+    queuedBound_ = queuedBytes;
+    for (std::size_t i = 0; i < connections; ++i) {
         auto client = std::make_unique<ClickHouseClient>();
         if (!client->Open(url, {}, error)) {
             return false;
@@ -32,7 +34,7 @@ bool ClickHouseSender::Send(const char* table, const char* columns, std::string&
                             bool ordered) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] {
-        return queue_.empty() || queuedBytes_ + rows.size() <= kQueuedBytes || !failure_.empty();
+        return queue_.empty() || queuedBytes_ + rows.size() <= queuedBound_ || !failure_.empty();
     });
     if (!failure_.empty()) {
         error = failure_;

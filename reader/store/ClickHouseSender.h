@@ -31,7 +31,10 @@ public:
     ClickHouseSender(const ClickHouseSender&) = delete;
     ClickHouseSender& operator=(const ClickHouseSender&) = delete;
 
-    bool Open(const ClickHouseUrl& url, std::string& error);
+    // Loaders on several lanes share the server's connections and the
+    // bytes that may wait.
+    bool Open(const ClickHouseUrl& url, std::string& error, std::size_t connections = kConnections,
+              std::size_t queuedBytes = kQueuedBytes);
     // Takes the rows, in RowBinary form; false when an earlier insert
     // failed (error says why).
     bool Send(const char* table, const char* columns, std::string&& rows, std::string& error, bool ordered = false);
@@ -55,6 +58,7 @@ private:
     std::condition_variable changed_;
     std::deque<Batch> queue_;
     std::size_t queuedBytes_ = 0;
+    std::size_t queuedBound_ = kQueuedBytes;
     std::size_t sending_ = 0;
     bool orderedSending_ = false;
     bool stopping_ = false;

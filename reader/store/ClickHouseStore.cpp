@@ -156,6 +156,13 @@ bool ClickHouseStore::open(const ClickHouseUrl& url, const std::string& cluster)
     return true;
 }
 
+bool ClickHouseStore::openLane(const ClickHouseStore& main, std::size_t connections, std::size_t queuedBytes) {
+    error_.clear();
+    knownHosts_ = main.knownHosts_;
+    return client_.Open(main.client_.Url(), {}, error_) &&
+           sender_.Open(main.client_.Url(), error_, connections, queuedBytes);
+}
+
 bool ClickHouseStore::query(const std::string& sql, std::string& answer) {
     std::string why;
     if (client_.Query(sql + " FORMAT TabSeparated", answer, why))

@@ -51,6 +51,11 @@ public:
     // Connects and creates the database, tables and views that are
     // missing; with `cluster`, on its shards too (ClickHouseSetUp.h).
     bool open(const ClickHouseUrl& url, const std::string& cluster = {});
+    // Another store of the same load, for a lane of hosts of its own:
+    // connected as `main` is, on `connections` of the
+    // server's, knowing the hosts it knew. Its rows follow the visibility
+    // rule within it; a host's rows all go through one store.
+    bool openLane(const ClickHouseStore& main, std::size_t connections, std::size_t queuedBytes);
     // Connects to read the history back; creates nothing, and fails when the
     // database has no history tables.
     bool openToRead(const ClickHouseUrl& url);

@@ -440,6 +440,8 @@ TEST_F(LoadEndToEnd, KilledLoadLeavesNothingVisibleAndTheNextLoadsItOnce) {
 // in the database and is loaded, once, by the load after it completes.
 // Every table's rows, the loader's clock left out: --jobs 1 and --jobs 4
 // make the same history, day by day, the second compared with the first.
+// The tables of each host's newest rows as they fold: which older rows
+// are still there depends on when the server merged its parts.
 std::string everyRow(const std::string& database) {
     std::string rows;
     std::istringstream tables(clickHouseAnswer(
@@ -452,7 +454,9 @@ std::string everyRow(const std::string& database) {
                                                   "AND table = '" + table + "' AND name NOT IN ('written_at', 'loaded_at')"));
         for (std::string name; std::getline(names, name);)
             columns += (columns.empty() ? "" : ", ") + name;
-        rows += table + "\n" + clickHouseAnswer(0, database, "SELECT " + columns + " FROM " + table + " ORDER BY " + columns);
+        const char* folded = table.starts_with("current_") ? " FINAL" : "";
+        rows += table + "\n" +
+                clickHouseAnswer(0, database, "SELECT " + columns + " FROM " + table + folded + " ORDER BY " + columns);
     }
     return rows;
 }
@@ -476,6 +480,26 @@ TEST_F(LoadEndToEnd, OneJobAndFourJobsWriteTheSameRows) {
     const std::string one = everyRow("zv_jobs1");
     EXPECT_NE(one.find("VersionString\t"), std::string::npos) << one.substr(0, 2000);
     EXPECT_EQ(everyRow("zv_jobs4"), one);
+}
+
+// Every day in one load: on four lanes a host's later snapshots are
+// compared with the rows its lane has not sent yet.
+TEST_F(LoadEndToEnd, EveryDayInOneLoadOnOneJobAndOnFourTheSameRows) {
+    TempFolder work;
+    const std::string remote = work.file("remote");
+    std::filesystem::create_directories(remote);
+    for (const auto& wave : shared_->streams)
+        ASSERT_EQ(collectStreams(remote, wave), "");
+    const std::string snapshots = std::to_string(3 * std::size(shared_->streams)) + " snapshots loaded into ";
+    for (const char* n : {"1", "4"}) {
+        ASSERT_EQ(freshDatabase(0, std::string("zv_days") + n), "");
+        const ProcessResult loaded = load(remote, {"--clickhouse", url(0, std::string("zv_days") + n), "--jobs", n});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+        EXPECT_NE(loaded.err.find(snapshots), std::string::npos) << loaded.err;
+    }
+    const std::string one = everyRow("zv_days1");
+    EXPECT_EQ(clickHouseAnswer(0, "zv_days1", "SELECT count() > 0 FROM value_change"), "1\n");
+    EXPECT_EQ(everyRow("zv_days4"), one);
 }
 
 TEST_F(LoadEndToEnd, IncompleteDeliveryIsLoadedWhenItCompletes) {
