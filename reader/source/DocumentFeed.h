@@ -145,5 +145,11 @@ private:
     std::uint32_t heldError_ = 0;
 };
 
+// A delivery's document read through `feed`, its end told to the sink:
+// `whole` when inflating reached its end, `parsing` while the parser took
+// every chunk. `verdict` gains the parser's reason for one that is no
+// document; `name` names the snapshot when its instances could not be held.
+void endDelivery(DocumentFeed& feed, document::DocumentParser& parser, bool whole, bool parsing, std::string& verdict,
+                 const std::string& name);
 
 } // namespace zv::reader

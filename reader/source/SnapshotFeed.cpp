@@ -205,20 +205,7 @@ public:
             parsing = parsing && parser.feed(chunk);
             return parsing || parser.refusedBy() == document::DocumentLimit::None;
         });
-        if (parser.refusedBy() != document::DocumentLimit::None) {
-            feed.setAside(refusal(parser));
-        } else if (!whole) {
-            feed.end({SnapshotEnd::NotWhole, {}, 0});
-        } else if ((!parsing || !parser.finish()) && feed.heldError() == 0) {
-            d.verdict = "not a document: " + parser.error();
-            feed.end({SnapshotEnd::NotADocument, {}, 0});
-        } else if (feed.heldError() != 0 || !feed.begin()) {
-            say(shownSnapshot(row, true) + ": cannot hold its instances in a scratch file (" +
-                platform::errorText(feed.heldError()) + ")");
-            feed.end({SnapshotEnd::NotWhole, {}, 0});
-        } else {
-            feed.end({SnapshotEnd::Whole, {}, 0});
-        }
+        endDelivery(feed, parser, whole, parsing, d.verdict, shownSnapshot(row, true));
     }
 
     void record(const SourceEntry& entry, const DeliveryRecord& record) override { target_.record(entry, record); }

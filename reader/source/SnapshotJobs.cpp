@@ -187,20 +187,7 @@ void SnapshotJobs::parseInLane(Worker& worker, Job& job) {
     }
     bool parsing = true;
     const bool whole = inflate(worker, job, parser, parsing);
-    if (parser.refusedBy() != DocumentLimit::None) {
-        feed.setAside(refusal(parser));
-    } else if (!whole) {
-        feed.end({SnapshotEnd::NotWhole, {}, 0});
-    } else if ((!parsing || !parser.finish()) && feed.heldError() == 0) {
-        job.verdict = "not a document: " + parser.error();
-        feed.end({SnapshotEnd::NotADocument, {}, 0});
-    } else if (feed.heldError() != 0 || !feed.begin()) {
-        say(printable(job.key) + ": cannot hold its instances in a scratch file (" +
-            platform::errorText(feed.heldError()) + ")");
-        feed.end({SnapshotEnd::NotWhole, {}, 0});
-    } else {
-        feed.end({SnapshotEnd::Whole, {}, 0});
-    }
+    endDelivery(feed, parser, whole, parsing, job.verdict, printable(job.key));
 }
 
 void SnapshotJobs::takeDone() {
