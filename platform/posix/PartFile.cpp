@@ -13,6 +13,7 @@
 #include "platform/StopSignals.h"
 #include "platform/posix/OpenedFile.h"
 #include "platform/posix/RenameNoReplace.h"
+#include "platform/posix/SignalChain.h"
 
 namespace zv::platform::posix {
 
@@ -41,16 +42,7 @@ void removePartOnSignal(int signal, siginfo_t* info, void* context) {
         ::unlink(g_partPath);
         g_armed = 0;
     }
-    const struct sigaction& before = g_before[slotOf(signal)];
-    if ((before.sa_flags & SA_SIGINFO) != 0) {
-        before.sa_sigaction(signal, info, context);
-    } else if (before.sa_handler == SIG_DFL) {
-        // Delivered again once this handler returns, now to the default action.
-        ::sigaction(signal, &before, nullptr);
-        ::raise(signal);
-    } else if (before.sa_handler != SIG_IGN) {
-        before.sa_handler(signal);
-    }
+    passSignalOn(g_before[slotOf(signal)], signal, info, context);
     errno = savedErrno;
 }
 

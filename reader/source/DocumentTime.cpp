@@ -50,11 +50,6 @@ bool loaderMicroseconds(const platform::LocalTime& time, std::int64_t& microseco
     return true;
 }
 
-std::int64_t civilSeconds(const platform::LocalTime& t) {
-    return daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
-           t.hour * 3600 + t.minute * 60 + t.second;
-}
-
 } // namespace
 
 bool documentTime(std::u16string_view fileName, platform::LocalTime& time) {
@@ -86,6 +81,11 @@ void DocumentZone::learn(const document::ParsedInstance& instance) {
             fromZone = minutes;
     }
     minutes_ = fromLocal ? fromLocal : fromZone;
+}
+
+std::int64_t civilSeconds(const platform::LocalTime& t) {
+    return daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
+           t.hour * 3600 + t.minute * 60 + t.second;
 }
 
 int loaderOffset(std::int64_t microseconds) {

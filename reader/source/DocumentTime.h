@@ -37,6 +37,9 @@ private:
 // system cannot tell.
 int loaderOffset(std::int64_t microseconds);
 
+// Seconds from 1970-01-01 00:00:00 to `time` on a clock without a zone.
+std::int64_t civilSeconds(const platform::LocalTime& time);
+
 // The moment a document's name gives and the offset it is shown with: on
 // the host's clock when the document tells its offset, else on this
 // machine's.

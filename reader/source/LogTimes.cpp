@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/LocalZone.h"
-#include "text/CivilDays.h"
+#include "reader/source/DocumentTime.h"
 
 namespace zv::reader {
 
@@ -61,11 +61,7 @@ bool LogTimes::read(std::u16string_view line, LogStamp& stamp) {
     platform::ZoneOffsets zone;
     if (!parseStamp(line, t, length) || !platform::zoneOffsetsOf(t, zone))
         return false;
-    const std::int64_t wall =
-        (daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
-         t.hour * 3600 + t.minute * 60 + t.second) *
-            1000000 +
-        t.milliseconds * 1000;
+    const std::int64_t wall = civilSeconds(t) * 1000000 + t.milliseconds * 1000;
     std::int32_t offset = zone.before;
     if (zone.count > 0) {
         offset = zone.offsets[0];

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/posix/SignalChain.h"
+
 namespace zv::test {
 
 namespace {
@@ -80,16 +82,7 @@ void removeHeld(int signal, siginfo_t* info, void* context) {
     std::size_t i = 0;
     while (i + 1 < std::size(kSignals) && kSignals[i] != signal)
         ++i;
-    const struct sigaction& before = g_previous[i];
-    if ((before.sa_flags & SA_SIGINFO) != 0) {
-        before.sa_sigaction(signal, info, context);
-    } else if (before.sa_handler == SIG_DFL) {
-        // Delivered again once this returns, to the default action.
-        ::sigaction(signal, &before, nullptr);
-        ::raise(signal);
-    } else if (before.sa_handler != SIG_IGN) {
-        before.sa_handler(signal);
-    }
+    zv::platform::passSignalOn(g_previous[i], signal, info, context);
     errno = savedErrno;
 }
 
